@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/CliCommand.h"
+
+namespace vorn::cli {
+
+std::map<std::string, CommandInfo>& Commands() {
+  static std::map<std::string, CommandInfo> commands;
+  return commands;
+}
+
+std::string TakeOption(std::vector<std::string>& args, const std::string& name,
+                       const std::string& fallback) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == name && i + 1 < args.size()) {
+      std::string v = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      return v;
+    }
+    if (args[i].rfind(name + "=", 0) == 0) {
+      std::string v = args[i].substr(name.size() + 1);
+      args.erase(args.begin() + static_cast<long>(i));
+      return v;
+    }
+  }
+  return fallback;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == name) {
+      args.erase(args.begin() + static_cast<long>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+static void Usage() {
+  std::fprintf(stderr, "usage: vorn2ctl [--home DIR] [--yes] COMMAND [options]\n\ncommands:\n");
+  for (const auto& [name, info] : Commands()) {
+    std::fprintf(stderr, "  %s\n", info.usage.c_str());
+  }
+}
+
+}  // namespace vorn::cli
+
+int main(int argc, char** argv) {
+  using namespace vorn::cli;
+  CliContext ctx;
+  std::vector<std::string> rest(argv + 1, argv + argc);
+  ctx.home = TakeOption(rest, "--home");
+  ctx.assumeYes = TakeFlag(rest, "--yes");
+  if (rest.empty() || rest[0] == "help" || rest[0] == "--help") {
+    Usage();
+    return rest.empty() ? 2 : 0;
+  }
+  auto it = Commands().find(rest[0]);
+  if (it == Commands().end()) {
+    std::fprintf(stderr, "vorn2ctl: unknown command \"%s\"\n", rest[0].c_str());
+    Usage();
+    return 2;
+  }
+  ctx.args.assign(rest.begin() + 1, rest.end());
+  return it->second.run(ctx);
+}

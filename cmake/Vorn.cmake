@@ -1,0 +1,95 @@
+# Conventions shared by every folder:
+#   *.cpp            library sources
+#   *_test.cpp       GoogleTest cases, one test program per library
+#   *_qtest.cpp      Qt Test programs (one per file), run offscreen
+#   *_bench.cpp      Google Benchmark programs, one per library
+# Folders list their own sources by glob so that new files need no edit here.
+
+set(VORN_ROOT ${CMAKE_SOURCE_DIR})
+
+# Folders come into being with the features that need them.
+macro(vorn_subdir dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+function(vorn_sources out dir)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "(_test|_qtest|_bench|_main)\\.cpp$")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# vorn_core_library(NAME DIR dir DEPS ...): plain C++ library with its tests.
+function(vorn_core_library name)
+  cmake_parse_arguments(A "" "DIR" "DEPS;TEST_DEPS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  vorn_sources(src ${A_DIR})
+  if(src)
+    add_library(${name} STATIC ${src})
+    target_include_directories(${name} PUBLIC ${VORN_ROOT})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    # headers only so far
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${VORN_ROOT})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+  vorn_tests_for(${name} DIR ${A_DIR} DEPS ${A_TEST_DEPS})
+endfunction()
+
+function(vorn_tests_for name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${name}_tests PRIVATE
+      VORN_SOURCE_DIR="${VORN_ROOT}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS core)
+  endif()
+  file(GLOB benches CONFIGURE_DEPENDS ${A_DIR}/*_bench.cpp)
+  if(benches AND VORN_WITH_BENCH AND NOT VORN_SANITIZE)
+    add_executable(${name}_bench ${benches})
+    target_link_libraries(${name}_bench PRIVATE ${name} ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    target_compile_definitions(${name}_bench PRIVATE
+      VORN_SOURCE_DIR="${VORN_ROOT}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()
+
+# Qt Widgets library of windows gathered from several folders
+# (main/<domain>/ui/), with Qt Test programs beside them.
+function(vorn_ui_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(src "")
+  set(headers "")
+  set(forms "")
+  set(qtests "")
+  foreach(d ${A_DIRS})
+    vorn_sources(s ${d})
+    file(GLOB h CONFIGURE_DEPENDS ${d}/*.h)
+    file(GLOB f CONFIGURE_DEPENDS ${d}/*.ui)
+    file(GLOB q CONFIGURE_DEPENDS ${d}/*_qtest.cpp)
+    list(APPEND src ${s})
+    list(APPEND headers ${h})
+    list(APPEND forms ${f})
+    list(APPEND qtests ${q})
+  endforeach()
+  add_library(${name} STATIC ${src} ${headers} ${forms})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  target_include_directories(${name} PUBLIC ${VORN_ROOT})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} Qt6::Widgets)
+  foreach(t ${qtests})
+    get_filename_component(tname ${t} NAME_WE)
+    add_executable(${tname} ${t})
+    set_target_properties(${tname} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${tname} PRIVATE ${name} Qt6::Test)
+    target_compile_definitions(${tname} PRIVATE
+      VORN_SOURCE_DIR="${VORN_ROOT}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${tname} COMMAND ${tname})
+    set_tests_properties(${tname} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ui)
+  endforeach()
+endfunction()
