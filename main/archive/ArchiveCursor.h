@@ -1,0 +1,55 @@
+#pragma once
+// Where one archive walk of a channel stands: the variables the record
+// reader and the day/month loops share. It also knows the layout rules that
+// move it from one record to the next.
+#include <cstdint>
+#include <string>
+
+#include "common/DateTime.h"
+
+namespace vorn {
+
+class ArchiveCursor {
+ public:
+  char kind = 'h';     // 'h' hourly, 'd' daily, 'm' monthly
+  std::string part;    // "pred" previous month, "tek" current month
+  std::string family;  // "GVRas", "GVSU", "Par", "Heat", "Fluid", "C3H8"
+  int channel = 1;     // 1..4
+  int sector = 0;
+  uint32_t address = 0;
+  TDateTime K = 0;  // record date: the day its accounting day began
+  int H = 0;        // clock hour of an hourly record
+  int D = 0;        // contract hour
+  TDateTime deviceDate = 0;
+  int deviceHour = 0;
+  int monthCounter = 1;  // monthly: 1 for the month of the start of operation
+  int startMonth = 1;    // monthly: month of the start of operation
+  bool stop = false;
+
+  // Flash sectors of the hourly and daily archives: the current month and the
+  // previous one use opposite sectors by month parity.
+  static int Sector(int channel, bool monthEven, bool currentMonth);
+  // Hourly base of a channel (daily adds 20480).
+  static uint32_t HourlyBase(int channel);
+  static constexpr uint32_t kDailyOffset = 20480;
+  static constexpr uint32_t kRecordSize = 26;
+  static constexpr uint32_t kDaySize = 24 * kRecordSize;
+
+  // Monthly address of month counter m of channel n.
+  static uint32_t MonthlyAddress(int startMonth, int m, int channel);
+
+  // The accounting day that is running at the device clock.
+  TDateTime CurrentAccountingDay() const;
+  // Hourly: (K, H) is the device's current, unfinished hour or a later one.
+  bool AtOrPastCurrentHour() const;
+  // Daily: the accounting day K has ended at the device clock.
+  bool DayFinished(TDateTime day) const;
+
+  // Address of the record that follows the one just taken.
+  void AdvanceAfterRecord();
+
+  // ". Часовой архив. Дата<K> Час:<H>" and the like, for receive errors.
+  std::string Context() const;
+};
+
+}  // namespace vorn
