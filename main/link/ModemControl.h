@@ -1,0 +1,16 @@
+#pragma once
+// Dialling and hanging up, supplied by the modem code; the cable link calls
+// them when the connection type is the modem.
+namespace vorn {
+
+class DeviceLink;
+
+class ModemControl {
+ public:
+  virtual ~ModemControl() = default;
+  // May replace the link's port; sets AbortCode 6 when the call failed.
+  virtual void DialModem(DeviceLink& link) = 0;
+  virtual void HangUpModem(DeviceLink& link) = 0;
+};
+
+}  // namespace vorn
