@@ -66,6 +66,17 @@ DeviceFileStatus WriteUsd(const std::filesystem::path& path, const SettingsImage
 DeviceFileStatus ReadVc(const std::filesystem::path& path, VolumeRecord& record);
 DeviceFileStatus WriteVc(const std::filesystem::path& path, const VolumeRecord& record);
 
+// The same for a device by serial in DevDir; a serial that is not 1..10
+// digits is refused (BadSerial) and nothing is read or written.
+DeviceFileStatus LoadDeviceUsd(const std::filesystem::path& devDir, std::string_view serial,
+                               SettingsImage& image);
+DeviceFileStatus SaveDeviceUsd(const std::filesystem::path& devDir, std::string_view serial,
+                               const SettingsImage& image);
+DeviceFileStatus LoadDeviceVc(const std::filesystem::path& devDir, std::string_view serial,
+                              VolumeRecord& record);
+DeviceFileStatus SaveDeviceVc(const std::filesystem::path& devDir, std::string_view serial,
+                              const VolumeRecord& record);
+
 // 24-byte little-endian form of the volume record.
 std::array<uint8_t, kVcFileSize> EncodeVc(const VolumeRecord& record);
 VolumeRecord DecodeVc(const std::array<uint8_t, kVcFileSize>& bytes);
