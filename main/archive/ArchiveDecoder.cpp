@@ -11,16 +11,21 @@ constexpr double kKgfToMPa = 0.0980665;
 constexpr double kHuge = 1e12;
 constexpr double kTiny = 1e-5;
 
+// Sign checks look at the stored float's sign bit, so -0 and an erased
+// 0xFFFFFFFF count as negative whatever the scaling does to a NaN.
+
 // Pressure: negative or next to nothing reads as 0, absurdly large as invalid.
-double CheckPressure(double p) {
-  if (std::signbit(p) || p < kTiny) return 0;
+double CheckPressure(float raw, double scale) {
+  const double p = raw * scale;
+  if (std::signbit(raw) || p < kTiny) return 0;
   if (p > kHuge) return -1;
   return p;
 }
 
 // A volume counter must be positive; crumbs below 1e-5 are rounding noise.
-double CheckVolume(double v, bool zeroTiny) {
-  if (std::signbit(v) || v > kHuge) return -1;
+double CheckVolume(float raw, double scale, bool zeroTiny) {
+  const double v = raw * scale;
+  if (std::signbit(raw) || v > kHuge) return -1;
   if (zeroTiny && v > 0 && v < kTiny) return 0;
   return v;
 }
@@ -74,20 +79,20 @@ ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family
     case TableFamily::GVRas:
     case TableFamily::C3H8: {
       const double volumeScale = family == TableFamily::GVRas ? 0.001 : 1.0;
-      r.P = Finite(CheckPressure(GetF32(p) * kKgfToMPa));
+      r.P = Finite(CheckPressure(GetF32(p), kKgfToMPa));
       r.T = CapTemperature(GetU16(p + 4), 10000);
-      r.VP = Finite(CheckVolume(GetF32(p + 6) * volumeScale, false));
-      r.VC = Finite(CheckVolume(GetF32(p + 10) * volumeScale, true));
+      r.VP = Finite(CheckVolume(GetF32(p + 6), volumeScale, false));
+      r.VC = Finite(CheckVolume(GetF32(p + 10), volumeScale, true));
       break;
     }
     case TableFamily::GVSU: {
-      double vc = GetF32(p + 10);
+      float vc = GetF32(p + 10);
       // The orifice channel keeps a replacement volume for a counter that
       // went wrong.
       if (vc < 0 || vc > kHuge) vc = GetF32(p + 6);
-      r.P = Finite(CheckPressure(GetF32(p) * kKgfToMPa));
+      r.P = Finite(CheckPressure(GetF32(p), kKgfToMPa));
       r.T = CapTemperature(GetU16(p + 4), 10000);
-      r.VC = Finite(CheckVolume(vc * 0.001, true));
+      r.VC = Finite(CheckVolume(vc, 0.001, true));
       break;
     }
     case TableFamily::Par: {
@@ -99,13 +104,13 @@ ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family
         r.TX = GetU16(p + 14);
         q = GetF32(p + 16);
       }
-      r.P = Finite(CheckPressure(GetF32(p) * kKgfToMPa));
+      r.P = Finite(CheckPressure(GetF32(p), kKgfToMPa));
       r.T = CapTemperature(GetU16(p + 4), 20000);
       r.TX = CapTemperature(r.TX, 20000);
       double m = GetF32(p + 6);
       r.M = Finite(m < -0.0001 ? 0 : m);
       r.Q = Finite(CheckHeat(q));
-      r.VK = Finite(CheckVolume(GetF32(p + 10) * 0.001, false));
+      r.VK = Finite(CheckVolume(GetF32(p + 10), 0.001, false));
       break;
     }
     case TableFamily::Heat:
@@ -118,8 +123,8 @@ ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family
       r.Q = Finite(CheckHeat(GetF32(p + 16)));
       break;
     case TableFamily::Fluid:
-      r.V = Finite(CheckVolume(GetF32(p) * 0.001, true));
-      r.P = Finite(CheckPressure(GetF32(p + 4) * kKgfToMPa));
+      r.V = Finite(CheckVolume(GetF32(p), 0.001, true));
+      r.P = Finite(CheckPressure(GetF32(p + 4), kKgfToMPa));
       r.T = CapTemperature(GetU16(p + 8), 50000);
       break;
   }
