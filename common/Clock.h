@@ -11,8 +11,8 @@ namespace vorn {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual TDateTime Now() = 0;          // local wall time
-  virtual int64_t MonotonicMs() = 0;    // never goes back
+  virtual TDateTime Now() = 0;        // local wall time
+  virtual int64_t MonotonicMs() = 0;  // never goes back
   virtual void SleepMs(int64_t ms) = 0;
 };
 
@@ -24,8 +24,9 @@ class SystemClock final : public Clock {
   static SystemClock& Instance();
 };
 
-// Time moves only when told, or by SleepMs. An optional hook runs after each
-// advance so a test can press "stop" at a chosen moment.
+// Time moves only when told, or by SleepMs. Advance moves the wall time and
+// the monotonic milliseconds together (a negative step counts as 0), then
+// runs the optional hook so a test can press "stop" at a chosen moment.
 class FakeClock final : public Clock {
  public:
   explicit FakeClock(TDateTime start = 45000.0) : now_(start) {}
