@@ -19,7 +19,7 @@ struct DbfField {
   DbfType type = DbfType::Character;
   int width = 1;
   int decimals = 0;
-  int offset = 0;  // within the record, after the deletion flag; set by the table
+  int offset = 0;  // position in the raw record (byte 0 is the deletion flag); set by the table
 
   static DbfField Char(std::string name, int width) {
     return DbfField{std::move(name), DbfType::Character, width, 0, 0};
@@ -27,8 +27,12 @@ struct DbfField {
   static DbfField Num(std::string name, int width, int decimals = 0) {
     return DbfField{std::move(name), DbfType::Numeric, width, decimals, 0};
   }
-  static DbfField DateField(std::string name) { return DbfField{std::move(name), DbfType::Date, 8, 0, 0}; }
-  static DbfField Bool(std::string name) { return DbfField{std::move(name), DbfType::Logical, 1, 0, 0}; }
+  static DbfField DateField(std::string name) {
+    return DbfField{std::move(name), DbfType::Date, 8, 0, 0};
+  }
+  static DbfField Bool(std::string name) {
+    return DbfField{std::move(name), DbfType::Logical, 1, 0, 0};
+  }
 };
 
 }  // namespace vorn

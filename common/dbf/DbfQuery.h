@@ -33,8 +33,12 @@ struct DbfOrder {
 class DbfQuery {
  public:
   DbfQuery& Where(std::string field, DbfOp op, DbfValue value);
-  DbfQuery& WhereEq(std::string field, DbfValue value) { return Where(std::move(field), DbfOp::Eq, std::move(value)); }
-  DbfQuery& WhereNe(std::string field, DbfValue value) { return Where(std::move(field), DbfOp::Ne, std::move(value)); }
+  DbfQuery& WhereEq(std::string field, DbfValue value) {
+    return Where(std::move(field), DbfOp::Eq, std::move(value));
+  }
+  DbfQuery& WhereNe(std::string field, DbfValue value) {
+    return Where(std::move(field), DbfOp::Ne, std::move(value));
+  }
   // Inclusive range, e.g. dates from..to.
   DbfQuery& WhereBetween(std::string field, DbfValue from, DbfValue to);
   // Several calls order by several fields (DT, then H).

@@ -36,14 +36,20 @@ class DbfRecord {
   std::string GetText(std::string_view name) const { return GetText(FieldIndex(name)); }
   // Numeric value; nullopt when the field is blank or not a number.
   std::optional<double> GetNumber(int field) const;
-  std::optional<double> GetNumber(std::string_view name) const { return GetNumber(FieldIndex(name)); }
+  std::optional<double> GetNumber(std::string_view name) const {
+    return GetNumber(FieldIndex(name));
+  }
   // Date value; nullopt when blank or not a date.
   std::optional<DbfDate> GetDate(int field) const;
   std::optional<DbfDate> GetDate(std::string_view name) const { return GetDate(FieldIndex(name)); }
   std::optional<TDateTime> GetDateTime(int field) const;
-  std::optional<TDateTime> GetDateTime(std::string_view name) const { return GetDateTime(FieldIndex(name)); }
+  std::optional<TDateTime> GetDateTime(std::string_view name) const {
+    return GetDateTime(FieldIndex(name));
+  }
   std::optional<bool> GetLogical(int field) const;
-  std::optional<bool> GetLogical(std::string_view name) const { return GetLogical(FieldIndex(name)); }
+  std::optional<bool> GetLogical(std::string_view name) const {
+    return GetLogical(FieldIndex(name));
+  }
   // The field as a typed value (empty when blank); the form queries compare.
   DbfValue GetValue(int field) const;
   // Text for listings: numbers as stored, dates "07.03.2009", logicals T/F.
@@ -51,7 +57,9 @@ class DbfRecord {
 
   // Writing.
   DbfStatus SetText(int field, std::string_view utf8);  // C fields; too long is an error
-  DbfStatus SetText(std::string_view name, std::string_view utf8) { return SetText(FieldIndex(name), utf8); }
+  DbfStatus SetText(std::string_view name, std::string_view utf8) {
+    return SetText(FieldIndex(name), utf8);
+  }
   // N/F fields: right-aligned with the field's decimals; too wide is an error.
   DbfStatus SetNumber(int field, double v);
   DbfStatus SetNumber(std::string_view name, double v) { return SetNumber(FieldIndex(name), v); }
@@ -62,11 +70,17 @@ class DbfRecord {
     return SetNumberText(FieldIndex(name), text);
   }
   DbfStatus SetDate(int field, const DbfDate& d);  // the empty date is allowed
-  DbfStatus SetDate(std::string_view name, const DbfDate& d) { return SetDate(FieldIndex(name), d); }
+  DbfStatus SetDate(std::string_view name, const DbfDate& d) {
+    return SetDate(FieldIndex(name), d);
+  }
   DbfStatus SetDateTime(int field, TDateTime dt);  // the day part is stored
-  DbfStatus SetDateTime(std::string_view name, TDateTime dt) { return SetDateTime(FieldIndex(name), dt); }
+  DbfStatus SetDateTime(std::string_view name, TDateTime dt) {
+    return SetDateTime(FieldIndex(name), dt);
+  }
   DbfStatus SetLogical(int field, std::optional<bool> v);
-  DbfStatus SetLogical(std::string_view name, std::optional<bool> v) { return SetLogical(FieldIndex(name), v); }
+  DbfStatus SetLogical(std::string_view name, std::optional<bool> v) {
+    return SetLogical(FieldIndex(name), v);
+  }
   // Any field from a typed value of a matching kind; the empty value blanks it.
   DbfStatus SetValue(int field, const DbfValue& v);
   DbfStatus SetBlank(int field);
