@@ -1,0 +1,209 @@
+#include "main/shell/TIniRecord.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "common/Bytes.h"
+#include "common/CodePage.h"
+
+namespace vorn {
+
+namespace {
+
+std::string JoinDir(std::string_view progDir, std::string_view sub) {
+  std::string s(progDir);
+  if (s.empty() || s.back() != '/') s += '/';
+  s += sub;
+  return s;
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Closes the descriptor on every path out of Save.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t TIniRecord::I32(size_t offset) const { return GetI32(b_.data() + offset); }
+void TIniRecord::SetI32(size_t offset, int32_t v) { PutI32(b_.data() + offset, v); }
+
+std::string TIniRecord::Text(size_t offset, size_t capacity) const {
+  return Cp1251ToUtf8(GetPString(b_.data() + offset, capacity));
+}
+
+bool TIniRecord::SetText(size_t offset, size_t capacity, std::string_view utf8) {
+  std::string raw = Utf8ToCp1251(utf8);
+  // A round trip tells characters 1251 cannot hold from a real '?'.
+  if (raw.size() > capacity || Cp1251ToUtf8(raw) != utf8) return false;
+  PutPString(b_.data() + offset, capacity, raw);
+  return true;
+}
+
+int32_t TIniRecord::ModemWaitTime() const { return I32(kModemWaitTime); }
+void TIniRecord::SetModemWaitTime(int32_t seconds) { SetI32(kModemWaitTime, seconds); }
+int32_t TIniRecord::RS485Address() const { return I32(kRS485Address); }
+void TIniRecord::SetRS485Address(int32_t v) { SetI32(kRS485Address, v); }
+int32_t TIniRecord::ComPortNo() const { return I32(kComPortNo); }
+void TIniRecord::SetComPortNo(int32_t v) { SetI32(kComPortNo, v); }
+int32_t TIniRecord::ResponseTimeout() const { return I32(kResponseTimeout); }
+void TIniRecord::SetResponseTimeout(int32_t v) { SetI32(kResponseTimeout, v); }
+int32_t TIniRecord::DownloadDays() const { return I32(kDownloadDays); }
+void TIniRecord::SetDownloadDays(int32_t v) { SetI32(kDownloadDays, v); }
+
+bool TIniRecord::DownloadKindChecked(int channel, DownloadKind kind) const {
+  if (channel < 1 || channel > 4) return false;
+  return b_[kDownloadKinds + (channel - 1) * 3 + static_cast<int>(kind)] != 0;
+}
+
+void TIniRecord::SetDownloadKindChecked(int channel, DownloadKind kind, bool checked) {
+  if (channel < 1 || channel > 4) return;
+  b_[kDownloadKinds + (channel - 1) * 3 + static_cast<int>(kind)] = checked ? 1 : 0;
+}
+
+std::string TIniRecord::DefaultDataDir(std::string_view progDir) {
+  return JoinDir(progDir, "Data/");
+}
+std::string TIniRecord::DefaultDevDir(std::string_view progDir) {
+  return JoinDir(progDir, "Data/Dev/");
+}
+std::string TIniRecord::DefaultReportDir(std::string_view progDir) {
+  return JoinDir(progDir, "Report/");
+}
+std::string TIniRecord::DefaultProgDir(std::string_view progDir) { return JoinDir(progDir, ""); }
+
+bool TIniRecord::SetDirectoryDefaults(std::string_view progDir) {
+  bool ok = SetDataDir(DefaultDataDir(progDir));
+  ok = SetDevDir(DefaultDevDir(progDir)) && ok;
+  ok = SetProgDir(DefaultProgDir(progDir)) && ok;
+  ok = SetReportDir(DefaultReportDir(progDir)) && ok;
+  return ok;
+}
+
+void TIniRecord::SetOtherDefaults() {
+  SetAutoConnect(false);
+  SetI32(4, 0);
+  SetModemWaitTime(60);
+  SetText(kReservedText, kPathCapacity, "1");
+  SetRS485Address(1);
+  b_[kReserved51872] = 1;
+  b_[51873] = 0;
+  b_[kReserved51874] = 1;
+  b_[51875] = 0;
+  SetShowSettingsOnConnect(false);
+  SetUpdateExisting(true);
+  b_[51878] = 0;
+  b_[51879] = 0;
+  SetComPortNo(1);
+  for (int ch = 1; ch <= 4; ++ch) {
+    SetDownloadKindChecked(ch, DownloadKind::Monthly, true);
+    SetDownloadKindChecked(ch, DownloadKind::Daily, true);
+    SetDownloadKindChecked(ch, DownloadKind::Hourly, false);
+  }
+  b_[kReserved51896] = 1;
+  SetLinkType(kLinkDirect);
+  SetModemLink(false);
+  SetPulseDial(true);
+  SetGsmModem(false);
+  SetResponseTimeout(50);
+  SetDownloadDays(59);
+  SetText(kLastSerial, kSerialCapacity, "");
+  SetReadParamArchive(false);
+}
+
+bool TIniRecord::FillEmptyDirectories(std::string_view progDir) {
+  bool ok = true;
+  if (DataDir().empty()) ok = SetDataDir(DefaultDataDir(progDir)) && ok;
+  if (DevDir().empty()) ok = SetDevDir(DefaultDevDir(progDir)) && ok;
+  if (ProgDir().empty()) ok = SetProgDir(DefaultProgDir(progDir)) && ok;
+  if (ReportDir().empty()) ok = SetReportDir(DefaultReportDir(progDir)) && ok;
+  return ok;
+}
+
+IniResult TIniRecord::Load(const std::string& path) {
+  Fd f;
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) {
+    return {IniError::ReadFailed, "Ошибка чтения файла настроек " + path + ": " + ErrnoText(errno)};
+  }
+  std::array<uint8_t, kSize> buf{};
+  size_t got = 0;
+  while (got < kSize) {
+    ssize_t r = ::read(f.fd, buf.data() + got, kSize - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return {IniError::ReadFailed,
+              "Ошибка чтения файла настроек " + path + ": " + ErrnoText(errno)};
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  b_ = buf;
+  return {};
+}
+
+IniResult TIniRecord::Save(const std::string& path) const {
+  auto fail = [&path](int err) {
+    return IniResult{IniError::WriteFailed,
+                     "Ошибка записи файла настроек " + path + ": " + ErrnoText(err)};
+  };
+  std::string tmpl = path + ".XXXXXX";
+  Fd f;
+  f.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (f.fd < 0) return fail(errno);
+  ::fchmod(f.fd, 0644);
+  if (!WriteAll(f.fd, b_.data(), b_.size()) || ::fsync(f.fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return fail(err);
+  }
+  int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0 || ::rename(tmpl.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return fail(err);
+  }
+  // The rename itself must reach the disk too.
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  Fd d;
+  d.fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d.fd >= 0) ::fsync(d.fd);
+  return {};
+}
+
+IniResult TIniRecord::LoadOrCreate(const std::string& path, std::string_view progDir,
+                                   bool& created) {
+  std::error_code ec;
+  created = !std::filesystem::exists(path, ec) && !ec;
+  if (!created) return Load(path);
+  Clear();
+  SetDirectoryDefaults(progDir);
+  IniResult r = Save(path);
+  SetOtherDefaults();
+  return r;
+}
+
+}  // namespace vorn
