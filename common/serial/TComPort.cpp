@@ -60,7 +60,9 @@ bool TComPort::WaitForData() {
   const int64_t start = clock_.MonotonicMs();
   for (;;) {
     const int64_t elapsed = clock_.MonotonicMs() - start;
-    if (GetStatus() & kInputWaiting) {
+    const uint16_t st = GetStatus();
+    preWaitErrors_ |= st & kErrorBits;  // reported by the receive that follows
+    if (st & kInputWaiting) {
       // The round of the original 5 ms polling in which the byte was seen.
       const int64_t round = (elapsed + 4) / 5 + 1;
       if (trace_) {
@@ -95,7 +97,8 @@ uint8_t TComPort::ReceiveByte(uint16_t timeoutTicks) {
   const int64_t limit = static_cast<int64_t>(timeoutTicks) * kTickMs;
   const int64_t start = clock_.MonotonicMs();
   uint16_t st = 0;
-  uint16_t errors = 0;
+  uint16_t errors = preWaitErrors_;
+  preWaitErrors_ = 0;
   for (;;) {
     st = GetStatus();
     errors |= st & kErrorBits;

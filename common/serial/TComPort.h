@@ -58,6 +58,7 @@ class TComPort final : public TComPortBase {
   Clock& clock_;
   EventPump* pump_;
   TransferTrace* trace_;
+  uint16_t preWaitErrors_ = 0;
 };
 
 }  // namespace vorn
