@@ -1,0 +1,148 @@
+#include "sim/SimOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vorn::sim {
+
+namespace {
+
+bool ToInt(const std::string& text, long low, long high, long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string SimOptions::Usage() {
+  return "usage: vorn2sim (--pty LINK | --tcp PORT) [options]\n"
+         "\n"
+         "Plays a Ворн-2 flow computer on a pseudo-terminal or a TCP port: it answers the\n"
+         "service protocol (handshake, clock and flash reads, clock writes, current values)\n"
+         "with a settings image and hourly, daily, monthly and parameter-change archives.\n"
+         "\n"
+         "Where it listens:\n"
+         "  --pty LINK            new pseudo-terminal; LINK becomes a symbolic link to it\n"
+         "                        (bind a COM port to LINK in ports.ini)\n"
+         "  --tcp PORT            TCP on 127.0.0.1:PORT (0 picks a free port), like a\n"
+         "                        serial device server (tcp://127.0.0.1:PORT)\n"
+         "\n"
+         "What device it plays:\n"
+         "  --scenario NAME       one of the scenarios below (default gas)\n"
+         "  --serial DIGITS       serial number, 1 to 7 digits (default: the scenario's)\n"
+         "  --contract-hour H     hour 0..23 at which the accounting day begins\n"
+         "  --start dd.mm.yyyy    start of operation (default: the 15th, 13 months back)\n"
+         "  --clock \"dd.mm.yyyy hh:nn:ss\"  device clock at start (default: now); it runs\n"
+         "                        on in real time\n"
+         "  --seed N              other archive values for the same scenario (default 1)\n"
+         "\n"
+         "How the line behaves:\n"
+         "  --baud N              pace bytes in both directions as N baud would (10 bits\n"
+         "                        per byte); default: no pacing\n"
+         "  --slow-ms N           answer every request N ms late\n"
+         "  --drop-every K        lose every K-th byte the device sends\n"
+         "  --corrupt-crc-every K spoil the checksum of every K-th clock or flash reply\n"
+         "  --silent-handshakes K stay silent for the first K handshakes\n"
+         "  --verbose             trace every request on stderr\n"
+         "  --help                this text\n"
+         "\n"
+         "Scenarios:\n" +
+         Scenario::Catalogue() +
+         "\n"
+         "Stop it with Ctrl+C.\n";
+}
+
+std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args,
+                                            std::string* error) {
+  SimOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return o;
+    }
+    if (a == "--verbose") {
+      o.line.verbose = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unexpected argument " + a;
+      return std::nullopt;
+    }
+    const std::string& v = args[++i];
+    long n = 0;
+    auto number = [&](long low, long high) {
+      if (ToInt(v, low, high, n)) return true;
+      *error = a + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
+               ", not \"" + v + "\"";
+      return false;
+    };
+    if (a == "--pty") {
+      if (v.empty()) {
+        *error = "--pty needs a path";
+        return std::nullopt;
+      }
+      o.ptyLink = v;
+    } else if (a == "--tcp") {
+      if (!number(0, 65535)) return std::nullopt;
+      o.tcpPort = static_cast<int>(n);
+    } else if (a == "--scenario") {
+      o.scenario.name = v;
+    } else if (a == "--serial") {
+      o.scenario.serial = v;
+    } else if (a == "--contract-hour") {
+      if (!number(0, 23)) return std::nullopt;
+      o.scenario.contractHour = static_cast<int>(n);
+    } else if (a == "--start") {
+      o.scenario.start = ParseDate(v);
+      if (!o.scenario.start) {
+        *error = "--start needs a date dd.mm.yyyy, not \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--clock") {
+      o.scenario.clock = ParseDateTime(v);
+      if (!o.scenario.clock) {
+        *error = "--clock needs \"dd.mm.yyyy hh:nn:ss\", not \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--seed") {
+      if (!number(0, 4294967295L)) return std::nullopt;
+      o.scenario.seed = static_cast<uint32_t>(n);
+    } else if (a == "--baud") {
+      if (!number(50, 4000000)) return std::nullopt;
+      o.line.baud = static_cast<int>(n);
+    } else if (a == "--slow-ms") {
+      if (!number(0, 600000)) return std::nullopt;
+      o.line.slowMs = static_cast<int>(n);
+    } else if (a == "--drop-every") {
+      if (!number(1, 100000000)) return std::nullopt;
+      o.line.dropEvery = static_cast<int>(n);
+    } else if (a == "--corrupt-crc-every") {
+      if (!number(1, 100000000)) return std::nullopt;
+      o.faults.corruptCrcEvery = static_cast<int>(n);
+    } else if (a == "--silent-handshakes") {
+      if (!number(0, 100000000)) return std::nullopt;
+      o.faults.silentHandshakes = static_cast<int>(n);
+    } else {
+      *error = "unknown option " + a;
+      return std::nullopt;
+    }
+  }
+  if (o.ptyLink.empty() == (o.tcpPort < 0)) {
+    *error = "give exactly one of --pty LINK and --tcp PORT";
+    return std::nullopt;
+  }
+  std::string scenarioError;
+  if (!Scenario::Make(o.scenario, &scenarioError)) {
+    *error = scenarioError;
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace vorn::sim

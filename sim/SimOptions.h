@@ -1,0 +1,26 @@
+#pragma once
+// Command line of vorn2sim.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/DeviceProtocol.h"
+#include "sim/Scenario.h"
+#include "sim/SimServer.h"
+
+namespace vorn::sim {
+
+struct SimOptions {
+  ScenarioConfig scenario;
+  std::string ptyLink;  // --pty LINK
+  int tcpPort = -1;     // --tcp PORT
+  LineOptions line;
+  ProtocolFaults faults;
+  bool help = false;
+
+  // nullopt with a one-line reason in `error` when the arguments are wrong.
+  static std::optional<SimOptions> Parse(const std::vector<std::string>& args, std::string* error);
+  static std::string Usage();
+};
+
+}  // namespace vorn::sim

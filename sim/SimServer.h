@@ -1,0 +1,87 @@
+#pragma once
+// The line the simulated device sits on: a pseudo-terminal or a TCP port,
+// served by one thread blocked in ppoll(). With a baud rate set, bytes take
+// the time a real line needs (10 bits each) in both directions: a request is
+// answered only once its last byte would have arrived, and the reply leaves
+// byte by byte at line rate.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "sim/DeviceProtocol.h"
+#include "sim/SimDevice.h"
+
+namespace vorn::sim {
+
+struct LineOptions {
+  int baud = 0;          // 0: no pacing
+  int dropEvery = 0;     // lose every K-th reply byte
+  int slowMs = 0;        // extra delay before each reply
+  bool verbose = false;  // trace requests on stderr
+};
+
+struct LineCounters {
+  long bytesIn = 0;
+  long bytesOut = 0;
+  long bytesDropped = 0;
+};
+
+class SimServer {
+ public:
+  SimServer(SimDevice& device, const ProtocolFaults& faults, const LineOptions& line);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  // A new pseudo-terminal in raw mode; `link` (when not empty) becomes a
+  // symbolic link to its slave, replacing an old symbolic link there.
+  bool OpenPty(const std::string& link, std::string* slavePath, std::string* error);
+  // Listens on 127.0.0.1:port (0 picks a free port), one client at a time.
+  bool ListenTcp(int port, int* boundPort, std::string* error);
+  // SIGINT and SIGTERM end Run() instead of the process.
+  bool HandleSignals(std::string* error);
+
+  // Serves until Stop() or a handled signal; returns 0, or 1 on a failure of
+  // the line itself (message on stderr).
+  int Run();
+  // Safe from any thread.
+  void Stop();
+
+  const DeviceProtocol& Protocol() const { return protocol_; }
+  // The monotonic clock the device's time runs on.
+  static int64_t MonotonicMs();
+  const LineCounters& Counters() const { return counters_; }
+
+ private:
+  static int64_t NowNs();
+  static int64_t MonoMs(int64_t ns) { return ns / 1000000; }
+  void ReadInput(int64_t now);
+  void ProcessDue(int64_t now);
+  bool WriteDue(int64_t now);
+  void Disconnected();
+  void Trace(const std::string& text);
+
+  SimDevice& device_;
+  DeviceProtocol protocol_;
+  LineOptions line_;
+  LineCounters counters_;
+  int64_t byteNs_ = 0;
+
+  int stopFd_ = -1;
+  int signalFd_ = -1;
+  int ptyFd_ = -1;
+  bool ptyHungUp_ = true;  // no slave open yet
+  std::string link_;
+  std::string slave_;
+  int listenFd_ = -1;
+  int connFd_ = -1;
+
+  std::deque<std::pair<int64_t, uint8_t>> in_;   // arrival time, byte
+  std::deque<std::pair<int64_t, uint8_t>> out_;  // departure time, byte
+  int64_t lastArrival_ = 0;
+  int64_t lastDeparture_ = 0;
+  long replyBytes_ = 0;
+};
+
+}  // namespace vorn::sim
