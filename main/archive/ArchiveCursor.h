@@ -26,18 +26,6 @@ class ArchiveCursor {
   int startMonth = 1;    // monthly: month of the start of operation
   bool stop = false;
 
-  // Flash sectors of the hourly and daily archives: the current month and the
-  // previous one use opposite sectors by month parity.
-  static int Sector(int channel, bool monthEven, bool currentMonth);
-  // Hourly base of a channel (daily adds 20480).
-  static uint32_t HourlyBase(int channel);
-  static constexpr uint32_t kDailyOffset = 20480;
-  static constexpr uint32_t kRecordSize = 26;
-  static constexpr uint32_t kDaySize = 24 * kRecordSize;
-
-  // Monthly address of month counter m of channel n.
-  static uint32_t MonthlyAddress(int startMonth, int m, int channel);
-
   // The accounting day that is running at the device clock.
   TDateTime CurrentAccountingDay() const;
   // Hourly: (K, H) is the device's current, unfinished hour or a later one.
