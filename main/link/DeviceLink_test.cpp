@@ -1,0 +1,667 @@
+#include "main/link/DeviceLink.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "common/DateTime.h"
+#include "main/link/DeviceCrc.h"
+#include "main/link/FakeVornDevice.h"
+
+namespace vorn {
+namespace {
+
+class ViewRecord : public TransferView {
+ public:
+  explicit ViewRecord(Clock& clock) : clock_(clock) {}
+  void SetText(TransferLabel label, const std::string& text) override {
+    labels[label] = text;
+    history[label].push_back({clock_.MonotonicMs(), text});
+  }
+  std::string Text(TransferLabel label) const override {
+    auto it = labels.find(label);
+    return it == labels.end() ? std::string() : it->second;
+  }
+  void SetErrorLabelVisible(bool) override {}
+  void AddLine(TransferList list, const std::string& line) override {
+    lists[list].push_back(line);
+    everLogged.push_back({clock_.MonotonicMs(), line});
+  }
+  void ClearList(TransferList list) override { lists[list].clear(); }
+  void SetProgress(int) override {}
+
+  // Lines ever added to any list that start with `prefix`, with their times.
+  std::vector<std::pair<int64_t, std::string>> Logged(const std::string& prefix) const {
+    std::vector<std::pair<int64_t, std::string>> out;
+    for (const auto& e : everLogged) {
+      if (e.second.rfind(prefix, 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+  bool EverShown(TransferLabel label, const std::string& text) const {
+    auto it = history.find(label);
+    if (it == history.end()) return false;
+    for (const auto& e : it->second) {
+      if (e.second == text) return true;
+    }
+    return false;
+  }
+
+  std::map<TransferLabel, std::string> labels;
+  std::map<TransferLabel, std::vector<std::pair<int64_t, std::string>>> history;
+  std::map<TransferList, std::vector<std::string>> lists;
+  std::vector<std::pair<int64_t, std::string>> everLogged;
+
+ private:
+  Clock& clock_;
+};
+
+struct Asked {
+  std::string text, caption;
+  int countdown;
+};
+
+class DialogScript : public UserDialogs {
+ public:
+  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
+  void ShowInfoBox(const std::vector<std::string>&, const std::string&) override {}
+  int AskYesNo(const std::string& text, const std::string& caption) override {
+    asked.push_back({text, caption, CountdownSeconds});
+    Choice = answers.empty() ? 2 : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return Choice;
+  }
+  std::vector<std::string> messages;
+  std::vector<Asked> asked;
+  std::deque<int> answers;
+};
+
+std::vector<uint8_t> Paired(const std::vector<uint8_t>& frame) {
+  std::vector<uint8_t> out;
+  for (uint8_t b : frame) {
+    out.push_back(static_cast<uint8_t>(b ^ 0xFF));
+    out.push_back(b);
+  }
+  return out;
+}
+
+struct LinkFixture : ::testing::Test {
+  FakeClock clock;
+  FakeSerialLine line{clock};
+  FakeVornDevice device{line};
+  ViewRecord view{clock};
+  DialogScript dialogs;
+  CallbackEventPump pump;
+  Host host{clock, pump, dialogs, view};
+  LinkFields fields;
+  DeviceLink link{host, fields};
+
+  void SetUp() override {
+    DirectPortSettings s;
+    s.OpenTransport = [this](std::string*) { return line.Open(); };
+    link.SetPortSettings(s);
+  }
+  // Link open and in session, wire record cleared.
+  void Session() {
+    ASSERT_TRUE(link.OpenLink());
+    ASSERT_EQ(link.EnterServiceMode(DeviceLink::kBudgetClock), 'S');
+    line.ClearWritten();
+  }
+};
+
+TEST(DeviceCrcVectors, KnownValues) {
+  struct Case {
+    std::vector<uint8_t> data;
+    uint16_t crc;
+  };
+  const Case cases[] = {
+      {{0x01}, 0x0081}, {{0x01, 0x00}, 0x814A}, {{'a', 'b', 'c'}, 0x03B7}, {{}, 0}};
+  for (const Case& c : cases) EXPECT_EQ(DeviceCrcOf(c.data.data(), c.data.size()), c.crc);
+}
+
+TEST_F(LinkFixture, SendPairSendsComplementFirst) {
+  link.OpenLink();
+  line.ClearWritten();
+  link.SendPair(0x52);
+  EXPECT_EQ(line.Written(), (std::vector<uint8_t>{0xAD, 0x52}));
+}
+
+TEST_F(LinkFixture, OpeningResetsThePortAndAppliesTheTimeout) {
+  DirectPortSettings s = link.PortSettings();
+  s.ResponseTimeout = 30;
+  link.SetPortSettings(s);
+  line.Feed({1, 2, 3}, 50);  // stale bytes arriving after the open
+  EXPECT_TRUE(link.OpenLink());
+  EXPECT_TRUE(fields.Connected);
+  EXPECT_TRUE(line.Dtr);
+  EXPECT_TRUE(line.Rts);
+  EXPECT_EQ(line.Pending(), 0u);
+  EXPECT_EQ(link.Port()->BaseTimeout, 30u);
+  EXPECT_EQ(line.Settings.baud, 9600);
+  // A healthy port is kept as it is.
+  EXPECT_TRUE(link.OpenLink());
+  EXPECT_EQ(line.OpenCount(), 1);
+  link.Port()->Status = 0x10;
+  EXPECT_TRUE(link.OpenLink());
+  EXPECT_EQ(line.OpenCount(), 2);
+}
+
+TEST_F(LinkFixture, PortThatCannotOpenLeavesLinkDown) {
+  line.FailOpen = true;
+  EXPECT_FALSE(link.OpenLink());
+  EXPECT_FALSE(fields.Connected);
+  ASSERT_NE(link.Port(), nullptr);
+  EXPECT_EQ(link.Port()->Status, 0x100);
+}
+
+TEST_F(LinkFixture, OpeningKeepsAStopPressedEarlier) {
+  link.OpenLink();
+  host.AbortCode = 3;
+  link.OpenLink();
+  EXPECT_EQ(host.AbortCode, 3);
+  link.BeginTransfer();
+  EXPECT_EQ(host.AbortCode, 0);
+}
+
+TEST_F(LinkFixture, HandshakeReadsSerialAndSendsBudget) {
+  ASSERT_TRUE(link.OpenLink());
+  line.ClearWritten();
+  EXPECT_EQ(link.EnterServiceMode(250), 'S');
+  EXPECT_EQ(line.Written(), (std::vector<uint8_t>{'S', 'Y', 'S', 250}));
+  EXPECT_EQ(link.Port()->Serial, "0012345");
+  EXPECT_EQ(link.CurrentDeviceNumber, "12345");
+  EXPECT_EQ(link.Port()->SessionBudget, 251);
+  EXPECT_EQ(device.Budgets, std::vector<uint8_t>{250});
+  EXPECT_EQ(view.Text(TransferLabel::SerialLabel).rfind("Номер прибора по SYS 0012345 ", 0), 0u);
+  EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(LinkFixture, SerialKeepsOnlyDigits) {
+  struct Case {
+    std::string chars, serial, number;
+  };
+  const Case cases[] = {
+      {"0012345", "0012345", "12345"},
+      {"00A12B3", "00123", "123"},
+      {"0000000", "0000000", "0"},
+      {"N\x8F-9876", "9876", "9876"},
+  };
+  for (const Case& c : cases) {
+    device.SerialChars = c.chars;
+    link.CurrentDeviceNumber.clear();
+    link.FreePort();
+    ASSERT_EQ(link.EnterServiceMode(1), 'S') << c.chars;
+    EXPECT_EQ(link.Port()->Serial, c.serial);
+    EXPECT_EQ(link.CurrentDeviceNumber, c.number);
+  }
+}
+
+TEST_F(LinkFixture, SerialOfLettersOnlySetsNoNumber) {
+  device.SerialChars = "ABCDEFG";
+  link.CurrentDeviceNumber = "777";
+  EXPECT_EQ(link.EnterServiceMode(1), 'S');
+  EXPECT_TRUE(link.Port()->Serial.empty());
+  EXPECT_EQ(link.CurrentDeviceNumber, "777");
+}
+
+TEST_F(LinkFixture, ShortcutNeedsBudgetAndAFastSecondSpeed) {
+  struct Case {
+    int budget;
+    int secondSpeed;
+    bool exchange;
+  };
+  const Case cases[] = {{5, 120, false}, {5, 99, true}, {0, 120, true}, {5, 100, false}};
+  for (const Case& c : cases) {
+    link.OpenLink();
+    link.Port()->SessionBudget = c.budget;
+    link.Port()->SpeedHistory[0] = 500;
+    link.Port()->SpeedHistory[1] = c.secondSpeed;
+    line.ClearWritten();
+    EXPECT_EQ(link.EnterServiceMode(250), 'S');
+    EXPECT_EQ(!line.Written().empty(), c.exchange) << c.budget << " " << c.secondSpeed;
+  }
+}
+
+TEST_F(LinkFixture, RetryAttemptAfterSilentFirstAnswer) {
+  device.SilentSys = 1;
+  link.OpenLink();
+  EXPECT_EQ(link.EnterServiceMode(250), 'S');
+  EXPECT_EQ(device.SysCount, 2);
+  EXPECT_EQ(link.CurrentDeviceNumber, "12345");
+  EXPECT_EQ(link.RepeatConnectDevice, 0);
+  EXPECT_EQ(view.Logged("Плохая связь с прибором. Нет ответа на SYS").size(), 1u);
+  EXPECT_EQ(view.Logged("SYS2 пауза ").at(0).second, "SYS2 пауза 0 сек");
+  EXPECT_EQ(view.Logged("send SYS2").size(), 3u);
+  EXPECT_TRUE(view.EverShown(TransferLabel::BufferState, "Очистка буфера"));
+  EXPECT_TRUE(view.EverShown(TransferLabel::SpeedText, "Плохая связь с прибором"));
+  // The retry reopened the port after its flush ended in a timeout.
+  EXPECT_EQ(line.OpenCount(), 2);
+}
+
+TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
+  device.SilentSys = 1000;
+  link.OpenLink();
+  std::vector<int64_t> pauses;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const size_t before = view.Logged("SYS2 пауза ").size();
+    link.EnterServiceMode(250);
+    const auto pauseLine = view.Logged("SYS2 пауза ").at(before);
+    // The retry label is written right after the pause.
+    const auto& labels = view.history[TransferLabel::RetryLabel];
+    int64_t after = -1;
+    for (const auto& e : labels) {
+      if (e.first >= pauseLine.first) {
+        after = e.first;
+        break;
+      }
+    }
+    pauses.push_back(after - pauseLine.first);
+    if (attempt < 4) {
+      EXPECT_EQ(link.RepeatConnectDevice, attempt + 1);
+      EXPECT_TRUE(dialogs.asked.empty());
+      EXPECT_EQ(host.AbortCode, 0);
+    }
+  }
+  EXPECT_EQ(pauses, (std::vector<int64_t>{0, 2000, 4000, 6000, 8000}));
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].text, "Ошибка 3:Прибор не отвечает. Повторить попытку?");
+  EXPECT_EQ(dialogs.asked[0].caption, "Ошибка");
+  EXPECT_EQ(dialogs.asked[0].countdown, 15);
+  EXPECT_EQ(dialogs.CountdownSeconds, 0);
+  EXPECT_EQ(link.RepeatConnectDevice, 0);
+  EXPECT_EQ(host.AbortCode, 2);
+}
+
+TEST_F(LinkFixture, YesToTheQuestionGoesOn) {
+  device.SilentSys = 1000;
+  dialogs.answers = {1};
+  link.OpenLink();
+  link.RepeatConnectDevice = 4;
+  link.EnterServiceMode(250);
+  EXPECT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(host.AbortCode, 0);
+  EXPECT_EQ(link.RepeatConnectDevice, 0);
+  EXPECT_TRUE(link.Port()->Serial.empty());
+}
+
+TEST_F(LinkFixture, StopDuringRetryPauseSurvives) {
+  device.SilentSys = 1000;
+  link.OpenLink();
+  link.RepeatConnectDevice = 3;
+  const int64_t t0 = clock.MonotonicMs();
+  clock.SetOnAdvance([&](int64_t now) {
+    if (now - t0 > 3000 && host.AbortCode == 0) host.AbortCode = 3;
+  });
+  link.EnterServiceMode(250);
+  clock.SetOnAdvance({});
+  EXPECT_EQ(host.AbortCode, 3);
+  EXPECT_EQ(device.SysCount, 2);
+}
+
+TEST_F(LinkFixture, ClockReadFramesAndData) {
+  Session();
+  std::vector<uint8_t> dest(240);
+  EXPECT_TRUE(link.ReadRTC(dest.data(), 0, 240));
+  EXPECT_EQ(line.Written(), (std::vector<uint8_t>{0xFE, 0x01, 0xAD, 0x52, 0xFF, 0x00, 0x0F, 0xF0}));
+  for (int i = 0; i < 240; ++i) ASSERT_EQ(dest[i], device.Rtc[i]) << i;
+  EXPECT_EQ(view.Logged("RTS OK байт=").back().second, "RTS OK байт=239");
+
+  line.ClearWritten();
+  std::vector<uint8_t> all(256);
+  EXPECT_TRUE(link.ReadRTC(all.data(), 0, 0));
+  EXPECT_EQ(line.Written(), Paired({0x01, 0x52, 0x00, 0x00}));
+  EXPECT_EQ(all[255], device.Rtc[255]);
+}
+
+TEST_F(LinkFixture, FlashReadFramesSectorAndAddress) {
+  Session();
+  std::vector<uint8_t> dest(234);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 9, 0x1234, 234));
+  EXPECT_EQ(line.Written(), Paired({0x01, 0x46, 0x34, 0x12, 0x01, 234}));
+  for (int i = 0; i < 234; ++i) ASSERT_EQ(dest[i], FakeVornDevice::FlashByte(1, 0x1234 + i));
+  EXPECT_EQ(view.labels[TransferLabel::StepLabel], "ReadFLASH1");
+  EXPECT_EQ(view.Logged("Flash OK байт=").back().second, "Flash OK байт=-1");
+  EXPECT_EQ(view.labels[TransferLabel::StateLabel], "Получены данные Flash байт=-1");
+}
+
+TEST_F(LinkFixture, FlashReadOpensSessionWithItsBudget) {
+  link.OpenLink();
+  std::vector<uint8_t> dest(256);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 256));
+  EXPECT_EQ(device.Budgets, std::vector<uint8_t>{249});
+  EXPECT_EQ(link.Port()->SessionBudget, 248);
+  EXPECT_EQ(view.labels[TransferLabel::RestartLabel], "249");
+}
+
+TEST_F(LinkFixture, LongReadGoesOutInChunksOfAtMost256) {
+  Session();
+  std::vector<uint8_t> image(4096 + 100);
+  EXPECT_TRUE(link.ReadFLASH(image.data(), 0, 0, 4096 + 100));
+  ASSERT_EQ(device.Frames.size(), 17u);
+  for (size_t k = 0; k < 16; ++k) {
+    const int addr = static_cast<int>(k) * 256;
+    EXPECT_EQ(device.Frames[k], (std::vector<uint8_t>{1, 0x46, static_cast<uint8_t>(addr & 0xFF),
+                                                      static_cast<uint8_t>(addr >> 8), 0, 0}));
+  }
+  EXPECT_EQ(device.Frames[16], (std::vector<uint8_t>{1, 0x46, 0x00, 0x10, 0, 100}));
+  for (int i = 0; i < 4196; ++i) ASSERT_EQ(image[i], FakeVornDevice::FlashByte(0, i)) << i;
+}
+
+TEST_F(LinkFixture, WrongChecksumRepeatsTheSameRequest) {
+  Session();
+  device.CorruptCrc = 2;
+  std::vector<uint8_t> dest(234);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 2, 4660, 234));
+  ASSERT_EQ(device.Frames.size(), 3u);
+  EXPECT_EQ(device.Frames[0], device.Frames[2]);
+  EXPECT_EQ(dest[0], FakeVornDevice::FlashByte(2, 4660));
+  EXPECT_TRUE(view.EverShown(TransferLabel::StateLabel,
+                             "Flash ошибка проверки контрольной суммы ICRC <> CRC"));
+  // The wrong answers did not end the session.
+  EXPECT_EQ(device.SysCount, 1);
+}
+
+TEST_F(LinkFixture, ClockChecksumMismatchIsLoggedAndRepeated) {
+  Session();
+  device.CorruptCrc = 1;
+  std::vector<uint8_t> dest(10);
+  EXPECT_TRUE(link.ReadRTC(dest.data(), 0, 10));
+  EXPECT_EQ(device.ClockRequests(), 2);
+  EXPECT_EQ(view.Logged("RTS ICRC <> CRC").size(), 1u);
+  EXPECT_TRUE(view.EverShown(TransferLabel::StateLabel,
+                             "RTS ошибка проверки контрольной суммы ICRC <> CRC"));
+}
+
+TEST_F(LinkFixture, ZeroBlockWithZeroChecksumPasses) {
+  Session();
+  device.ZeroFlash = true;
+  std::vector<uint8_t> dest(234, 0xEE);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
+  EXPECT_EQ(device.FlashRequests(), 1);
+  EXPECT_EQ(dest, std::vector<uint8_t>(234, 0));
+}
+
+TEST_F(LinkFixture, EmptyReplyFails) {
+  Session();
+  device.SilentReplies = 1;
+  std::vector<uint8_t> dest(234, 0xEE);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
+  EXPECT_EQ(device.FlashRequests(), 2);
+  EXPECT_EQ(view.Logged("Fl ICRC=0 CRC=0 TI=0").size(), 1u);
+  EXPECT_EQ(view.Logged("Нет данных ReadFlash").size(), 1u);
+  // A timed-out request forces a new handshake.
+  EXPECT_EQ(device.SysCount, 2);
+  EXPECT_EQ(dest[0], FakeVornDevice::FlashByte(0, 0));
+}
+
+TEST_F(LinkFixture, ReplyThatStopsEarlyFailsEvenWhenItsChecksumAgrees) {
+  Session();
+  device.ZeroFlash = true;  // the partial checksum of zeros is 0, like the missing one
+  device.TruncateReplies = 1;
+  device.TruncateAt = 12;
+  std::vector<uint8_t> dest(234, 0xEE);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
+  EXPECT_EQ(device.FlashRequests(), 2);
+  EXPECT_EQ(view.Logged("Fl ICRC=0 CRC=0 TI=12").size(), 1u);
+}
+
+TEST_F(LinkFixture, TwentyFailuresInARowAsk) {
+  struct Case {
+    bool flash;
+    bool corrupt;  // else truncated replies
+    std::string question;
+  };
+  const Case cases[] = {
+      {true, true, "Ошибка 11: Нет связи с прибором. Повторить попытку?"},
+      {true, false, "Ошибка 11: Нет связи с прибором. Повторить попытку?"},
+      {false, true, "Ошибка 10: Нет связи с прибором. Повторить попытку?"},
+  };
+  for (const Case& c : cases) {
+    DialogScript d;
+    d.answers = {1, 2};
+    FakeClock fc;
+    FakeSerialLine fl(fc);
+    FakeVornDevice dev(fl);
+    ViewRecord v(fc);
+    NullEventPump p;
+    Host h{fc, p, d, v};
+    LinkFields f;
+    DeviceLink l(h, f);
+    DirectPortSettings s;
+    s.OpenTransport = [&](std::string*) { return fl.Open(); };
+    l.SetPortSettings(s);
+    l.OpenLink();
+    (c.corrupt ? dev.CorruptCrc : dev.TruncateReplies) = 1000000;
+    std::vector<uint8_t> dest(256);
+    const bool ok = c.flash ? l.ReadFLASH(dest.data(), 0, 0, 234) : l.ReadRTC(dest.data(), 0, 240);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(c.flash ? dev.FlashRequests() : dev.ClockRequests(), 40);
+    ASSERT_EQ(d.asked.size(), 2u);
+    EXPECT_EQ(d.asked[0].text, c.question);
+    EXPECT_EQ(d.asked[0].countdown, 15);
+    EXPECT_EQ(h.AbortCode, 3);
+  }
+}
+
+TEST_F(LinkFixture, BadLinkWhileNotConnectedAsksBeforeReading) {
+  line.FailOpen = true;
+  link.OpenLink();
+  std::vector<uint8_t> dest(240);
+  EXPECT_FALSE(link.ReadRTC(dest.data(), 0, 240));
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].text, "Ошибка 10: Нет связи с прибором. Повторить попытку?");
+  EXPECT_EQ(host.AbortCode, 3);
+  EXPECT_TRUE(line.Written().empty());
+}
+
+TEST_F(LinkFixture, SlowTransferCountsAsFailedButKeepsItsData) {
+  Session();
+  device.ByteGapMs = 11;  // about 90 bytes per second
+  std::vector<uint8_t> dest(234);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
+  EXPECT_EQ(device.FlashRequests(), 1);
+  EXPECT_EQ(dest[233], FakeVornDevice::FlashByte(0, 233));
+  EXPECT_EQ(view.labels[TransferLabel::StateLabel],
+            "Flash ошибка проверки контрольной суммы ICRC <> CRC");
+  EXPECT_LT(link.Port()->SpeedHistory[0], DeviceLink::kMinSpeed);
+}
+
+TEST_F(LinkFixture, MeasureSpeedRule) {
+  link.OpenLink();
+  struct Case {
+    int64_t ms;
+    int bytes;
+    int speed;
+  };
+  const Case cases[] = {{2340, 234, 100}, {2500, 234, 94}, {0, 234, 1}, {1000, 256, 256}};
+  for (const Case& c : cases) {
+    const int64_t start = clock.MonotonicMs();
+    clock.Advance(c.ms);
+    EXPECT_EQ(link.MeasureSpeed(start, c.bytes), c.speed) << c.ms;
+  }
+  // First measurement filled all eight; then each new one shifts in.
+  const int32_t expected[8] = {256, 1, 94, 100, 100, 100, 100, 100};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(link.Port()->SpeedHistory[i], expected[i]) << i;
+  EXPECT_EQ(view.labels[TransferLabel::SpeedText], "106 байт/сек");
+}
+
+TEST_F(LinkFixture, StopMidReadEndsBeforeTheNextRequest) {
+  Session();
+  std::vector<uint8_t> image(4096);
+  pump.Set([&] {
+    if (device.FlashRequests() == 3) host.AbortCode = 3;
+  });
+  EXPECT_FALSE(link.ReadFLASH(image.data(), 0, 0, 4096));
+  EXPECT_EQ(device.FlashRequests(), 3);
+}
+
+TEST_F(LinkFixture, ClockWriteBytes) {
+  clock.SetNow(EncodeDateTime(CivilDateTime{2009, 3, 7, 14, 5, 9, 0}));
+  uint8_t block[10];
+  DeviceLink::ClockBlock(clock.Now(), block);
+  EXPECT_EQ(std::vector<uint8_t>(block, block + 10),
+            (std::vector<uint8_t>{0x09, 0x00, 0x05, 0x00, 0x14, 0x00, 0x00, 0x07, 0x03, 0x09}));
+  DeviceLink::ClockBlock(EncodeDateTime(CivilDateTime{1999, 12, 31, 23, 59, 58, 0}), block);
+  EXPECT_EQ(block[9], 0x99);
+  EXPECT_EQ(block[8], 0x12);
+}
+
+TEST_F(LinkFixture, WriteDeviceClockReportsOnlyAnAcknowledgedWrite) {
+  const std::string ok =
+      "Процедура записи даты в прибор завершена. Опросите прибор повторно и убедитесь в "
+      "правильности установленного времени.";
+  struct Case {
+    bool answer;
+    uint8_t reply;
+    bool success;
+    uint16_t status;
+  };
+  const Case cases[] = {{true, 'K', true, 0}, {true, 'X', false, 259}, {false, 0, false, 0x10}};
+  for (const Case& c : cases) {
+    clock.SetNow(EncodeDateTime(CivilDateTime{2009, 3, 7, 14, 5, 9, 0}));
+    device.AnswerWrite = c.answer;
+    device.WriteAnswer = c.reply;
+    dialogs.messages.clear();
+    link.FreePort();
+    EXPECT_EQ(link.WriteDeviceClock(), c.success);
+    EXPECT_EQ(device.Budgets.back(), 50);
+    EXPECT_EQ(device.LastWrite,
+              (std::vector<uint8_t>{0x09, 0x00, 0x05, 0x00, 0x14, 0x00, 0x00, 0x07, 0x03, 0x09}));
+    EXPECT_EQ(device.Frames.back()[1], 'R');
+    EXPECT_EQ(link.Port()->Status, c.status);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], c.success ? ok : "Ошибка записи времени в прибор");
+  }
+  EXPECT_EQ(view.Logged("SYS режим установлен").size(), 3u);
+}
+
+TEST_F(LinkFixture, CurrentValues) {
+  struct Case {
+    int64_t delay;
+    size_t bytes;
+    uint8_t mark;
+    int limit;
+    bool ok;
+    int requests;
+  };
+  const Case cases[] = {
+      {100, 48, 0xC9, 60000, true, 1},
+      {7000, 48, 0xC9, 60000, true, 2},  // asked again after about 5 s
+      {0, 48, 0x00, 60000, false, 1},    // not a valid record
+      {0, 30, 0xC9, 60000, false, 1},    // bytes missing
+      {30000, 48, 0xC9, 20000, false, 5},
+  };
+  for (const Case& c : cases) {
+    device.AnswerValues = true;
+    device.ValueRequests = 0;
+    device.ValuesDelayMs = c.delay;
+    device.ValuesBytes = c.bytes;
+    device.ValuesMark = c.mark;
+    link.FreePort();
+    line.DropPending();
+    link.OpenLink();
+    CurrentValuesRecord record;
+    int shown = -1;
+    CurrentValuesWait wait;
+    wait.Waited = [&](int s) { shown = s; };
+    EXPECT_EQ(link.RequestCurrentValues(c.limit, record, wait), c.ok) << c.delay;
+    EXPECT_EQ(device.ValueRequests, c.requests) << c.delay;
+    if (c.ok) {
+      EXPECT_EQ(record.ChannelIndex(), 2);
+      EXPECT_FLOAT_EQ(record.Pressure(), 5.25f);
+      EXPECT_EQ(shown, static_cast<int>(c.delay / 1000));
+    }
+  }
+}
+
+TEST_F(LinkFixture, CurrentValuesStopFlag) {
+  link.OpenLink();
+  CurrentValuesRecord record;
+  const int64_t t0 = clock.MonotonicMs();
+  CurrentValuesWait wait;
+  wait.Stop = [&] { return clock.MonotonicMs() - t0 >= 1000; };
+  EXPECT_FALSE(link.RequestCurrentValues(60000, record, wait));
+  EXPECT_LT(clock.MonotonicMs() - t0, 1100);
+}
+
+// A monitor service that records what reached it.
+class MonitorStub : public DeviceService {
+ public:
+  bool OpenLink() override {
+    ++opens;
+    return true;
+  }
+  void CloseLink() override { ++closes; }
+  char EnterServiceMode(uint8_t) override {
+    ++handshakes;
+    return 0;
+  }
+  bool ReadRTC(uint8_t*, int, int count) override {
+    lastCount = count;
+    return true;
+  }
+  bool ReadFLASH(uint8_t*, int sector, int, int) override {
+    lastSector = sector;
+    return true;
+  }
+  int opens = 0, closes = 0, handshakes = 0, lastCount = -1, lastSector = -1;
+};
+
+TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
+  fields.LinkKind = "RS485";
+  EXPECT_FALSE(link.OpenLink());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Ошибка 23. Ошибка создания связи по RS485");
+
+  MonitorStub monitor;
+  link.SetMonitorService(&monitor);
+  uint8_t buf[16];
+  EXPECT_TRUE(link.OpenLink());
+  EXPECT_EQ(link.EnterServiceMode(249), 0);
+  EXPECT_TRUE(link.ReadRTC(buf, 0, 10));
+  EXPECT_TRUE(link.ReadFLASH(buf, 3, 0, 16));
+  link.CloseLink();
+  EXPECT_EQ(monitor.opens, 1);
+  EXPECT_EQ(monitor.handshakes, 1);
+  EXPECT_EQ(monitor.lastCount, 10);
+  EXPECT_EQ(monitor.lastSector, 3);
+  EXPECT_EQ(monitor.closes, 1);
+  EXPECT_EQ(line.OpenCount(), 0);
+  host.AbortCode = 1;
+  monitor.lastSector = -1;
+  EXPECT_FALSE(link.ReadFLASH(buf, 4, 0, 16));
+  EXPECT_EQ(monitor.lastSector, -1);
+}
+
+class ModemStub : public ModemControl {
+ public:
+  void DialModem(DeviceLink&) override { ++dials; }
+  void HangUpModem(DeviceLink&) override { ++hangups; }
+  int dials = 0, hangups = 0;
+};
+
+TEST_F(LinkFixture, ModemPortWithoutCarrierIsRedialled) {
+  ModemStub modem;
+  link.SetModemControl(&modem);
+  DirectPortSettings s = link.PortSettings();
+  s.ConnectionType = 2;
+  link.SetPortSettings(s);
+  line.Lines.carrier = true;
+  link.OpenLink();  // no port yet, so no carrier seen: the modem code dials
+  EXPECT_EQ(modem.dials, 1);
+  EXPECT_EQ(line.OpenCount(), 1);
+  link.OpenLink();  // carrier up: the port stays
+  EXPECT_EQ(line.OpenCount(), 1);
+  EXPECT_EQ(modem.dials, 1);
+  line.Lines.carrier = false;
+  link.OpenLink();
+  EXPECT_EQ(line.OpenCount(), 2);
+  EXPECT_EQ(modem.dials, 2);
+  link.CloseLink();
+  EXPECT_EQ(modem.hangups, 1);
+  EXPECT_EQ(link.Port(), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
