@@ -43,7 +43,7 @@ std::string DbfRecord::GetText(int field) const {
   if (!Check(field, "GetText")) return {};
   const DbfField& f = layout_->Fields()[static_cast<size_t>(field)];
   std::string_view b = FieldBytes(raw_, f);
-  b = (f.type == DbfType::Character || f.type == DbfType::Memo) ? TrimRight(b) : Trim(b);
+  b = f.type == DbfType::Character ? TrimRight(b) : Trim(b);
   return DbfDecodeText(b, layout_->CodePage());
 }
 
