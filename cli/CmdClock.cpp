@@ -1,0 +1,55 @@
+// vorn2ctl clock: reads the device clock registers and prints the time.
+#include <cstdio>
+
+#include "cli/CliLink.h"
+#include "common/Bytes.h"
+#include "common/DateTime.h"
+#include "common/Log.h"
+
+namespace vorn::cli {
+namespace {
+
+int ReadClock(CliContext& ctx) {
+  CliLink cl(ctx);
+  if (!cl.OptionError().empty()) {
+    std::fprintf(stderr, "vorn2ctl clock: %s\n", cl.OptionError().c_str());
+    return 2;
+  }
+  if (!cl.Open()) return 1;
+  uint8_t regs[10] = {};
+  const bool ok = cl.Link().ReadRTC(regs, 0, 10);
+  cl.Close();
+  if (!ok) {
+    std::fprintf(stderr, "vorn2ctl clock: the clock could not be read\n");
+    return 1;
+  }
+  // Registers 0, 2, 4, 7, 8, 9: seconds, minutes, hours, day, month, year in BCD.
+  for (int i : {0, 2, 4, 7, 8, 9}) {
+    if (!IsValidBcd(regs[i])) {
+      std::fprintf(stderr, "vorn2ctl clock: the device clock holds no valid time (%s)\n",
+                   vorn::log::Hex(regs, sizeof regs).c_str());
+      return 1;
+    }
+  }
+  CivilDateTime c;
+  c.second = FromBcd(regs[0]);
+  c.minute = FromBcd(regs[2]);
+  c.hour = FromBcd(regs[4]);
+  c.day = FromBcd(regs[7]);
+  c.month = FromBcd(regs[8]);
+  c.year = 2000 + FromBcd(regs[9]);
+  if (!IsValidDate(c.year, c.month, c.day) || c.hour > 23 || c.minute > 59 || c.second > 59) {
+    std::fprintf(stderr, "vorn2ctl clock: the device clock holds no valid time (%s)\n",
+                 vorn::log::Hex(regs, sizeof regs).c_str());
+    return 1;
+  }
+  std::printf("%s\n", FormatDateTime(EncodeDateTime(c)).c_str());
+  return 0;
+}
+
+RegisterCommand reg("clock",
+                    "clock --port P [--timeout TICKS] [--verbose]   print the device clock",
+                    ReadClock);
+
+}  // namespace
+}  // namespace vorn::cli

@@ -1,0 +1,35 @@
+// vorn2ctl probe: the service handshake; prints the device's serial number.
+#include <cstdio>
+
+#include "cli/CliLink.h"
+
+namespace vorn::cli {
+namespace {
+
+int Probe(CliContext& ctx) {
+  CliLink cl(ctx);
+  if (!cl.OptionError().empty()) {
+    std::fprintf(stderr, "vorn2ctl probe: %s\n", cl.OptionError().c_str());
+    return 2;
+  }
+  if (!cl.Open()) return 1;
+  DeviceLink& link = cl.Link();
+  link.CurrentDeviceNumber.clear();
+  const char answer = link.EnterServiceMode(DeviceLink::kBudgetTest);
+  const std::string serial = link.Port() ? link.Port()->Serial : std::string();
+  cl.Close();
+  if (answer != 'S' || link.CurrentDeviceNumber.empty()) {
+    std::fprintf(stderr, "vorn2ctl probe: the device did not answer the handshake\n");
+    return 1;
+  }
+  std::printf("%s\n", link.CurrentDeviceNumber.c_str());
+  std::fprintf(stderr, "serial as sent by the device: %s\n", serial.c_str());
+  return 0;
+}
+
+RegisterCommand reg(
+    "probe", "probe --port P [--timeout TICKS] [--verbose]   handshake, print the serial number",
+    Probe);
+
+}  // namespace
+}  // namespace vorn::cli
