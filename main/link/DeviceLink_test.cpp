@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/DateTime.h"
+#include "common/RecordingDialogs.h"
 #include "main/link/DeviceCrc.h"
 #include "main/link/FakeVornDevice.h"
 
@@ -57,26 +58,6 @@ class ViewRecord : public TransferView {
   Clock& clock_;
 };
 
-struct Asked {
-  std::string text, caption;
-  int countdown;
-};
-
-class DialogScript : public UserDialogs {
- public:
-  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
-  void ShowInfoBox(const std::vector<std::string>&, const std::string&) override {}
-  int AskYesNo(const std::string& text, const std::string& caption) override {
-    asked.push_back({text, caption, CountdownSeconds});
-    Choice = answers.empty() ? 2 : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return Choice;
-  }
-  std::vector<std::string> messages;
-  std::vector<Asked> asked;
-  std::deque<int> answers;
-};
-
 std::vector<uint8_t> Paired(const std::vector<uint8_t>& frame) {
   std::vector<uint8_t> out;
   for (uint8_t b : frame) {
@@ -91,7 +72,7 @@ struct LinkFixture : ::testing::Test {
   FakeSerialLine line{clock};
   FakeVornDevice device{line};
   ViewRecord view{clock};
-  DialogScript dialogs;
+  RecordingDialogs dialogs;
   CallbackEventPump pump;
   Host host{clock, pump, dialogs, view};
   LinkFields fields;
@@ -174,7 +155,7 @@ TEST_F(LinkFixture, HandshakeReadsSerialAndSendsBudget) {
   EXPECT_EQ(link.Port()->SessionBudget, 251);
   EXPECT_EQ(device.Budgets, std::vector<uint8_t>{250});
   EXPECT_EQ(view.Text(TransferLabel::SerialLabel).rfind("Номер прибора по SYS 0012345 ", 0), 0u);
-  EXPECT_TRUE(dialogs.asked.empty());
+  EXPECT_TRUE(dialogs.calls.empty());
 }
 
 TEST_F(LinkFixture, SerialKeepsOnlyDigits) {
@@ -259,15 +240,15 @@ TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
     pauses.push_back(after - pauseLine.first);
     if (attempt < 4) {
       EXPECT_EQ(link.RepeatConnectDevice, attempt + 1);
-      EXPECT_TRUE(dialogs.asked.empty());
+      EXPECT_TRUE(dialogs.calls.empty());
       EXPECT_EQ(host.AbortCode, 0);
     }
   }
   EXPECT_EQ(pauses, (std::vector<int64_t>{0, 2000, 4000, 6000, 8000}));
-  ASSERT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(dialogs.asked[0].text, "Ошибка 3:Прибор не отвечает. Повторить попытку?");
-  EXPECT_EQ(dialogs.asked[0].caption, "Ошибка");
-  EXPECT_EQ(dialogs.asked[0].countdown, 15);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].text, "Ошибка 3:Прибор не отвечает. Повторить попытку?");
+  EXPECT_EQ(dialogs.calls[0].caption, "Ошибка");
+  EXPECT_EQ(dialogs.calls[0].countdown, 15);
   EXPECT_EQ(dialogs.CountdownSeconds, 0);
   EXPECT_EQ(link.RepeatConnectDevice, 0);
   EXPECT_EQ(host.AbortCode, 2);
@@ -279,7 +260,7 @@ TEST_F(LinkFixture, YesToTheQuestionGoesOn) {
   link.OpenLink();
   link.RepeatConnectDevice = 4;
   link.EnterServiceMode(250);
-  EXPECT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(host.AbortCode, 0);
   EXPECT_EQ(link.RepeatConnectDevice, 0);
   EXPECT_TRUE(link.Port()->Serial.empty());
@@ -418,7 +399,7 @@ TEST_F(LinkFixture, TwentyFailuresInARowAsk) {
       {false, true, "Ошибка 10: Нет связи с прибором. Повторить попытку?"},
   };
   for (const Case& c : cases) {
-    DialogScript d;
+    RecordingDialogs d;
     d.answers = {1, 2};
     FakeClock fc;
     FakeSerialLine fl(fc);
@@ -437,20 +418,23 @@ TEST_F(LinkFixture, TwentyFailuresInARowAsk) {
     const bool ok = c.flash ? l.ReadFLASH(dest.data(), 0, 0, 234) : l.ReadRTC(dest.data(), 0, 240);
     EXPECT_FALSE(ok);
     EXPECT_EQ(c.flash ? dev.FlashRequests() : dev.ClockRequests(), 40);
-    ASSERT_EQ(d.asked.size(), 2u);
-    EXPECT_EQ(d.asked[0].text, c.question);
-    EXPECT_EQ(d.asked[0].countdown, 15);
+    ASSERT_EQ(d.calls.size(), 2u);
+    EXPECT_EQ(d.calls[0].text, c.question);
+    EXPECT_EQ(d.calls[0].countdown, 15);
     EXPECT_EQ(h.AbortCode, 3);
   }
 }
 
 TEST_F(LinkFixture, BadLinkWhileNotConnectedAsksBeforeReading) {
   line.FailOpen = true;
+  dialogs.Script({2});
   link.OpenLink();
   std::vector<uint8_t> dest(240);
   EXPECT_FALSE(link.ReadRTC(dest.data(), 0, 240));
-  ASSERT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(dialogs.asked[0].text, "Ошибка 10: Нет связи с прибором. Повторить попытку?");
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].text, "Ошибка 10: Нет связи с прибором. Повторить попытку?");
+  EXPECT_EQ(dialogs.calls[0].kind, DialogCall::Kind::Question);
+  EXPECT_EQ(dialogs.calls[0].countdown, 0);
   EXPECT_EQ(host.AbortCode, 3);
   EXPECT_TRUE(line.Written().empty());
 }
@@ -522,7 +506,7 @@ TEST_F(LinkFixture, WriteDeviceClockReportsOnlyAnAcknowledgedWrite) {
     clock.SetNow(EncodeDateTime(CivilDateTime{2009, 3, 7, 14, 5, 9, 0}));
     device.AnswerWrite = c.answer;
     device.WriteAnswer = c.reply;
-    dialogs.messages.clear();
+    dialogs.Clear();
     link.FreePort();
     EXPECT_EQ(link.WriteDeviceClock(), c.success);
     EXPECT_EQ(device.Budgets.back(), 50);
@@ -530,8 +514,8 @@ TEST_F(LinkFixture, WriteDeviceClockReportsOnlyAnAcknowledgedWrite) {
               (std::vector<uint8_t>{0x09, 0x00, 0x05, 0x00, 0x14, 0x00, 0x00, 0x07, 0x03, 0x09}));
     EXPECT_EQ(device.Frames.back()[1], 'R');
     EXPECT_EQ(link.Port()->Status, c.status);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], c.success ? ok : "Ошибка записи времени в прибор");
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, c.success ? ok : "Ошибка записи времени в прибор");
   }
   EXPECT_EQ(view.Logged("SYS режим установлен").size(), 3u);
 }
@@ -611,8 +595,8 @@ class MonitorStub : public DeviceService {
 TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
   fields.LinkKind = "RS485";
   EXPECT_FALSE(link.OpenLink());
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], "Ошибка 23. Ошибка создания связи по RS485");
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].text, "Ошибка 23. Ошибка создания связи по RS485");
 
   MonitorStub monitor;
   link.SetMonitorService(&monitor);
