@@ -1,0 +1,26 @@
+#include "main/shell/ui/Vorn2aWindows.h"
+
+namespace vorn {
+
+Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c) {
+  Form1 = std::make_unique<TForm1>(programDir);
+  Form5 = std::make_unique<TForm5>();
+  FTrans = std::make_unique<TFTrans>(clock);
+  FError = std::make_unique<TFError>();
+  host = std::make_unique<Host>(Host{clock, pump, *FError, *FTrans});
+  FTrans->SetHost(host.get());
+  Form1->SetHost(host.get());
+}
+
+Vorn2aWindows::~Vorn2aWindows() {
+  Form1->FormDestroy();
+  // Later windows go first, the main window last.
+  FError.reset();
+  FTrans->SetHost(nullptr);
+  FTrans.reset();
+  Form5.reset();
+  Form1->SetHost(nullptr);
+  Form1.reset();
+}
+
+}  // namespace vorn

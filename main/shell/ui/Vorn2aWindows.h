@@ -1,0 +1,39 @@
+#pragma once
+// The windows of Vorn2a, created once at start-up and alive until the end,
+// and the Host that long device operations get. The main window comes
+// first (it loads the settings record); the message and transfer windows
+// follow at once, because every later window is built with the Host that
+// refers to them.
+#include <memory>
+#include <string>
+
+#include "common/Clock.h"
+#include "common/Host.h"
+#include "main/shell/ui/QtEventPump.h"
+#include "main/shell/ui/TFError.h"
+#include "main/shell/ui/TFTrans.h"
+#include "main/shell/ui/TForm1.h"
+#include "main/shell/ui/TForm5.h"
+
+namespace vorn {
+
+class Vorn2aWindows {
+ public:
+  explicit Vorn2aWindows(const std::string& programDir, Clock& clock = SystemClock::Instance());
+  // The settings record is written while every window still exists, so a
+  // failure can still be shown.
+  ~Vorn2aWindows();
+
+  Vorn2aWindows(const Vorn2aWindows&) = delete;
+  Vorn2aWindows& operator=(const Vorn2aWindows&) = delete;
+
+  Clock& clock;
+  QtEventPump pump;
+  std::unique_ptr<TForm1> Form1;
+  std::unique_ptr<TForm5> Form5;
+  std::unique_ptr<TFTrans> FTrans;
+  std::unique_ptr<TFError> FError;
+  std::unique_ptr<Host> host;
+};
+
+}  // namespace vorn
