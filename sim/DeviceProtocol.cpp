@@ -28,6 +28,7 @@ void DeviceProtocol::ResetFrame() {
 
 void DeviceProtocol::Feed(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply) {
   if (state_ == State::Frame && monoMs - lastByteMs_ > kFrameGapMs) ResetFrame();
+  if (state_ == State::Discard && monoMs - lastByteMs_ >= kResyncGapMs) state_ = State::Idle;
   lastByteMs_ = monoMs;
 
   // "SYS" is recognised in any state: paired bytes can never form it, and a
@@ -59,6 +60,8 @@ void DeviceProtocol::Feed(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& re
       return;
     case State::Frame:
       FrameByte(byte, monoMs, reply);
+      return;
+    case State::Discard:
       return;
   }
 }
@@ -102,10 +105,10 @@ void DeviceProtocol::FrameByte(uint8_t byte, int64_t monoMs, std::vector<uint8_t
   }
   havePairHead_ = false;
   if (static_cast<uint8_t>(pairHead_ ^ 0xFF) != byte) {
-    // A broken pair ends the frame; the byte may begin the next one.
+    // A broken pair ends the frame; its rest must not pass for a new one.
     ++counters_.badFrames;
     ResetFrame();
-    IdleByte(byte, monoMs, reply);
+    state_ = State::Discard;
     return;
   }
   frame_.push_back(byte);
@@ -116,6 +119,7 @@ void DeviceProtocol::FrameByte(uint8_t byte, int64_t monoMs, std::vector<uint8_t
     if (!known) {
       ++counters_.badFrames;
       ResetFrame();
+      state_ = State::Discard;
       return;
     }
   }

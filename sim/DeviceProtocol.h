@@ -32,6 +32,9 @@ class DeviceProtocol {
  public:
   // Gap after which a half-received frame is forgotten.
   static constexpr int64_t kFrameGapMs = 2000;
+  // After a garbled frame the rest of its bytes are let pass until the line
+  // has been quiet this long (a "SYS" still gets through).
+  static constexpr int64_t kResyncGapMs = 200;
 
   explicit DeviceProtocol(SimDevice& device, ProtocolFaults faults = {});
 
@@ -46,7 +49,7 @@ class DeviceProtocol {
   const std::string& LastRequest() const { return lastRequest_; }
 
  private:
-  enum class State { Idle, AwaitBudget, Frame };
+  enum class State { Idle, AwaitBudget, Frame, Discard };
 
   void IdleByte(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply);
   void Handshake(std::vector<uint8_t>& reply);

@@ -1,0 +1,96 @@
+#include "sim/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::sim {
+namespace {
+
+TEST(SimOptions, AcceptsTheDocumentedOptions) {
+  std::string error;
+  const auto o = SimOptions::Parse({"--pty",
+                                    "/tmp/v2",
+                                    "--scenario",
+                                    "heat",
+                                    "--serial",
+                                    "77",
+                                    "--contract-hour",
+                                    "6",
+                                    "--start",
+                                    "01.02.2025",
+                                    "--clock",
+                                    "15.03.2026 12:00:00",
+                                    "--baud",
+                                    "9600",
+                                    "--drop-every",
+                                    "500",
+                                    "--corrupt-crc-every",
+                                    "7",
+                                    "--silent-handshakes",
+                                    "2",
+                                    "--slow-ms",
+                                    "300",
+                                    "--seed",
+                                    "42",
+                                    "--verbose"},
+                                   &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->ptyLink, "/tmp/v2");
+  EXPECT_EQ(o->scenario.name, "heat");
+  EXPECT_EQ(o->scenario.serial, "77");
+  EXPECT_EQ(o->scenario.contractHour, 6);
+  EXPECT_EQ(o->scenario.start, (SimDate{2025, 2, 1}));
+  EXPECT_EQ(o->scenario.clock, (SimDateTime{{2026, 3, 15}, 12, 0, 0}));
+  EXPECT_EQ(o->scenario.seed, 42u);
+  EXPECT_EQ(o->line.baud, 9600);
+  EXPECT_EQ(o->line.dropEvery, 500);
+  EXPECT_EQ(o->line.slowMs, 300);
+  EXPECT_TRUE(o->line.verbose);
+  EXPECT_EQ(o->faults.corruptCrcEvery, 7);
+  EXPECT_EQ(o->faults.silentHandshakes, 2);
+
+  const auto tcp = SimOptions::Parse({"--tcp", "0"}, &error);
+  ASSERT_TRUE(tcp) << error;
+  EXPECT_EQ(tcp->tcpPort, 0);
+  EXPECT_TRUE(SimOptions::Parse({"--help"}, &error)->help);
+}
+
+TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{}, "exactly one of"},
+      {{"--pty", "/tmp/a", "--tcp", "5000"}, "exactly one of"},
+      {{"--pty"}, "needs a value"},
+      {{"--tcp", "70000"}, "--tcp needs a number"},
+      {{"--pty", "/tmp/a", "--scenario", "diesel"}, "unknown scenario"},
+      {{"--pty", "/tmp/a", "--serial", "12345678"}, "1 to 7 digits"},
+      {{"--pty", "/tmp/a", "--serial", "12a"}, "1 to 7 digits"},
+      {{"--pty", "/tmp/a", "--contract-hour", "24"}, "--contract-hour needs a number"},
+      {{"--pty", "/tmp/a", "--clock", "2026-03-15 12:00"}, "--clock needs"},
+      {{"--pty", "/tmp/a", "--start", "31.02.2025"}, "--start needs"},
+      {{"--pty", "/tmp/a", "--baud", "fast"}, "--baud needs a number"},
+      {{"--pty", "/tmp/a", "--drop-every", "0"}, "--drop-every needs a number"},
+      {{"--pty", "/tmp/a", "--frobnicate", "1"}, "unknown option"},
+      {{"--pty", "/tmp/a", "--clock", "15.03.1999 12:00:00"}, "2001 to 2099"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(SimOptions::Parse(c.args, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(SimOptions, HelpNamesEveryOptionAndScenario) {
+  const std::string usage = SimOptions::Usage();
+  for (const char* word :
+       {"--pty", "--tcp", "--scenario", "--serial", "--contract-hour", "--start", "--clock",
+        "--baud", "--drop-every", "--corrupt-crc-every", "--silent-handshakes", "--slow-ms",
+        "--help", "gas", "heat", "propane"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::sim
