@@ -62,10 +62,11 @@ void TFError::Arrange(int height, Buttons buttons) {
   setFixedSize(kWidth, height);
   const int buttonTop = height - 36;
   memo_->setGeometry(8, 8, kWidth - 16, buttonTop - 16);
-  countdownText_->setGeometry(8, buttonTop, 250, 28);
-  nextButton_->setGeometry(kWidth - 8 - 100, buttonTop, 100, 28);
-  yesButton_->setGeometry(kWidth - 8 - 208, buttonTop, 100, 28);
-  noButton_->setGeometry(kWidth - 8 - 100, buttonTop, 100, 28);
+  // The countdown text needs room for "...вашего выбора:20 сек." beside the buttons.
+  countdownText_->setGeometry(8, buttonTop, kWidth - 8 - 196 - 8, 28);
+  nextButton_->setGeometry(kWidth - 8 - 90, buttonTop, 90, 28);
+  yesButton_->setGeometry(kWidth - 8 - 188, buttonTop, 90, 28);
+  noButton_->setGeometry(kWidth - 8 - 90, buttonTop, 90, 28);
   nextButton_->setVisible(buttons == Buttons::Next);
   yesButton_->setVisible(buttons == Buttons::YesNo);
   noButton_->setVisible(buttons == Buttons::YesNo);
