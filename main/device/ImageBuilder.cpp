@@ -59,7 +59,7 @@ size_t ImageBuilder::ChannelBase(int channel) const {
 
 ImageBuilder& ImageBuilder::Text(size_t offset, size_t max, std::string_view utf8) {
   if (offset + 1 + max > image_.size()) return *this;
-  // Cut by characters, not bytes: the device counts letters.
+  // 866 has one byte a letter, so the cut counts letters.
   std::string raw = Utf8ToCp866(utf8);
   if (raw.size() > max) raw.resize(max);
   PutPString(&image_[offset], max, raw);
