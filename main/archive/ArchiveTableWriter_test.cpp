@@ -84,7 +84,9 @@ class ArchiveTableWriterTest : public ::testing::Test {
     const fs::path p = data_ / ("V2_" + serial) / ArchiveTableName(serial, channel, kind);
     DbfStatus st = t.Open(p.string(), DbfOpenMode::ReadOnly);
     EXPECT_TRUE(st.ok()) << st.text;
-    if (st.ok()) EXPECT_TRUE(t.Select(DbfQuery(), rows).ok());
+    if (st.ok()) {
+      EXPECT_TRUE(t.Select(DbfQuery(), rows).ok());
+    }
     return rows;
   }
 
