@@ -1,0 +1,299 @@
+#include "main/archive/DeviceRegistry.h"
+
+#include <algorithm>
+
+#include "common/Bytes.h"
+#include "common/dbf/DbfTable.h"
+#include "main/archive/ArchiveTemplates.h"
+#include "main/archive/DeviceFiles.h"
+#include "main/archive/TVorn2s.h"
+#include "main/device/ClockStamp.h"
+#include "main/device/DeviceIdentity.h"
+#include "main/device/DeviceKind.h"
+#include "main/device/ImageLayout.h"
+
+namespace vorn {
+
+namespace {
+
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Utf8Sub(const std::string& s, size_t from, size_t chars) {
+  size_t i = 0, n = 0;
+  auto step = [&]() {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  };
+  while (i < s.size() && n < from) step(), ++n;
+  size_t begin = std::min(i, s.size());
+  n = 0;
+  while (i < s.size() && n < chars) step(), ++n;
+  return s.substr(begin, std::min(i, s.size()) - begin);
+}
+
+// The numeric form two serials are compared by; empty when not digits.
+std::string SerialKey(const std::string& s) {
+  std::string t = s;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (!DeviceIdentity::IsValidSerial(t)) return "";
+  return DeviceIdentity::CanonicalSerial(t);
+}
+
+RegistryRow RowOf(const DbfRecord& r) {
+  RegistryRow row;
+  row.recNo = r.RecNo();
+  row.id = r.GetText("ID");
+  row.serial = r.GetText("SERIAL");
+  row.ident = r.GetText("IDENT");
+  row.us = r.GetText("US");
+  row.owner = r.GetText("OWNER");
+  row.start = r.GetText("START");
+  row.po = r.GetText("PO");
+  row.data = r.GetText("DATA");
+  row.telefon = r.GetText("TELEFON");
+  return row;
+}
+
+void Timed(Host& host, int seconds, const std::string& text) {
+  host.dialogs.CountdownSeconds = seconds;
+  host.dialogs.ShowMessageBox(text);
+  host.dialogs.CountdownSeconds = 0;
+}
+
+int AskTimed(Host& host, const std::string& text, const std::string& caption) {
+  host.dialogs.CountdownSeconds = 10;
+  int answer = host.dialogs.AskYesNo(text, caption);
+  host.dialogs.CountdownSeconds = 0;
+  return answer;
+}
+
+// Sets a text column, cut to the column's width as the table defines it.
+bool Put(DbfRecord& rec, const DbfTable& t, const char* column, const std::string& value) {
+  int f = t.FieldIndex(column);
+  if (f < 0) return false;
+  size_t width = static_cast<size_t>(t.Fields()[f].width);
+  std::string v = Utf8Sub(value, 0, width);
+  // Cyrillic letters take one byte in the file: cut by characters.
+  return rec.SetText(f, v).ok();
+}
+
+std::string Quote(const std::string& v) {
+  std::string q = "'";
+  for (char c : v) {
+    q += c;
+    if (c == '\'') q += '\'';
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+DeviceRegistry::DeviceRegistry(Host& host, std::filesystem::path devDir)
+    : host_(host), devDir_(std::move(devDir)) {}
+
+std::filesystem::path DeviceRegistry::Path() const {
+  return FindPathNoCase((devDir_ / kRegistryFileName).string());
+}
+
+bool DeviceRegistry::Exists() const {
+  std::error_code ec;
+  return std::filesystem::exists(Path(), ec);
+}
+
+std::string DeviceRegistry::Clean(const std::string& utf8, size_t chars) {
+  std::string s = Utf8Sub(utf8, 0, chars);
+  std::replace(s.begin(), s.end(), '"', ' ');
+  return s;
+}
+
+std::string DeviceRegistry::ProgrammedAtText(const std::string& stampText) {
+  return Utf8Length(stampText) > 6 ? Utf8Sub(stampText, 6, 64) : std::string();
+}
+
+std::vector<RegistryRow> DeviceRegistry::List() const {
+  std::vector<RegistryRow> out;
+  DbfTable t;
+  if (!t.Open(Path().string(), DbfOpenMode::ReadOnly).ok()) return out;
+  std::vector<DbfRecord> rows;
+  if (!t.Select(DbfQuery(), rows).ok()) return out;
+  for (const auto& r : rows) out.push_back(RowOf(r));
+  return out;
+}
+
+int DeviceRegistry::IndexOfSerial(const std::vector<RegistryRow>& rows, const std::string& serial) {
+  std::string key = SerialKey(serial);
+  if (key.empty()) return -1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (SerialKey(rows[i].serial) == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<RegistryRow> DeviceRegistry::FindBySerial(const std::string& serial) const {
+  auto rows = List();
+  int i = IndexOfSerial(rows, serial);
+  if (i < 0) return std::nullopt;
+  return rows[static_cast<size_t>(i)];
+}
+
+bool DeviceRegistry::Delete(const RegistryRow& row) {
+  DbfTable t;
+  if (row.recNo < 0 || !t.Open(Path().string()).ok()) return false;
+  return t.SetDeleted(static_cast<uint32_t>(row.recNo), true).ok() && t.Flush().ok();
+}
+
+RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& request,
+                                              CurrentDevice& current) {
+  if (!Exists()) return RegistryStatus::NoRegistry;
+  const std::string s = acq.Serial;
+  if (s.empty()) return RegistryStatus::NotRegistered;  // no completed settings read
+  if (!DeviceIdentity::IsValidSerial(s)) {
+    Timed(host_, 10, "При выполнении программы произошла ошибка");
+    return RegistryStatus::BadSerial;
+  }
+  auto existing = FindBySerial(s);
+
+  bool remember = false;
+  bool phoneAsked = false, addressAsked = false;
+  if (request.usePhone) {
+    if (existing && acq.fields.BatchPolling) {
+      remember = true;
+    } else {
+      remember =
+          AskTimed(host_, "Запомнить телефонный номер " + request.phone + " за прибором " + s + "?",
+                   "Подтверждение") == 1;
+    }
+    phoneAsked = remember;
+  }
+  if (request.useAddress) {
+    remember = AskTimed(host_, "Запомнить адрес " + request.address + " за прибором " + s + "?",
+                        "Подтверждение") == 1;
+    addressAsked = remember;
+  }
+  if (phoneAsked) request.usePhone = false;
+  if (addressAsked) request.useAddress = false;
+  const std::string telefon = acq.fields.LinkKind == "RS485" ? request.address : request.phone;
+
+  const DevImage& obj = acq.KindObject();
+  const std::string ident = Clean(acq.DeviceName, 10);
+  const std::string us = Clean(acq.Object, 18);
+  const std::string owner = Clean(acq.Owner, 18);
+  const std::string start = Clean(acq.StartText, 17);
+  const std::string po = Clean(obj.ProgramVersion(), 20);
+  const std::string data = Clean(ProgrammedAtText(obj.ProgrammedAt().Text()), 11);
+  const std::string tel = Clean(telefon, 30);
+
+  DbfTable t;
+  if (!t.Open(Path().string()).ok()) {
+    Timed(host_, 10, "При выполнении программы произошла ошибка");
+    return RegistryStatus::DbError;
+  }
+  if (!existing) {
+    size_t count = 0;
+    t.Count(DbfQuery(), count);
+    DbfRecord rec = t.NewRecord();
+    bool ok = rec.SetNumber("ID", static_cast<double>(count + 1)).ok() &&
+              Put(rec, t, "SERIAL", Clean(s, 10)) && Put(rec, t, "IDENT", ident) &&
+              Put(rec, t, "US", us) && Put(rec, t, "OWNER", owner) && Put(rec, t, "START", start) &&
+              Put(rec, t, "PO", po) && Put(rec, t, "DATA", data) &&
+              (!remember || Put(rec, t, "TELEFON", tel));
+    if (!ok || !t.Append(rec).ok() || !t.Flush().ok()) {
+      Timed(host_, 10, "При выполнении программы произошла ошибка");
+      return RegistryStatus::DbError;
+    }
+  } else {
+    DbfRecord rec;
+    bool ok = t.Read(static_cast<uint32_t>(existing->recNo), rec).ok() && Put(rec, t, "US", us) &&
+              Put(rec, t, "START", start) && Put(rec, t, "PO", po) && Put(rec, t, "DATA", data) &&
+              (!remember || Put(rec, t, "TELEFON", tel));
+    if (!ok || !t.Update(static_cast<uint32_t>(existing->recNo), rec).ok() || !t.Flush().ok()) {
+      std::string sql = "UPDATE Vorn2dev.dbf SET US = " + Quote(us) + ", START = " + Quote(start) +
+                        ", PO = " + Quote(po) + ", DATA = " + Quote(data) +
+                        (remember ? ", TELEFON = " + Quote(tel) : std::string()) +
+                        " Where SERIAL = " + Quote(s);
+      AskTimed(host_, "Ошбика SetDataDev " + sql, "Ошибка");
+      return RegistryStatus::DbError;
+    }
+  }
+  t.Close();
+  auto row = FindBySerial(s);
+  if (!row) {
+    Timed(host_, 10, "При выполнении программы произошла ошибка");
+    return RegistryStatus::DbError;
+  }
+  LoadCurrent(*row, current);
+  return RegistryStatus::Ok;
+}
+
+void DeviceRegistry::LoadCurrent(const RegistryRow& row, CurrentDevice& current) const {
+  current.object = Utf8Sub(row.us, 0, 18);
+  current.owner = Utf8Sub(row.owner, 0, 10);
+  current.name = Utf8Sub(row.ident, 0, 10);
+  std::string key = SerialKey(row.serial);
+  current.serial = key.empty() ? Utf8Sub(row.serial, 0, 10) : key;
+  current.programmedAt = Utf8Sub(row.data, 0, 10);
+  current.start = Utf8Sub(row.start, 0, 20);
+  current.phoneOrAddress = Utf8Sub(row.telefon, 0, 30);
+  current.programVersion = Utf8Sub(row.po, 0, 18);
+  current.selected = true;
+}
+
+int DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDevice& current) {
+  LoadCurrent(row, current);
+  const std::string serial = current.serial;
+  SettingsImage image{};
+  DeviceFileStatus usd = DeviceIdentity::IsValidSerial(serial)
+                             ? ReadUsd(UsdPath(devDir_, serial), image)
+                             : DeviceFileStatus{DeviceFileError::BadSerial, ""};
+  if (!usd.ok()) {
+    host_.dialogs.ShowMessageBox("Информация о настройке прибора з/н " + serial + " отсутствует");
+    return 0;
+  }
+  for (auto& raw : acq.RawImages) raw = image;
+  acq.DevObj->LoadImage(image);
+  acq.DevObjHeat->LoadImage(image);
+  acq.DevObjFluid->LoadImage(image);
+  acq.DevObjSteam->LoadImage(image);
+  acq.DevObjC3H8->LoadImage(image);
+  acq.DeviceKind = DeviceKindOfImage(image);
+
+  TDateTime now = host_.clock.Now();
+  current.LatestDate = now;
+  auto earliest = ClockStamp(acq.KindImage().data() + image::kStartOfOperation).ToDateTime();
+  bool dateOk = earliest.has_value();
+  if (earliest) current.EarliestDate = *earliest;
+  VolumeRecord vc;
+  if (ReadVc(VcPath(devDir_, serial), vc).ok()) {
+    for (int n = 1; n <= 4; ++n) {
+      uint8_t bytes[4];
+      PutF32(bytes, vc.VcTotal[n - 1]);
+      acq.DevObj->SetVcTotal(n, bytes);
+    }
+    if (vc.LatestDate > 0 && vc.LatestDate < 2958466) {
+      current.LatestDate = vc.LatestDate;
+    } else {
+      dateOk = false;
+    }
+  }
+  if (!dateOk) {
+    host_.dialogs.ShowMessageBox("Ошибка системного времени прибора");
+    current.EarliestDate = now;
+    current.LatestDate = now;
+  }
+  return 1;
+}
+
+std::string DeviceRegistry::StatusText(const CurrentDevice& current, const TVorn2s* acq) {
+  std::string clock = "  Сист.время: ------";
+  if (acq && acq->DevObj && acq->DevObj->DeviceDate > 0) {
+    clock = "  Сист.время:" + FormatDate(acq->DevObj->DeviceDate);
+  }
+  return current.name + "  З/н:" + current.serial + "  Владелец:" + current.owner +
+         "  Объект:" + current.object + clock + "  Начало раб.:" + current.start;
+}
+
+}  // namespace vorn

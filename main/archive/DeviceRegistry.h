@@ -1,0 +1,72 @@
+#pragma once
+// The registry of known devices, "Vorn2dev.dbf" in DevDir: register or
+// refresh the connected device, list, search by serial, delete, and select
+// a device for viewing its archives without a connection. Serials are
+// compared by their number, so "0012345" and "12345" are one device.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Host.h"
+#include "main/archive/CurrentDevice.h"
+#include "main/link/LinkFields.h"
+
+namespace vorn {
+
+class TVorn2s;
+
+struct RegistryRow {
+  int64_t recNo = -1;  // row in the file
+  std::string id, serial, ident, us, owner, start, po, data, telefon;
+};
+
+// The connection window's boxes and fields that decide what is remembered.
+struct RegisterRequest {
+  bool usePhone = false;  // "Использовать телефон, введенный ниже"
+  bool useAddress = false;  // "Использовать адрес, введенный ниже"
+  std::string phone;
+  std::string address;
+};
+
+enum class RegistryStatus { Ok, NoRegistry, NotRegistered, BadSerial, DbError };
+
+class DeviceRegistry {
+ public:
+  DeviceRegistry(Host& host, std::filesystem::path devDir);
+
+  std::filesystem::path Path() const;
+  bool Exists() const;
+
+  // Inserts the device of the last settings read, or refreshes its row; then
+  // selects it as the current device. A box whose number was remembered is
+  // unchecked in `request`.
+  RegistryStatus RegisterDevice(TVorn2s& acq, RegisterRequest& request, CurrentDevice& current);
+
+  // Rows that are not deleted, in file order.
+  std::vector<RegistryRow> List() const;
+  // The row of a serial (numeric comparison); none when absent or not digits.
+  std::optional<RegistryRow> FindBySerial(const std::string& serial) const;
+  // Index of the serial in `rows` (numeric comparison), -1 when absent.
+  static int IndexOfSerial(const std::vector<RegistryRow>& rows, const std::string& serial);
+  bool Delete(const RegistryRow& row);
+
+  // Loads the row as the current device, and its saved settings image and
+  // totals into `acq`. 1 when the ".usd" file was found, else 0.
+  int SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDevice& current);
+
+  // "<name>  З/н:<serial>  Владелец:... " for the status bar.
+  static std::string StatusText(const CurrentDevice& current, const TVorn2s* acq);
+  // Text of the programming stamp as stored in DATA: the stamp text from
+  // its seventh character ("" for "Нет").
+  static std::string ProgrammedAtText(const std::string& stampText);
+  // Cut to `chars` characters with double quotes turned into spaces.
+  static std::string Clean(const std::string& utf8, size_t chars);
+
+ private:
+  void LoadCurrent(const RegistryRow& row, CurrentDevice& current) const;
+  Host& host_;
+  std::filesystem::path devDir_;
+};
+
+}  // namespace vorn

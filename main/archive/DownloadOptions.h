@@ -1,0 +1,26 @@
+#pragma once
+// What a download takes from the program's settings record, as plain values
+// (the settings record itself belongs to the shell).
+#include <array>
+#include <filesystem>
+
+namespace vorn {
+
+struct DownloadOptions {
+  std::filesystem::path dataDir;  // archive tables: dataDir / "V2_<serial>"
+  std::filesystem::path devDir;   // registry, ".usd", ".vc"
+  std::filesystem::path progDir;  // "sourse/" templates
+  int depth = 59;                 // days, 1..60
+  // Boxes "М1" "С1" "Ч1" ... "М4" "С4" "Ч4": monthly, daily, hourly per channel.
+  std::array<bool, 12> kinds{true, true, false, true, true, false,
+                             true, true, false, true, true, false};
+  bool readParamArchive = false;  // "Архив параметров прибора"
+  bool updateExisting = true;
+  bool modem = false;  // the connection window's "Модем" option
+
+  bool Monthly(int channel) const { return kinds[3 * (channel - 1)]; }
+  bool Daily(int channel) const { return kinds[3 * (channel - 1) + 1]; }
+  bool Hourly(int channel) const { return kinds[3 * (channel - 1) + 2]; }
+};
+
+}  // namespace vorn
