@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
 #include "common/dbf/DbfTable.h"
@@ -55,8 +55,11 @@ TemplateStatus CopyTemplate(const fs::path& templ, const fs::path& target) {
   }
   const fs::path tmp = target.string() + ".tmp" + std::to_string(::getpid());
   if (fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec)) {
-    // link() refuses an existing name, so a table created meanwhile survives.
-    (void)::link(tmp.c_str(), target.c_str());
+    // link() refuses an existing name, so a table created meanwhile survives;
+    // file systems without hard links get a plain rename.
+    if (::link(tmp.c_str(), target.c_str()) != 0 && errno != EEXIST && !fs::exists(target, ec)) {
+      fs::rename(tmp, target, ec);
+    }
   }
   std::error_code ignored;
   fs::remove(tmp, ignored);
