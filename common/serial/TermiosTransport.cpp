@@ -73,7 +73,11 @@ bool NoLines(int err) { return err == ENOTTY || err == EINVAL; }
 }  // namespace
 
 TermiosTransport::~TermiosTransport() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // The exclusive mark stays on a pseudo-terminal after close; without this a
+  // reopening by an ordinary user would be refused.
+  ioctl(fd_, TIOCNXCL);
+  close(fd_);
 }
 
 std::unique_ptr<TermiosTransport> TermiosTransport::Open(const std::string& path,
