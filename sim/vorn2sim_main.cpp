@@ -63,9 +63,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const int rc = server.Run();
   const ProtocolCounters& c = server.Protocol().Counters();
+  const LineCounters& lc = server.Counters();
   std::fprintf(stderr,
-               "vorn2sim: stopped; %d handshakes, %d clock reads, %d flash reads, %d clock writes, "
-               "%d current-value answers\n",
-               c.handshakes, c.clockReads, c.flashReads, c.clockWrites, c.currentValues);
+               "vorn2sim: stopped; %d handshakes (%d ignored), %d clock reads, %d flash reads, "
+               "%d clock writes, %d current-value answers, %d checksums spoilt, %ld bytes dropped, "
+               "%ld bytes in, %ld bytes out\n",
+               c.handshakes, c.silentHandshakes, c.clockReads, c.flashReads, c.clockWrites,
+               c.currentValues, c.corruptedReplies, lc.bytesDropped, lc.bytesIn, lc.bytesOut);
   return rc;
 }

@@ -1,0 +1,192 @@
+// The host's cable link against the simulator binary on a pseudo-terminal:
+// the handshake, the 240-byte clock read, the 4096-byte settings read and an
+// archive block, also when the line loses bytes, spoils checksums or the
+// device stays silent; and "vorn2ctl probe".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/EventPump.h"
+#include "common/Host.h"
+#include "common/RecordingDialogs.h"
+#include "common/RecordingTransferView.h"
+#include "main/device/TDevObjFluid.h"
+#include "main/link/DeviceLink.h"
+#include "sim/ArchiveLayout.h"
+#include "sim/ScenarioImage.h"
+#include "tests/SimProcess.h"
+
+namespace vorn::e2e {
+namespace {
+
+const char* const kClock = "15.03.2026 12:20:00";
+
+int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+// A host like the console tool's: real clock, no windows.
+class HostLink {
+ public:
+  explicit HostLink(const std::string& port)
+      : host_{SystemClock::Instance(), pump_, dialogs_, view_}, link_(host_, fields_) {
+    DirectPortSettings s;
+    s.PortName = port;
+    link_.SetPortSettings(s);
+    link_.BeginTransfer();
+    opened_ = link_.OpenLink();
+  }
+  ~HostLink() { link_.CloseLink(); }
+
+  bool Opened() const { return opened_; }
+  DeviceLink& Link() { return link_; }
+  Host& GetHost() { return host_; }
+  RecordingTransferView& View() { return view_; }
+
+  bool ReadSettings(std::vector<uint8_t>& image) {
+    image.assign(4096, 0);
+    for (int k = 0; k < 16; ++k) {
+      if (!link_.ReadFLASH(image.data() + 256 * k, 0, 0xF000 + 256 * k, 256)) return false;
+    }
+    return host_.AbortCode == 0;
+  }
+
+ private:
+  NullEventPump pump_;
+  RecordingDialogs dialogs_;
+  RecordingTransferView view_;
+  Host host_;
+  LinkFields fields_;
+  DeviceLink link_;
+  bool opened_ = false;
+};
+
+sim::Scenario ScenarioOf(const std::string& name, const std::string& serial = "") {
+  sim::ScenarioConfig c;
+  c.name = name;
+  c.serial = serial;
+  c.clock = sim::ParseDateTime(kClock);
+  return *sim::Scenario::Make(c);
+}
+
+std::vector<std::string> SimArgs(const std::string& scenario, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--scenario", scenario, "--clock", kClock};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+// Counter from the simulator's closing line, e.g. Count(text, "flash reads").
+long Count(const std::string& text, const std::string& what) {
+  const size_t at = text.find(" " + what);
+  if (at == std::string::npos) return -1;
+  size_t begin = text.rfind(' ', at - 1);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  if (text[begin] == '(') ++begin;
+  return std::strtol(text.c_str() + begin, nullptr, 10);
+}
+
+TEST(SimLink, StartLineSaysWhereAndWhatItPlays) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(SimArgs("heat", {"--serial", "4711"}))) << sim.Error();
+  for (const char* part : {"pseudo-terminal /dev/pts/", "scenario heat", "serial 0004711",
+                           "clock 15.03.2026 12:20:00"}) {
+    EXPECT_NE(sim.StartLine().find(part), std::string::npos) << sim.StartLine();
+  }
+  EXPECT_NE(sim.StartLine().find(sim.Link()), std::string::npos);
+}
+
+TEST(SimLink, ClockAndSettingsReadOverAPseudoTerminal) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(SimArgs("gas", {"--serial", "90210"}))) << sim.Error();
+  HostLink host(sim.Link());
+  ASSERT_TRUE(host.Opened()) << host.Link().LastOpenError;
+
+  uint8_t rtc[240] = {};
+  ASSERT_TRUE(host.Link().ReadRTC(rtc, 0, 240));
+  EXPECT_EQ(host.Link().CurrentDeviceNumber, "90210");
+  EXPECT_EQ(FromBcd(rtc[7]), 15);
+  EXPECT_EQ(FromBcd(rtc[8]), 3);
+  EXPECT_EQ(FromBcd(rtc[9]), 26);
+  EXPECT_EQ(FromBcd(rtc[4]), 12);
+  const int seconds = FromBcd(rtc[2]) * 60 + FromBcd(rtc[0]);
+  EXPECT_GE(seconds, 20 * 60);
+  EXPECT_LT(seconds, 20 * 60 + 30) << "the clock runs in real time from the given start";
+
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(host.ReadSettings(image));
+  const auto expected = sim::BuildScenarioImage(ScenarioOf("gas", "90210"));
+  ASSERT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
+  TDevObjFluid obj;
+  ASSERT_TRUE(obj.LoadImage(image));
+  EXPECT_EQ(obj.SerialNumber(), "0090210");
+  EXPECT_EQ(obj.MediumOf(1), 'V');
+  EXPECT_EQ(obj.MediumOf(4), 'L');
+
+  // An hourly block of the previous month, where the download reads it.
+  const sim::Scenario s = ScenarioOf("gas", "90210");
+  const sim::ArchiveGenerator gen(s);
+  const auto now = *sim::ParseDateTime(kClock);
+  const sim::FlashSpot spot = sim::ArchiveLayout::Hourly(2, {2026, 2, 10}, 10, s.ContractHour());
+  uint8_t block[234];
+  ASSERT_TRUE(host.Link().ReadFLASH(block, spot.sector, spot.address, 234));
+  for (int slot = 0; slot < 8; ++slot) {
+    const auto rec = gen.Hourly(2, {2026, 2, 10}, 10 + slot, now);
+    EXPECT_EQ(std::memcmp(block + 26 * slot, rec.bytes.data(), 26), 0) << slot;
+  }
+  EXPECT_EQ(host.GetHost().AbortCode, 0);
+}
+
+// Faults of the line or the device cost retries, not data.
+TEST(SimLink, FaultsEndWithTheSameImage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* counter;  // what the simulator must have done
+  };
+  const Case cases[] = {
+      {"dropped bytes", {"--drop-every", "700"}, "bytes dropped"},
+      {"spoilt checksums", {"--corrupt-crc-every", "3"}, "checksums spoilt"},
+      {"a silent handshake", {"--silent-handshakes", "1"}, "ignored)"},
+  };
+  const auto expected = sim::BuildScenarioImage(ScenarioOf("propane"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start(SimArgs("propane", c.args))) << sim.Error();
+    {
+      HostLink host(sim.Link());
+      ASSERT_TRUE(host.Opened());
+      uint8_t rtc[240];
+      ASSERT_TRUE(host.Link().ReadRTC(rtc, 0, 240));
+      EXPECT_EQ(FromBcd(rtc[8]), 3);
+      std::vector<uint8_t> image;
+      ASSERT_TRUE(host.ReadSettings(image));
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
+      EXPECT_EQ(host.Link().CurrentDeviceNumber, "34567");
+    }
+    sim.Stop();
+    EXPECT_GT(Count(sim.Stderr(), c.counter), 0) << sim.Stderr();
+    if (std::string(c.counter) != "ignored)") {
+      EXPECT_GT(Count(sim.Stderr(), "flash reads"), 16) << "failed requests were repeated";
+    }
+  }
+}
+
+TEST(SimLink, Vorn2ctlProbePrintsTheSerial) {
+#ifndef VORN2CTL_PATH
+  GTEST_SKIP() << "vorn2ctl is not built";
+#else
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(SimArgs("propane", {"--serial", "0907"}))) << sim.Error();
+  std::string out, err;
+  const int rc = RunProgram(
+      {VORN2CTL_PATH, "--home", sim.Directory(), "probe", "--port", sim.Link()}, &out, &err);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(out, "907\n") << err;
+#endif
+}
+
+}  // namespace
+}  // namespace vorn::e2e

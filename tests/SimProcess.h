@@ -1,0 +1,60 @@
+#pragma once
+// A vorn2sim process on a pseudo-terminal in a private temporary directory,
+// for end-to-end tests and benchmarks. The link path is what a host opens.
+//
+//   SimProcess sim;
+//   ASSERT_TRUE(sim.Start({"--scenario", "gas", "--clock", "15.03.2026 12:20:00"}))
+//       << sim.Error();
+//   DirectPortSettings s; s.PortName = sim.Link();
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn::e2e {
+
+class SimProcess {
+ public:
+  SimProcess() = default;
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // Runs the simulator with `args` and --pty <dir>/line, and waits (at most
+  // 10 s) for its start line. False with Error() set when it did not start.
+  bool Start(const std::vector<std::string>& args);
+  // Ends it with SIGTERM and waits; returns its exit status (-1 when it was
+  // not running). Stderr() and Usage() are then available.
+  int Stop();
+
+  const std::string& Link() const { return link_; }
+  const std::string& StartLine() const { return startLine_; }
+  const std::string& Error() const { return error_; }
+  const std::string& Stderr() const { return stderr_; }
+  // CPU time of the finished process.
+  const rusage& Usage() const { return usage_; }
+  const std::string& Directory() const { return dir_; }
+
+  // The built simulator.
+  static std::string Binary();
+
+ private:
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::string dir_;
+  std::string link_;
+  std::string startLine_;
+  std::string error_;
+  std::string stderr_;
+  rusage usage_{};
+};
+
+// Runs a program to its end (at most timeoutMs), collecting stdout and
+// stderr; returns the exit status, or -1 when it could not run or was killed
+// after the timeout.
+int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err,
+               int timeoutMs = 30000);
+
+}  // namespace vorn::e2e
