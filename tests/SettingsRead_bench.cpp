@@ -1,0 +1,125 @@
+// Reading the whole 4096-byte settings image from "vorn2sim --baud 9600" over
+// a pseudo-terminal: wall time against the wire time of the bytes exchanged
+// (10 bits per byte), and the CPU time the host spent.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/EventPump.h"
+#include "common/Host.h"
+#include "common/RecordingDialogs.h"
+#include "common/TransferView.h"
+#include "common/serial/TermiosTransport.h"
+#include "main/link/DeviceLink.h"
+#include "tests/CountingTransport.h"
+#include "tests/SimProcess.h"
+
+namespace vorn::e2e {
+namespace {
+
+constexpr int kBaud = 9600;
+
+// A transfer window nobody looks at: the link's own cost, not a recorder's.
+class QuietTransferView final : public TransferView {
+ public:
+  void SetText(TransferLabel label, const std::string& text) override {
+    if (label == TransferLabel::BufferState) bufferState_ = text;
+  }
+  std::string Text(TransferLabel label) const override {
+    return label == TransferLabel::BufferState ? bufferState_ : std::string();
+  }
+  void SetErrorLabelVisible(bool) override {}
+  void AddLine(TransferList, const std::string&) override {}
+  void ClearList(TransferList) override {}
+  void SetProgress(int) override {}
+
+ private:
+  std::string bufferState_;  // the handshake's flush watches it
+};
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double MonoSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_SettingsRead9600(benchmark::State& state) {
+  SimProcess sim;
+  if (!sim.Start({"--scenario", "gas", "--baud", std::to_string(kBaud)})) {
+    state.SkipWithError(sim.Error().c_str());
+    return;
+  }
+  double wall = 0, wire = 0, cpu = 0;
+  long bytes = 0;
+  for (auto _ : state) {
+    ByteCounts counts;
+    NullEventPump pump;
+    RecordingDialogs dialogs;
+    QuietTransferView view;
+    Host host{SystemClock::Instance(), pump, dialogs, view};
+    LinkFields fields;
+    DeviceLink link(host, fields);
+    DirectPortSettings s;
+    s.PortName = sim.Link();
+    s.OpenTransport = [&](std::string* error) -> std::unique_ptr<ByteTransport> {
+      auto inner = TermiosTransport::Open(sim.Link(), error);
+      if (!inner) return nullptr;
+      return std::make_unique<CountingTransport>(std::move(inner), counts);
+    };
+    link.SetPortSettings(s);
+    link.BeginTransfer();
+    if (!link.OpenLink()) {
+      state.SkipWithError("the link did not open");
+      return;
+    }
+    counts = {};
+    std::vector<uint8_t> image(4096);
+    const double cpu0 = CpuSeconds();
+    const double t0 = MonoSeconds();
+    bool ok = true;
+    for (int k = 0; k < 16 && ok; ++k) {
+      ok = link.ReadFLASH(image.data() + 256 * k, 0, 0xF000 + 256 * k, 256);
+    }
+    const double t1 = MonoSeconds();
+    const double cpu1 = CpuSeconds();
+    link.CloseLink();
+    if (!ok || host.AbortCode != 0) {
+      state.SkipWithError("the settings read failed");
+      return;
+    }
+    state.SetIterationTime(t1 - t0);
+    wall += t1 - t0;
+    cpu += cpu1 - cpu0;
+    bytes += counts.written + counts.read;
+    wire += static_cast<double>(counts.written + counts.read) * 10.0 / kBaud;
+  }
+  sim.Stop();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(bytes) / n;
+  state.counters["wire_s"] = wire / n;
+  state.counters["wall_s"] = wall / n;
+  state.counters["wall_per_wire"] = wall / wire;
+  state.counters["host_cpu_s"] = cpu / n;
+  state.counters["host_cpu_pct"] = 100.0 * cpu / wall;
+  // The simulator's own CPU over its whole life, start-up included.
+  const double simCpu = Seconds(sim.Usage().ru_utime) + Seconds(sim.Usage().ru_stime);
+  state.counters["sim_cpu_pct"] = 100.0 * simCpu / wall;
+}
+
+BENCHMARK(BM_SettingsRead9600)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace vorn::e2e
