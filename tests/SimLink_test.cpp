@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +137,24 @@ TEST(SimLink, ClockAndSettingsReadOverAPseudoTerminal) {
     EXPECT_EQ(std::memcmp(block + 26 * slot, rec.bytes.data(), 26), 0) << slot;
   }
   EXPECT_EQ(host.GetHost().AbortCode, 0);
+}
+
+TEST(SimLink, ClockWriteSetsTheDeviceClockToTheHostTime) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(SimArgs("heat"))) << sim.Error();
+  HostLink host(sim.Link());
+  ASSERT_TRUE(host.Opened());
+  ASSERT_TRUE(host.Link().WriteDeviceClock());
+  uint8_t rtc[240];
+  ASSERT_TRUE(host.Link().ReadRTC(rtc, 0, 240));
+  const sim::SimDateTime device{{2000 + FromBcd(rtc[9]), FromBcd(rtc[8]), FromBcd(rtc[7])},
+                                FromBcd(rtc[4]),
+                                FromBcd(rtc[2]),
+                                FromBcd(rtc[0])};
+  const int64_t skew = sim::ToSeconds(device) - sim::ToSeconds(sim::LocalNow());
+  EXPECT_LE(std::abs(skew), 30) << sim::FormatDateTime(device);
+  sim.Stop();
+  EXPECT_EQ(Count(sim.Stderr(), "clock writes"), 1) << sim.Stderr();
 }
 
 // Faults of the line or the device cost retries, not data.
