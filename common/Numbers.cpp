@@ -134,7 +134,7 @@ long double Pow10(int n) {
 
 std::string FloatToStr(double v) { return FloatToStrG(v, 15); }
 
-std::string FloatToStrG(double v, int precision) { return General(v, precision, -4, 0); }
+std::string FloatToStrG(double v, int precision) { return General(v, precision, -3, 0); }
 
 std::string FloatToStrSettings(double v) {
   if (!std::isfinite(v)) return {};

@@ -11,8 +11,8 @@ namespace vorn {
 // digits is "0.13", while 2.675 (2.67499999... in binary) is "2.67".
 
 // General format with at most 15 significant digits, no trailing zeros,
-// "." as separator; scientific ("1E-6", "1.5E20") when the value is below
-// 0.00001 in magnitude or has more than 15 integer digits. NaN/inf -> "NAN"/"INF".
+// "." as separator; scientific ("1E-5", "1.5E20") when the value is below
+// 0.0001 in magnitude or has more than 15 integer digits. NaN/inf -> "NAN"/"INF".
 std::string FloatToStr(double v);
 
 // General format with `precision` significant digits (same rules as above).
