@@ -51,13 +51,20 @@ sim::SimDate ToSim(TDateTime t) {
 // Table family of a channel as the host names it; none when no archive.
 std::optional<TableFamily> HostFamily(const sim::Scenario& s, int channel) {
   switch (s.Family(channel)) {
-    case sim::RecordFamily::GVRas: return TableFamily::GVRas;
-    case sim::RecordFamily::C3H8: return TableFamily::C3H8;
-    case sim::RecordFamily::GVSU: return TableFamily::GVSU;
-    case sim::RecordFamily::Par: return TableFamily::Par;
-    case sim::RecordFamily::Heat: return TableFamily::Heat;
-    case sim::RecordFamily::Fluid: return TableFamily::Fluid;
-    case sim::RecordFamily::None: break;
+    case sim::RecordFamily::GVRas:
+      return TableFamily::GVRas;
+    case sim::RecordFamily::C3H8:
+      return TableFamily::C3H8;
+    case sim::RecordFamily::GVSU:
+      return TableFamily::GVSU;
+    case sim::RecordFamily::Par:
+      return TableFamily::Par;
+    case sim::RecordFamily::Heat:
+      return TableFamily::Heat;
+    case sim::RecordFamily::Fluid:
+      return TableFamily::Fluid;
+    case sim::RecordFamily::None:
+      break;
   }
   return std::nullopt;
 }
@@ -68,20 +75,28 @@ std::vector<std::pair<const char*, double ArchiveRecord::*>> FloatColumns(TableF
     case TableFamily::GVRas:
     case TableFamily::C3H8:
       return {{"P", &ArchiveRecord::P}, {"VP", &ArchiveRecord::VP}, {"VC", &ArchiveRecord::VC}};
-    case TableFamily::GVSU: return {{"P", &ArchiveRecord::P}, {"VC", &ArchiveRecord::VC}};
+    case TableFamily::GVSU:
+      return {{"P", &ArchiveRecord::P}, {"VC", &ArchiveRecord::VC}};
     case TableFamily::Par:
-      return {{"P", &ArchiveRecord::P}, {"M", &ArchiveRecord::M}, {"VK", &ArchiveRecord::VK},
+      return {{"P", &ArchiveRecord::P},
+              {"M", &ArchiveRecord::M},
+              {"VK", &ArchiveRecord::VK},
               {"Q", &ArchiveRecord::Q}};
     case TableFamily::Heat:
-      return {{"P1", &ArchiveRecord::P1}, {"M1", &ArchiveRecord::M1}, {"P2", &ArchiveRecord::P2},
-              {"M2", &ArchiveRecord::M2}, {"Q", &ArchiveRecord::Q}};
-    case TableFamily::Fluid: return {{"V", &ArchiveRecord::V}, {"P", &ArchiveRecord::P}};
+      return {{"P1", &ArchiveRecord::P1},
+              {"M1", &ArchiveRecord::M1},
+              {"P2", &ArchiveRecord::P2},
+              {"M2", &ArchiveRecord::M2},
+              {"Q", &ArchiveRecord::Q}};
+    case TableFamily::Fluid:
+      return {{"V", &ArchiveRecord::V}, {"P", &ArchiveRecord::P}};
   }
   return {};
 }
 std::vector<std::pair<const char*, int ArchiveRecord::*>> IntColumns(TableFamily f) {
-  std::vector<std::pair<const char*, int ArchiveRecord::*>> c = {
-      {"NPIT", &ArchiveRecord::NPIT}, {"NDAT", &ArchiveRecord::NDAT}, {"VIZD", &ArchiveRecord::VIZD}};
+  std::vector<std::pair<const char*, int ArchiveRecord::*>> c = {{"NPIT", &ArchiveRecord::NPIT},
+                                                                 {"NDAT", &ArchiveRecord::NDAT},
+                                                                 {"VIZD", &ArchiveRecord::VIZD}};
   if (f == TableFamily::Heat) {
     c.push_back({"T1", &ArchiveRecord::T1});
     c.push_back({"T2", &ArchiveRecord::T2});
@@ -179,7 +194,8 @@ class Downloaded {
             << col << " at " << FormatDate(k.dt) << " " << k.h;
       }
       for (auto [col, field] : IntColumns(f)) {
-        EXPECT_EQ(*r.GetNumber(col), it->second.*field) << col << " at " << FormatDate(k.dt) << " " << k.h;
+        EXPECT_EQ(*r.GetNumber(col), it->second.*field)
+            << col << " at " << FormatDate(k.dt) << " " << k.h;
       }
     }
     if (!allowMissing) EXPECT_EQ(seen.size(), want.size());
@@ -220,8 +236,8 @@ std::string StartTextOf(const fs::path& home, const std::string& serial) {
 
 int RunDownload(const fs::path& home, const std::string& port, std::vector<std::string> extra,
                 std::string* out, std::string* err) {
-  std::vector<std::string> argv = {VORN2CTL_PATH, "--home", home.string(), "--yes", "download",
-                                   "--port", port};
+  std::vector<std::string> argv = {VORN2CTL_PATH, "--home", home.string(), "--yes",
+                                   "download",    "--port", port};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return RunProgram(argv, out, err, 110000);
 }
@@ -270,8 +286,9 @@ TEST_P(DownloadScenario, TablesHoldTheDeviceArchiveAndARepeatKeepsOneRowPerKey) 
     if (ParamRecord::Decode(rec.data(), usd).type != 0) ++changes;
   }
   DbfTable param;
-  ASSERT_TRUE(param.Open((d.TableDir() / ("V" + d.Serial() + "0A.dbf")).string(),
-                         DbfOpenMode::ReadOnly).ok());
+  ASSERT_TRUE(
+      param.Open((d.TableDir() / ("V" + d.Serial() + "0A.dbf")).string(), DbfOpenMode::ReadOnly)
+          .ok());
   size_t stored = 0;
   ASSERT_TRUE(param.Count(DbfQuery(), stored).ok());
   EXPECT_EQ(stored, changes);
@@ -292,8 +309,8 @@ TEST(DownloadLine, LostBytesStillGiveCorrectTables) {
       << sim.Error();
   const fs::path home = fs::path(sim.Directory()) / "home";
   std::string out, err;
-  int rc = RunDownload(home, sim.Link(), {"--depth", "4", "--kinds", "m1,d1,h1,h2", "--timeout", "4"},
-                       &out, &err);
+  int rc = RunDownload(home, sim.Link(),
+                       {"--depth", "4", "--kinds", "m1,d1,h1,h2", "--timeout", "4"}, &out, &err);
   ASSERT_EQ(rc, 0) << out << err;
   Downloaded d("gas", home);
   const std::string start = StartTextOf(home, d.Serial());
@@ -320,8 +337,11 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   RecordingTransferView view;
   Host host{SystemClock::Instance(), pump, dialogs, view};
   pump.Set([&] {
-    // Well into channel 1's hourly archive.
-    if (++pumps == 60 && host.AbortCode == 0) {
+    // Well into channel 1's hourly archive of the current month.
+    if (view.Text(TransferLabel::StepText) ==
+        "Часовые архивы канала 1 за текущий месяц. 03.03.2026")
+      ++pumps;
+    if (pumps == 1 && host.AbortCode == 0) {
       host.AbortCode = 3;
       host.UserAbort = true;
     }
@@ -359,7 +379,12 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   EXPECT_LT(rows, d.Hourly(1, f, acq.StartText, kDepth).size());
   d.Check(1, 'h', f, d.Hourly(1, f, acq.StartText, kDepth), /*allowMissing=*/true);
   EXPECT_FALSE(fs::exists(o.devDir / ("V2_" + d.Serial() + ".vc")));
-  EXPECT_TRUE(dialogs.Saw("Передача данных оборвана") || view.progress < 100);
+  // Nothing after the stop: channel 2's tables stay empty.
+  DbfTable t2;
+  ASSERT_TRUE(t2.Open(d.Table(2, 'h').string(), DbfOpenMode::ReadOnly).ok());
+  size_t rows2 = 1;
+  t2.Count(DbfQuery(), rows2);
+  EXPECT_EQ(rows2, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// vorn2ctl registry: the devices the program has talked to.
+#include <cstdio>
+
+#include "cli/CliCommand.h"
+#include "common/ConsoleDialogs.h"
+#include "common/ConsoleTransferView.h"
+#include "main/archive/DeviceRegistry.h"
+#include "main/shell/ProgramDir.h"
+#include "main/shell/TIniRecord.h"
+
+namespace vorn::cli {
+namespace {
+
+int Registry(CliContext& ctx) {
+  if (!ctx.args.empty()) {
+    std::fprintf(stderr, "vorn2ctl registry: unexpected argument %s\n", ctx.args[0].c_str());
+    return 2;
+  }
+  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
+  if (!dir.ok()) {
+    std::fprintf(stderr, "vorn2ctl registry: %s\n", dir.message.c_str());
+    return 2;
+  }
+  TIniRecord ini;
+  std::string devDir = TIniRecord::DefaultDevDir(dir.dir);
+  if (ini.Load(ProgramDir::IniPath(dir.dir)).ok() && !ini.DevDir().empty()) devDir = ini.DevDir();
+  ConsoleDialogs dialogs(2);
+  ConsoleTransferView view;
+  NullEventPump pump;
+  Host host{SystemClock::Instance(), pump, dialogs, view};
+  DeviceRegistry registry(host, devDir);
+  if (!registry.Exists()) {
+    std::fprintf(stderr, "vorn2ctl registry: no registry in %s\n", devDir.c_str());
+    return 1;
+  }
+  std::printf("ID\tSERIAL\tIDENT\tOWNER\tUS\tSTART\tPO\tDATA\tTELEFON\n");
+  for (const RegistryRow& r : registry.List()) {
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", r.id.c_str(), r.serial.c_str(),
+                r.ident.c_str(), r.owner.c_str(), r.us.c_str(), r.start.c_str(), r.po.c_str(),
+                r.data.c_str(), r.telefon.c_str());
+  }
+  return 0;
+}
+
+RegisterCommand reg("registry", "registry   list the devices of the registry", Registry);
+
+}  // namespace
+}  // namespace vorn::cli
