@@ -4,9 +4,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "common/EventPump.h"
 #include "common/RecordingDialogs.h"
+#include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFTrans.h"
 
 using namespace vorn;
@@ -154,6 +156,30 @@ class TFTransTest : public QObject {
     QCOMPARE(log->count(), TFTrans::kMaxListLines);
     QCOMPARE(log->item(0)->text(), QString::number(10));
     QCOMPARE(log->item(log->count() - 1)->text(), QString::number(TFTrans::kMaxListLines + 9));
+  }
+
+  // A transfer loop on the GUI thread sees the stop button at its next
+  // message processing.
+  void stopReachesARunningLoopThroughThePump() {
+    FakeClock clock;
+    QtEventPump pump;
+    RecordingDialogs dialogs;
+    TFTrans window(clock);
+    Host host{clock, pump, dialogs, window};
+    window.SetHost(&host);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+      QTest::mouseClick(window.findChild<QPushButton*>("abortButton"), Qt::LeftButton);
+    });
+    int steps = 0;
+    while (host.AbortCode == 0 && steps < 1000) {
+      window.SetText(TransferLabel::StateLabel, "Read Set " + std::to_string(steps));
+      host.pump.ProcessMessages();
+      ++steps;
+    }
+    QCOMPARE(host.AbortCode, 3);
+    QVERIFY(host.UserAbort);
+    QVERIFY(steps < 1000);
   }
 
   void errorLabelIsShownByItsWriter() {
