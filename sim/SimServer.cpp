@@ -171,9 +171,8 @@ void SimServer::Trace(const std::string& text) {
 }
 
 void SimServer::Disconnected() {
-  // Bytes on a line nobody listens to are lost; a half-received request too.
+  // Bytes on a line nobody listens to are lost.
   out_.clear();
-  in_.clear();
 }
 
 void SimServer::ReadInput(int64_t now) {
@@ -184,11 +183,12 @@ void SimServer::ReadInput(int64_t now) {
     if (n > 0) {
       counters_.bytesIn += n;
       for (ssize_t i = 0; i < n; ++i) {
-        // On a real line the k-th byte of a burst ends k byte times later.
+        // On a real line the k-th byte of a burst ends k byte times later;
+        // the device sees it then, and any answer leaves after that.
         int64_t at = now > lastArrival_ ? now : lastArrival_;
         at += byteNs_;
         lastArrival_ = at;
-        in_.emplace_back(at, buf[i]);
+        Receive(buf[i], at);
       }
       continue;
     }
@@ -207,34 +207,30 @@ void SimServer::ReadInput(int64_t now) {
   }
 }
 
-void SimServer::ProcessDue(int64_t now) {
+void SimServer::Receive(uint8_t byte, int64_t at) {
   std::vector<uint8_t> reply;
-  while (!in_.empty() && in_.front().first <= now) {
-    const auto [at, byte] = in_.front();
-    in_.pop_front();
-    reply.clear();
-    const ProtocolCounters before = protocol_.Counters();
-    protocol_.Feed(byte, MonoMs(at), reply);
-    const ProtocolCounters& after = protocol_.Counters();
-    if (after.silentHandshakes != before.silentHandshakes) Trace("handshake ignored on purpose");
-    if (after.outsideSession != before.outsideSession)
-      Trace("request outside a service session ignored");
-    if (after.badFrames != before.badFrames) Trace("garbled request frame ignored");
-    if (reply.empty()) continue;
-    Trace(protocol_.LastRequest());
-    int64_t start = at + static_cast<int64_t>(line_.slowMs) * 1'000'000;
-    if (start < lastDeparture_) start = lastDeparture_;
-    for (uint8_t b : reply) {
-      start += byteNs_;
-      ++replyBytes_;
-      if (line_.dropEvery > 0 && replyBytes_ % line_.dropEvery == 0) {
-        ++counters_.bytesDropped;
-        continue;  // the slot on the line passes without the byte
-      }
-      out_.emplace_back(start, b);
-    }
-    lastDeparture_ = start;
+  const ProtocolCounters before = protocol_.Counters();
+  protocol_.Feed(byte, MonoMs(at), reply);
+  const ProtocolCounters& after = protocol_.Counters();
+  if (after.silentHandshakes != before.silentHandshakes) Trace("handshake ignored on purpose");
+  if (after.outsideSession != before.outsideSession) {
+    Trace("request outside a service session ignored");
   }
+  if (after.badFrames != before.badFrames) Trace("garbled request frame ignored");
+  if (reply.empty()) return;
+  Trace(protocol_.LastRequest());
+  int64_t start = at + static_cast<int64_t>(line_.slowMs) * 1'000'000;
+  if (start < lastDeparture_) start = lastDeparture_;
+  for (uint8_t b : reply) {
+    start += byteNs_;
+    ++replyBytes_;
+    if (line_.dropEvery > 0 && replyBytes_ % line_.dropEvery == 0) {
+      ++counters_.bytesDropped;
+      continue;  // the slot on the line passes without the byte
+    }
+    out_.emplace_back(start, b);
+  }
+  lastDeparture_ = start;
 }
 
 bool SimServer::WriteDue(int64_t now) {
@@ -264,14 +260,10 @@ int SimServer::Run() {
   bool writeBlocked = false;
   for (;;) {
     const int64_t now = NowNs();
-    ProcessDue(now);
     writeBlocked = !WriteDue(now);
 
     int64_t wake = -1;
-    if (!in_.empty()) wake = in_.front().first;
-    if (!out_.empty() && !writeBlocked && (wake < 0 || out_.front().first < wake)) {
-      wake = out_.front().first;
-    }
+    if (!out_.empty() && !writeBlocked) wake = out_.front().first;
 
     pollfd fds[4];
     int nfds = 0;

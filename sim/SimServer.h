@@ -57,7 +57,9 @@ class SimServer {
   static int64_t NowNs();
   static int64_t MonoMs(int64_t ns) { return ns / 1000000; }
   void ReadInput(int64_t now);
-  void ProcessDue(int64_t now);
+  // Hands one byte to the device at its arrival time and schedules the
+  // answer, if any, on the line.
+  void Receive(uint8_t byte, int64_t at);
   bool WriteDue(int64_t now);
   void Disconnected();
   void Trace(const std::string& text);
@@ -77,7 +79,6 @@ class SimServer {
   int listenFd_ = -1;
   int connFd_ = -1;
 
-  std::deque<std::pair<int64_t, uint8_t>> in_;   // arrival time, byte
   std::deque<std::pair<int64_t, uint8_t>> out_;  // departure time, byte
   int64_t lastArrival_ = 0;
   int64_t lastDeparture_ = 0;

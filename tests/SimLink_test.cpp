@@ -158,40 +158,49 @@ TEST(SimLink, ClockWriteSetsTheDeviceClockToTheHostTime) {
 }
 
 // Faults of the line or the device cost retries, not data.
-TEST(SimLink, FaultsEndWithTheSameImage) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    const char* counter;  // what the simulator must have done
-  };
-  const Case cases[] = {
-      {"dropped bytes", {"--drop-every", "700"}, "bytes dropped"},
-      {"spoilt checksums", {"--corrupt-crc-every", "3"}, "checksums spoilt"},
-      {"a silent handshake", {"--silent-handshakes", "1"}, "ignored)"},
-  };
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* counter;  // what the simulator must have done; null: nothing to count
+  bool repeats;         // failed requests were sent again
+};
+
+class SimLinkFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SimLinkFaults, EndWithTheSameImage) {
+  const FaultCase& c = GetParam();
   const auto expected = sim::BuildScenarioImage(ScenarioOf("propane"));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start(SimArgs("propane", c.args))) << sim.Error();
-    {
-      HostLink host(sim.Link());
-      ASSERT_TRUE(host.Opened());
-      uint8_t rtc[240];
-      ASSERT_TRUE(host.Link().ReadRTC(rtc, 0, 240));
-      EXPECT_EQ(FromBcd(rtc[8]), 3);
-      std::vector<uint8_t> image;
-      ASSERT_TRUE(host.ReadSettings(image));
-      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
-      EXPECT_EQ(host.Link().CurrentDeviceNumber, "34567");
-    }
-    sim.Stop();
-    EXPECT_GT(Count(sim.Stderr(), c.counter), 0) << sim.Stderr();
-    if (std::string(c.counter) != "ignored)") {
-      EXPECT_GT(Count(sim.Stderr(), "flash reads"), 16) << "failed requests were repeated";
-    }
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(SimArgs("propane", c.args))) << sim.Error();
+  {
+    HostLink host(sim.Link());
+    ASSERT_TRUE(host.Opened());
+    uint8_t rtc[240];
+    ASSERT_TRUE(host.Link().ReadRTC(rtc, 0, 240));
+    EXPECT_EQ(FromBcd(rtc[8]), 3);
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(host.ReadSettings(image));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
+    EXPECT_EQ(host.Link().CurrentDeviceNumber, "34567");
+  }
+  sim.Stop();
+  if (c.counter) EXPECT_GT(Count(sim.Stderr(), c.counter), 0) << sim.Stderr();
+  const long reads = Count(sim.Stderr(), "flash reads");
+  if (c.repeats) {
+    EXPECT_GT(reads, 16) << sim.Stderr();
+  } else {
+    EXPECT_EQ(reads, 16) << sim.Stderr();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, SimLinkFaults,
+    ::testing::Values(
+        FaultCase{"DroppedBytes", {"--drop-every", "700"}, "bytes dropped", true},
+        FaultCase{"SpoiltChecksums", {"--corrupt-crc-every", "3"}, "checksums spoilt", true},
+        FaultCase{"SilentHandshake", {"--silent-handshakes", "1"}, "ignored)", false},
+        FaultCase{"SlowDevice", {"--slow-ms", "700"}, nullptr, false}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(SimLink, Vorn2ctlProbePrintsTheSerial) {
 #ifndef VORN2CTL_PATH
