@@ -3,30 +3,59 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <QToolButton>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 
+#include "main/archive/ArchiveTemplates.h"
+#include "main/archive/DeviceFiles.h"
+#include "main/archive/ui/TFArhParam.h"
 #include "main/shell/PrepareProgramDirectory.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QDate ToQDate(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return QDate(y, m, d);
+}
+
+TDateTime FromQDate(const QDate& q) { return EncodeDate(q.year(), q.month(), q.day()); }
+
+const char* const kPeriodTitles[3] = {"Месячные", "Суточные", "Часовые"};
+const char kPeriodLetters[3] = {'m', 'd', 'h'};
+
+// Grid cells when the grid's own default width is meant.
+constexpr int kDefaultColumnWidth = 64;
+constexpr int kRowHeight = 15;
 
 }  // namespace
 
@@ -41,33 +70,126 @@ TForm1::~TForm1() { FormDestroy(); }
 
 std::string TForm1::IniPath() const { return ProgramDir::IniPath(programDir_); }
 
+void TForm1::SetHost(Host* host) {
+  host_ = host;
+  if (host_ && !devLink_) {
+    devLink_ = std::make_unique<DeviceLink>(*host_, Link);
+    vorn2s_ = std::make_unique<TVorn2s>(*host_, *devLink_, Link, Current);
+    vorn2s_->HandshakeSerial = [this] { return devLink_->CurrentDeviceNumber; };
+    vorn2s_->RequestCurrentValues = [this](int limitMs, CurrentValuesRecord& rec,
+                                           const CurrentValuesWait& wait) {
+      return devLink_->RequestCurrentValues(limitMs, rec, wait);
+    };
+  }
+}
+
+void TForm1::SetParamArchiveWindow(TFArhParam* window) {
+  paramWindow_ = window;
+  if (!paramWindow_) return;
+  paramWindow_->SetTableSource([this] {
+    return ParamTablePath(DeviceTableDir(Ini.DataDir(), Current.serial), Current.serial);
+  });
+  paramWindow_->SetDialogs(host_ ? &host_->dialogs : nullptr);
+}
+
 void TForm1::BuildWindow() {
   setWindowTitle("Ворн Монитор v1.15.10 - Программа для съема данных с вычислителей \"Ворн-2\" ");
   resize(796, 497);
+  BuildMenu();
+  BuildCommandBar();
+  addToolBarBreak();
+  BuildRangeBar();
+  BuildTabs();
+  statusLabel_ = new QLabel(kNoDeviceText, this);
+  statusLabel_->setObjectName("statusText");
+  statusBar()->addWidget(statusLabel_, 1);
+}
 
-  // Top-level commands; the device and archive menus go in front of them.
-  aboutAction_ = menuBar()->addAction("О программе");
+void TForm1::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  deviceMenu_ = bar->addMenu("Прибор");
+  deviceMenu_->setObjectName("deviceMenu");
+  connectAction_ = deviceMenu_->addAction("Подключиться");
+  connectAction_->setObjectName("connectAction");
+  connect(connectAction_, &QAction::triggered, this, &TForm1::ConnectClick);
+
+  archiveMenu_ = bar->addMenu("Архивы");
+  archiveMenu_->setObjectName("archiveMenu");
+  downloadAction_ = archiveMenu_->addAction("Скачать");
+  downloadAction_->setObjectName("downloadAction");
+  connect(downloadAction_, &QAction::triggered, this, &TForm1::N2Click);
+  openAction_ = archiveMenu_->addAction("Открыть");
+  openAction_->setObjectName("openAction");
+  connect(openAction_, &QAction::triggered, this, &TForm1::OpenClick);
+  paramArchiveAction_ = archiveMenu_->addAction("Архив параметров");
+  paramArchiveAction_->setObjectName("paramArchiveAction");
+  connect(paramArchiveAction_, &QAction::triggered, this, &TForm1::ParamArchiveClick);
+  deleteAllAction_ = archiveMenu_->addAction("Удалить все");
+  deleteAllAction_->setObjectName("deleteAllAction");
+  connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
+
+  aboutAction_ = bar->addAction("О программе");
   aboutAction_->setObjectName("aboutAction");
   connect(aboutAction_, &QAction::triggered, this, &TForm1::AboutClick);
-  exitAction_ = menuBar()->addAction("Выход");
+  exitAction_ = bar->addAction("Выход");
   exitAction_->setObjectName("exitAction");
   connect(exitAction_, &QAction::triggered, this, &TForm1::ExitClick);
+}
 
-  // Date-range row; its commands come with the archive views, until then
-  // the selectors stay disabled.
+void TForm1::BuildCommandBar() {
+  commandBar_ = addToolBar("commands");
+  commandBar_->setObjectName("commandBar");
+  commandBar_->setMovable(false);
+  commandBar_->setIconSize(QSize(16, 16));
+  QStyle* st = style();
+  auto button = [&](const char* name, QStyle::StandardPixmap icon, const char* hint,
+                    void (TForm1::*handler)()) {
+    QAction* a = commandBar_->addAction(st->standardIcon(icon), hint);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
+  button("paramArchiveButton", QStyle::SP_FileDialogDetailedView, "Архив параметров",
+         &TForm1::ParamArchiveClick);
+  button("exitButton", QStyle::SP_DialogCloseButton, "Выход из программы", &TForm1::ExitClick);
+}
+
+void TForm1::BuildRangeBar() {
   rangeBar_ = addToolBar("range");
   rangeBar_->setObjectName("rangeBar");
   rangeBar_->setMovable(false);
+  rangeBar_->setIconSize(QSize(16, 16));
+  rangeBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+  // Short marks instead of pictures; the hints say the rest.
+  currentMonthAction_ = rangeBar_->addAction("Тек.");
+  currentMonthAction_->setObjectName("currentMonthButton");
+  currentMonthAction_->setToolTip("Показать текущий месяц");
+  connect(currentMonthAction_, &QAction::triggered, this, &TForm1::CurrentMonthClick);
+  wholeArchiveAction_ = rangeBar_->addAction("Весь");
+  wholeArchiveAction_->setObjectName("wholeArchiveButton");
+  wholeArchiveAction_->setToolTip("Показать весь архив");
+  connect(wholeArchiveAction_, &QAction::triggered, this, &TForm1::WholeArchiveClick);
+  previousMonthAction_ = rangeBar_->addAction("Пред.");
+  previousMonthAction_->setObjectName("previousMonthButton");
+  previousMonthAction_->setToolTip("Показать предыдущий месяц");
+  connect(previousMonthAction_, &QAction::triggered, this, &TForm1::PreviousMonthClick);
+
   yearBox_ = new QComboBox(this);
   yearBox_->setObjectName("yearSelector");
   yearBox_->setToolTip("Выбор года архива для отображения");
+  yearBox_->setMinimumContentsLength(8);
   monthBox_ = new QComboBox(this);
   monthBox_->setObjectName("monthSelector");
   monthBox_->setToolTip("Выбор месяца для отображения");
   monthBox_->setMaxVisibleItems(13);
+  monthBox_->setMinimumContentsLength(3);
   dayBox_ = new QComboBox(this);
   dayBox_->setObjectName("daySelector");
   dayBox_->setToolTip("Выбор дня для отображения");
+  dayBox_->setMinimumContentsLength(3);
   fromPicker_ = new QDateEdit(this);
   fromPicker_->setObjectName("fromPicker");
   fromPicker_->setToolTip("Выбор архива с данной даты");
@@ -79,7 +201,6 @@ void TForm1::BuildWindow() {
     p->setCalendarPopup(true);
     // Numbers stay in the C locale, month names in the calendar are Russian.
     p->calendarWidget()->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    p->setEnabled(false);
   }
   for (QComboBox* b : {yearBox_, monthBox_, dayBox_}) b->setEnabled(false);
   rangeBar_->addWidget(yearBox_);
@@ -90,10 +211,52 @@ void TForm1::BuildWindow() {
   rangeBar_->addWidget(new QLabel(" по ", this));
   rangeBar_->addWidget(toPicker_);
 
-  central_ = new QWidget(this);
-  central_->setObjectName("centralArea");
-  central_->setLayout(new QVBoxLayout);
-  setCentralWidget(central_);
+  // Only the user's choices count: filling the lists is no choice.
+  connect(yearBox_, &QComboBox::activated, this, &TForm1::YearSelectorChange);
+  connect(monthBox_, &QComboBox::activated, this, &TForm1::MonthSelectorChange);
+  connect(dayBox_, &QComboBox::activated, this, &TForm1::DaySelectorChange);
+  connect(fromPicker_->calendarWidget(), &QCalendarWidget::clicked, this,
+          &TForm1::FromPickerCloseUp);
+  connect(toPicker_->calendarWidget(), &QCalendarWidget::clicked, this, &TForm1::ToPickerCloseUp);
+  connect(fromPicker_, &QDateEdit::editingFinished, this, [this] {
+    if (fromPicker_->hasFocus()) FromPickerCloseUp();
+  });
+  connect(toPicker_, &QDateEdit::editingFinished, this, [this] {
+    if (toPicker_->hasFocus()) ToPickerCloseUp();
+  });
+}
+
+void TForm1::BuildTabs() {
+  channelTabs_ = new QTabWidget(this);
+  channelTabs_->setObjectName("channelTabs");
+  for (int ch = 1; ch <= 4; ++ch) {
+    auto* periods = new QTabWidget(channelTabs_);
+    periods->setObjectName(QString("periodTabs%1").arg(ch));
+    periodTabs_[ch - 1] = periods;
+    for (int p = 0; p < 3; ++p) {
+      auto* grid = new QTableWidget(periods);
+      grid->setObjectName(QString("grid%1%2").arg(ch).arg(kPeriodLetters[p]));
+      grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      grid->verticalHeader()->setVisible(false);
+      grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
+      grid->verticalHeader()->setDefaultSectionSize(kRowHeight + 3);
+      grid->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
+      grid->setWordWrap(false);
+      // Channel 1 grids allow column sizing and range selection.
+      if (ch == 1) {
+        grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+      } else {
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+      }
+      grids_[ch - 1][p] = grid;
+      periods->addTab(grid, kPeriodTitles[p]);
+    }
+    channelTabs_->addTab(periods, QString("Канал%1").arg(ch));
+    connect(periods, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
+  }
+  connect(channelTabs_, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
+  setCentralWidget(channelTabs_);
 }
 
 void TForm1::FormCreate() {
@@ -143,6 +306,10 @@ void TForm1::FormCreate() {
   if (!Ini.FillEmptyDirectories(programDir_)) {
     startupMessages_ << Q("Путь каталога программы не помещается в файл настроек: " + programDir_);
   }
+
+  // The table templates and the empty registry an installer would leave.
+  TemplateStatus templates = EnsureTemplates(Ini.ProgDir(), Ini.DevDir());
+  if (!templates.ok()) startupMessages_ << Q(templates.text);
 }
 
 void TForm1::FormShow() {
@@ -159,6 +326,10 @@ void TForm1::ShowStartupMessages() {
   const QStringList messages = startupMessages_;
   startupMessages_.clear();
   for (const QString& m : messages) host_->dialogs.ShowMessageBox(m.toStdString());
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+  if (host_) host_->dialogs.ShowMessageBox(text);
 }
 
 void TForm1::showEvent(QShowEvent* e) {
@@ -201,5 +372,379 @@ void TForm1::AboutClick() {
 }
 
 void TForm1::ExitClick() { close(); }
+
+// ---------------------------------------------------------------- grids
+
+QTableWidget* TForm1::ActiveGrid() const {
+  const int ch = channelTabs_->currentIndex() + 1;
+  return Grid(ch, periodTabs_[ch - 1]->currentIndex());
+}
+
+void TForm1::SelectTab(int channel, int period) {
+  // One view for the move, not one per tab widget.
+  const QSignalBlocker block(channelTabs_);
+  const QSignalBlocker blockPeriods(periodTabs_[channel - 1]);
+  channelTabs_->setCurrentIndex(channel - 1);
+  periodTabs_[channel - 1]->setCurrentIndex(period);
+}
+
+QString TForm1::StatusText() const { return statusLabel_->text(); }
+
+void TForm1::SetStatusText(const std::string& text) { statusLabel_->setText(Q(text)); }
+
+void TForm1::SetSelectorMode(SelectorMode mode) {
+  const QPalette base = QApplication::palette();
+  auto paint = [&](QWidget* w, bool window) {
+    QPalette p = w->palette();
+    const QColor c = window ? base.color(QPalette::Base) : base.color(QPalette::Button);
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+  };
+  const bool selectors = mode == SelectorMode::Selectors;
+  const bool calendar = mode == SelectorMode::Calendar;
+  for (QWidget* w : {static_cast<QWidget*>(yearBox_), static_cast<QWidget*>(monthBox_),
+                     static_cast<QWidget*>(dayBox_)}) {
+    paint(w, selectors);
+  }
+  paint(fromPicker_, calendar);
+  paint(toPicker_, calendar);
+  if (calendar) {
+    monthBox_->setEnabled(false);
+    dayBox_->setEnabled(false);
+  }
+}
+
+void TForm1::DataView(int rangeMode, int shortPrefix) {
+  // 1. Colours.
+  if (rangeMode == 0) SetSelectorMode(SelectorMode::Neutral);
+
+  // 2. Channel captions.
+  TDevObj* obj = vorn2s_ ? vorn2s_->DevObj.get() : nullptr;
+  const char kind = vorn2s_ ? vorn2s_->DeviceKind : '-';
+  for (int ch = 1; ch <= 4; ++ch) {
+    const char medium = obj ? static_cast<char>(obj->MediumOf(ch)) : '\xff';
+    channelTabs_->setTabText(ch - 1, Q(ArchiveView::TabCaption(kind, ch, medium)));
+  }
+
+  // 4. Active channel and period.
+  const int channel = channelTabs_->currentIndex() + 1;
+  const int period = periodTabs_[channel - 1]->currentIndex();
+
+  // 5. Selectors.
+  monthBox_->setEnabled(false);
+  dayBox_->setEnabled(false);
+  yearBox_->setEnabled(true);
+  if (RangeChosen == 0) {
+    const QSignalBlocker block(yearBox_);
+    yearBox_->clear();
+    for (const std::string& y :
+         DateRangeSelection::ViewYearList(Current.EarliestDate, host_ ? host_->clock.Now() : 0)) {
+      yearBox_->addItem(Q(y));
+    }
+  }
+  monthBox_->setEnabled(true);
+  dayBox_->setEnabled(period != 0);
+
+  // 6-9. The table of this channel and period.
+  ArchiveViewRequest r;
+  r.dataDir = Ini.DataDir();
+  r.serial = Current.serial;
+  r.deviceKind = kind;
+  r.channel = channel;
+  r.period = kPeriodLetters[period];
+  r.shortPrefix = shortPrefix == 1;
+  if (obj) {
+    obj->SelectChannel(channel);
+    r.info = ArchiveView::ChannelInfo(*obj, channel);
+    const std::string imageSerial = obj->SerialNumber();
+    r.imageSerial = IsValidSerial(imageSerial) ? CanonicalSerial(imageSerial) : imageSerial;
+  } else {
+    r.info.medium = '\xff';
+  }
+  r.rangeFilter = RangeChosen == 1;
+  r.begin = NewDate.BeginDate;
+  r.end = NewDate.EndDate;
+  if (ArchiveView::FamilyOf(kind, r.info.medium)) RangeChosen = 0;
+
+  const ArchiveGrid grid = ArchiveView::Build(r);
+  FillGrid(grids_[channel - 1][period], grid);
+  if (!grid.message.empty()) ShowMessage(grid.message);
+}
+
+void TForm1::FillGrid(QTableWidget* grid, const ArchiveGrid& data) {
+  grid->clear();
+  const bool dashes =
+      data.status == ArchiveViewStatus::NoTable || data.status == ArchiveViewStatus::NoFamily;
+  grid->setColumnCount(data.Columns());
+  if (dashes) {
+    // No header: the four cells are all "-".
+    grid->horizontalHeader()->setVisible(false);
+    grid->setRowCount(static_cast<int>(data.cells.size()));
+    for (int r = 0; r < static_cast<int>(data.cells.size()); ++r) {
+      for (int c = 0; c < data.Columns(); ++c) {
+        grid->setItem(r, c, new QTableWidgetItem(Q(data.cells[r][c])));
+      }
+    }
+    for (int c = 0; c < data.Columns(); ++c) grid->setColumnWidth(c, kDefaultColumnWidth);
+    return;
+  }
+  grid->horizontalHeader()->setVisible(true);
+  QStringList header;
+  for (const std::string& h : data.cells[0]) header << Q(h);
+  grid->setHorizontalHeaderLabels(header);
+  grid->setRowCount(data.DataRows());
+  for (int r = 1; r < static_cast<int>(data.cells.size()); ++r) {
+    for (int c = 0; c < data.Columns(); ++c) {
+      auto* item = new QTableWidgetItem(Q(data.cells[r][c]));
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(r - 1, c, item);
+    }
+  }
+  // The widths the layout names are the least a column gets; headers and
+  // dates in this font need a little more than the grid's default.
+  const QFontMetrics fm = grid->fontMetrics();
+  for (int c = 0; c < data.Columns(); ++c) {
+    const int wanted = data.widths[c] ? data.widths[c] : kDefaultColumnWidth;
+    int fit = fm.horizontalAdvance(header[c]) + 12;
+    if (c == 0) fit = std::max(fit, fm.horizontalAdvance("00.00.0000") + 12);
+    grid->setColumnWidth(c, std::max(wanted, fit));
+  }
+}
+
+// ---------------------------------------------------------------- ranges
+
+void TForm1::SetPickers(TDateTime from, TDateTime to) {
+  const QSignalBlocker a(fromPicker_), b(toPicker_);
+  fromPicker_->setDate(ToQDate(from));
+  toPicker_->setDate(ToQDate(to));
+}
+
+void TForm1::ApplyRange(const DateRange& range) {
+  NewDate.BeginDate = range.begin;
+  NewDate.EndDate = range.end;
+  PickerDates p = NewDate.Apply();
+  SetPickers(p.From, p.To);
+  OpenClick();
+}
+
+void TForm1::YearSelectorChange() {
+  auto range = DateRangeSelection::Year(yearBox_->currentText().toStdString(), Limits());
+  if (!range) return;
+  SetSelectorMode(SelectorMode::Selectors);
+  RangeChosen = 1;
+  ApplyRange(*range);
+}
+
+void TForm1::MonthSelectorChange() {
+  auto month = DateRangeSelection::Month(yearBox_->currentText().toStdString(),
+                                         monthBox_->currentText().toStdString());
+  if (!month) return;
+  SetSelectorMode(SelectorMode::Selectors);
+  {
+    const QSignalBlocker block(dayBox_);
+    dayBox_->clear();
+    for (const std::string& d : DateRangeSelection::DayList(month->days)) dayBox_->addItem(Q(d));
+    dayBox_->setCurrentIndex(0);
+  }
+  RangeChosen = 1;
+  ApplyRange(month->range);
+}
+
+void TForm1::DaySelectorChange() {
+  auto day = DateRangeSelection::Day(yearBox_->currentText().toStdString(),
+                                     monthBox_->currentText().toStdString(),
+                                     dayBox_->currentText().toStdString());
+  if (!day) return;
+  SetSelectorMode(SelectorMode::Selectors);
+  RangeChosen = 1;
+  ApplyRange(*day);
+}
+
+void TForm1::FromPickerCloseUp() {
+  SetSelectorMode(SelectorMode::Calendar);
+  PickerAction a = DateRangeSelection::FromPickerClosed(FromQDate(fromPicker_->date()),
+                                                        FromQDate(toPicker_->date()), Limits());
+  SetPickers(a.from, a.to);
+  RangeChosen = 1;
+  ApplyRange(a.range);
+}
+
+void TForm1::ToPickerCloseUp() {
+  SetSelectorMode(SelectorMode::Calendar);
+  PickerAction a = DateRangeSelection::ToPickerClosed(FromQDate(fromPicker_->date()),
+                                                      FromQDate(toPicker_->date()), Limits());
+  SetPickers(a.from, a.to);
+  RangeChosen = 1;
+  ApplyRange(a.range);
+}
+
+void TForm1::CurrentMonthClick() {
+  RangeChosen = 1;
+  ApplyRange(DateRangeSelection::CurrentMonth(host_ ? host_->clock.Now() : 0));
+}
+
+void TForm1::PreviousMonthClick() {
+  RangeChosen = 1;
+  ApplyRange(DateRangeSelection::PreviousMonth(host_ ? host_->clock.Now() : 0));
+}
+
+void TForm1::WholeArchiveClick() {
+  // RangeChosen stays as it is: the next view shows every record.
+  ApplyRange(DateRangeSelection::WholeArchive(Limits()));
+}
+
+void TForm1::OpenClick() { DataView(1, 0); }
+
+// ---------------------------------------------------------------- commands
+
+void TForm1::ApplyLinkSettings() {
+  if (!devLink_) return;
+  DirectPortSettings s;
+  const uint8_t type = Ini.LinkType();
+  s.ConnectionType = (type >= 1 && type <= 3) ? type : 1;
+  s.ComPortNo = Ini.ComPortNo() < 1 ? 1 : Ini.ComPortNo();
+  s.ProgramDir = programDir_;
+  const int timeout = Ini.ResponseTimeout();
+  s.ResponseTimeout = (timeout >= 1 && timeout <= 1000) ? timeout : 20;
+  devLink_->SetPortSettings(s);
+  Link.LinkKind = s.ConnectionType == TIniRecord::kLinkRS485 ? "RS485" : "RS232";
+}
+
+DownloadOptions TForm1::CurrentDownloadOptions() const {
+  DownloadOptions o;
+  o.dataDir = Ini.DataDir();
+  o.devDir = Ini.DevDir();
+  o.progDir = Ini.ProgDir();
+  o.depth = Ini.DownloadDays();
+  if (o.depth < 1 || o.depth > 60) o.depth = 59;
+  for (int n = 1; n <= 4; ++n) {
+    o.kinds[3 * (n - 1)] = Ini.DownloadKindChecked(n, DownloadKind::Monthly);
+    o.kinds[3 * (n - 1) + 1] = Ini.DownloadKindChecked(n, DownloadKind::Daily);
+    o.kinds[3 * (n - 1) + 2] = Ini.DownloadKindChecked(n, DownloadKind::Hourly);
+  }
+  o.readParamArchive = Ini.ReadParamArchive();
+  o.updateExisting = Ini.UpdateExisting();
+  o.modem = Ini.LinkType() == TIniRecord::kLinkModem;
+  return o;
+}
+
+void TForm1::RegisterCurrentDevice() {
+  DeviceRegistry registry(*host_, Ini.DevDir());
+  RegisterRequest none;
+  RegisterRequest& request = registerRequest_ ? registerRequest_() : none;
+  registry.RegisterDevice(*vorn2s_, request, Current);
+  if (Current.selected && !Current.serial.empty()) {
+    Ini.SetLastSerial(Current.serial);
+    SetStatusText(DeviceRegistry::StatusText(Current, vorn2s_.get()));
+  }
+}
+
+void TForm1::ConnectClick() {
+  if (!host_ || !devLink_) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setEnabled(false);
+  ApplyLinkSettings();
+  devLink_->BeginTransfer();
+  vorn2s_->SetOptions(CurrentDownloadOptions());
+  vorn2s_->StartPoll();
+  devLink_->OpenLink();
+  if (Link.Connected) vorn2s_->Settings();
+  setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  RegisterCurrentDevice();
+  DataView(0, 0);
+}
+
+void TForm1::N2Click() {
+  if (!host_ || !devLink_) return;
+  // 1. A new transfer.
+  ApplyLinkSettings();
+  devLink_->BeginTransfer();
+  devLink_->RepeatConnectDevice = 0;
+  vorn2s_->SetOptions(CurrentDownloadOptions());
+  devLink_->OpenLink();
+  // 2. The transfer window over the disabled main window.
+  setEnabled(false);
+  if (transferWindow_) {
+    transferWindow_->setEnabled(true);
+    transferWindow_->show();
+    transferWindow_->raise();
+  }
+  vorn2s_->StartPoll();
+  // 3.
+  DowArch();
+  // 4.
+  if (transferWindow_) {
+    transferWindow_->setEnabled(false);
+    transferWindow_->hide();
+  }
+  setEnabled(true);
+  RegisterCurrentDevice();
+  if (host_->AbortCode == 0) DataView(0, 0);
+  // 6.
+  if (!isMaximized()) showMaximized();
+}
+
+void TForm1::DowArch() {
+  if (vorn2s_) vorn2s_->DowArch();
+}
+
+void TForm1::ParamArchiveClick() {
+  if (Current.serial.empty()) {
+    ShowMessage("Для просмотра нужно выбрать вычислитель");
+    return;
+  }
+  if (!paramWindow_) return;
+  paramWindow_->show();
+  paramWindow_->raise();
+  paramWindow_->FormActivate();
+}
+
+void TForm1::DeleteAllClick() {
+  if (!host_) return;
+  host_->dialogs.AskYesNo("Вы действительно хотите удалить архивы?", "Подтверждение");
+  if (host_->dialogs.Choice != 1) return;
+  const std::string serial = Ini.LastSerial();
+  // A serial that cannot name a directory deletes nothing.
+  if (!IsValidSerial(serial)) {
+    ShowMessage("Данные не удалось удалить");
+    DataView(0, 0);
+    return;
+  }
+  std::error_code ec;
+  const fs::path dir = DeviceTableDir(Ini.DataDir(), serial);
+  if (fs::is_directory(dir, ec)) {
+    for (;;) {
+      // The first "*.dbf" left, again and again, until none is.
+      fs::path first;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dbf") {
+          first = it->path();
+          break;
+        }
+      }
+      if (ec) {
+        ShowMessage("Данные не удалось удалить");
+        DataView(0, 0);
+        return;
+      }
+      if (first.empty()) break;
+      if (!fs::remove(first, ec) || ec) {
+        ShowMessage("Файл " + (dir / "").string() + first.filename().string() +
+                    " не удалось удалить. Попробуйте перезагрузить программу и после этого "
+                    "удалить архивы");
+        return;
+      }
+    }
+    fs::remove(dir, ec);  // only when nothing else is left in it
+  }
+  fs::remove(UsdPath(Ini.DevDir(), serial), ec);
+  fs::remove(VcPath(Ini.DevDir(), serial), ec);
+  ShowMessage("Данные успешно удалены");
+  DataView(0, 0);
+}
 
 }  // namespace vorn

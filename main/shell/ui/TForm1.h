@@ -1,28 +1,45 @@
 #pragma once
-// The main window. This file holds its start-up and shutdown (settings
-// record, directories, formats, long-lived objects), the about box and the
-// exit command; the archive views and device commands are added to the
-// menu and the central area.
+// The main window: start-up and shutdown (settings record, directories,
+// formats, long-lived objects), the archive grids of the current device with
+// their date-range selectors, and the device and archive commands.
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "common/Host.h"
+#include "main/archive/ArchiveView.h"
+#include "main/archive/CurrentDevice.h"
+#include "main/archive/DeviceRegistry.h"
+#include "main/archive/DownloadOptions.h"
+#include "main/archive/TVorn2s.h"
+#include "main/link/DeviceLink.h"
+#include "main/link/LinkFields.h"
+#include "main/shell/DateRangeSelection.h"
 #include "main/shell/TIniRecord.h"
 #include "main/shell/TNewDate.h"
 
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTableWidget;
 class QToolBar;
 
 namespace vorn {
+
+class TFArhParam;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   // The process-wide date format of every picker and grid.
   static constexpr const char* kDateFormat = "dd.MM.yyyy";
+  static constexpr const char* kNoDeviceText = "Прибор не выбран";
 
   // Runs FormCreate: the settings record is loaded (or created) here,
   // before any other window exists. `programDir` has no trailing "/".
@@ -30,12 +47,28 @@ class TForm1 : public QMainWindow {
   // Saves the settings record if FormDestroy has not run yet.
   ~TForm1() override;
 
-  // The message window and the transfer state, once they exist.
-  void SetHost(Host* host) { host_ = host; }
+  // The message window and the transfer state, once they exist. The device
+  // link and the acquisition object are created with the first host.
+  void SetHost(Host* host);
+  // Windows this one shows.
+  void SetTransferWindow(QWidget* window) { transferWindow_ = window; }
+  void SetParamArchiveWindow(TFArhParam* window);
+  // What the connection window asks to remember with the device (its
+  // telephone and address boxes); nothing is remembered without it.
+  void SetRegisterRequestSource(std::function<RegisterRequest&()> source) {
+    registerRequest_ = std::move(source);
+  }
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
   TNewDate NewDate;
+  LinkFields Link;
+  CurrentDevice Current;
+  // Exist once SetHost was called.
+  DeviceLink* DevLink() const { return devLink_.get(); }
+  TVorn2s* Vorn2s() const { return vorn2s_.get(); }
+  // 1 after a user's range action until the next view has applied it.
+  int RangeChosen = 0;
 
   const std::string& ProgramDir() const { return programDir_; }
   std::string IniPath() const;
@@ -45,17 +78,46 @@ class TForm1 : public QMainWindow {
   // False when the record could not be written at shutdown.
   bool SettingsSaved() const { return settingsSaved_; }
 
-  // Menu and central area that the device and archive commands extend.
-  QWidget* CentralArea() const { return central_; }
+  // The port and link kind of the settings record, for the next opening.
+  void ApplyLinkSettings();
+  DownloadOptions CurrentDownloadOptions() const;
+  DateLimits Limits() const { return {Current.EarliestDate, Current.LatestDate}; }
+
+  // Menus and central area that later commands extend.
+  QMenu* DeviceMenu() const { return deviceMenu_; }
+  QMenu* ArchiveMenu() const { return archiveMenu_; }
+  QToolBar* CommandBar() const { return commandBar_; }
   QAction* AboutAction() const { return aboutAction_; }
   QAction* ExitAction() const { return exitAction_; }
+  QAction* ConnectAction() const { return connectAction_; }
+  QAction* DownloadAction() const { return downloadAction_; }
+  QAction* OpenAction() const { return openAction_; }
+  QAction* ParamArchiveAction() const { return paramArchiveAction_; }
+  QAction* DeleteAllAction() const { return deleteAllAction_; }
+  QAction* CurrentMonthAction() const { return currentMonthAction_; }
+  QAction* WholeArchiveAction() const { return wholeArchiveAction_; }
+  QAction* PreviousMonthAction() const { return previousMonthAction_; }
 
-  // Date selectors of the toolbar (filled at creation).
+  // Date selectors of the toolbar.
   QComboBox* YearSelector() const { return yearBox_; }
   QComboBox* MonthSelector() const { return monthBox_; }
   QComboBox* DaySelector() const { return dayBox_; }
   QDateEdit* FromPicker() const { return fromPicker_; }
   QDateEdit* ToPicker() const { return toPicker_; }
+
+  // Channel tabs, period tabs and the twelve grids (channel 1..4; period
+  // 0 monthly, 1 daily, 2 hourly).
+  QTabWidget* ChannelTabs() const { return channelTabs_; }
+  QTabWidget* PeriodTabs(int channel) const { return periodTabs_[channel - 1]; }
+  QTableWidget* Grid(int channel, int period) const { return grids_[channel - 1][period]; }
+  QTableWidget* ActiveGrid() const;
+  void SelectTab(int channel, int period);
+  QString StatusText() const;
+  void SetStatusText(const std::string& text);
+
+  // Shows the archive of the active tab. rangeMode 1 keeps the selector
+  // colours; shortPrefix 1 writes "т." before volume units.
+  void DataView(int rangeMode, int shortPrefix);
 
   // Handlers
   void FormCreate();
@@ -65,6 +127,20 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void AboutClick();
   void ExitClick();
+  void ConnectClick();         // "Подключиться"
+  void N2Click();              // "Скачать"
+  void DowArch();              // settings and every channel's archives
+  void OpenClick();            // "Открыть"
+  void ParamArchiveClick();    // "Архив параметров"
+  void DeleteAllClick();       // "Удалить все"
+  void CurrentMonthClick();    // "Показать текущий месяц"
+  void WholeArchiveClick();    // "Показать весь архив"
+  void PreviousMonthClick();   // "Показать предыдущий месяц"
+  void YearSelectorChange();   // a year chosen
+  void MonthSelectorChange();  // a month chosen
+  void DaySelectorChange();    // a day chosen
+  void FromPickerCloseUp();    // "from" date picked
+  void ToPickerCloseUp();      // "to" date picked
 
   // The four lines of the about box, the first one empty.
   static std::vector<std::string> AboutLines();
@@ -74,26 +150,58 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  enum class SelectorMode { Neutral, Selectors, Calendar };
+
   void BuildWindow();
+  void BuildMenu();
+  void BuildCommandBar();
+  void BuildRangeBar();
+  void BuildTabs();
   void ShowStartupMessages();
+  void ShowMessage(const std::string& text);
+  void SetSelectorMode(SelectorMode mode);
+  // Stores the range and applies it: pickers, then "Открыть".
+  void ApplyRange(const DateRange& range);
+  void SetPickers(TDateTime from, TDateTime to);
+  void FillGrid(QTableWidget* grid, const ArchiveGrid& data);
+  void RegisterCurrentDevice();
 
   std::string programDir_;
   Host* host_ = nullptr;
+  std::unique_ptr<DeviceLink> devLink_;
+  std::unique_ptr<TVorn2s> vorn2s_;
+  std::function<RegisterRequest&()> registerRequest_;
+  QWidget* transferWindow_ = nullptr;
+  TFArhParam* paramWindow_ = nullptr;
   QStringList startupMessages_;
   bool saveAtExit_ = true;
   bool destroyed_ = false;
   bool settingsSaved_ = true;
   bool shownOnce_ = false;
 
-  QWidget* central_ = nullptr;
+  QMenu* deviceMenu_ = nullptr;
+  QMenu* archiveMenu_ = nullptr;
   QAction* aboutAction_ = nullptr;
   QAction* exitAction_ = nullptr;
+  QAction* connectAction_ = nullptr;
+  QAction* downloadAction_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QAction* paramArchiveAction_ = nullptr;
+  QAction* deleteAllAction_ = nullptr;
+  QAction* currentMonthAction_ = nullptr;
+  QAction* wholeArchiveAction_ = nullptr;
+  QAction* previousMonthAction_ = nullptr;
+  QToolBar* commandBar_ = nullptr;
   QToolBar* rangeBar_ = nullptr;
   QComboBox* yearBox_ = nullptr;
   QComboBox* monthBox_ = nullptr;
   QComboBox* dayBox_ = nullptr;
   QDateEdit* fromPicker_ = nullptr;
   QDateEdit* toPicker_ = nullptr;
+  QTabWidget* channelTabs_ = nullptr;
+  std::array<QTabWidget*, 4> periodTabs_{};
+  std::array<std::array<QTableWidget*, 3>, 4> grids_{};
+  QLabel* statusLabel_ = nullptr;
 };
 
 }  // namespace vorn

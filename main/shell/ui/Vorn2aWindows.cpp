@@ -6,16 +6,22 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   Form1 = std::make_unique<TForm1>(programDir);
   Form5 = std::make_unique<TForm5>();
   FTrans = std::make_unique<TFTrans>(clock);
+  FArhParam = std::make_unique<TFArhParam>();
   FError = std::make_unique<TFError>();
   host = std::make_unique<Host>(Host{clock, pump, *FError, *FTrans});
   FTrans->SetHost(host.get());
   Form1->SetHost(host.get());
+  Form1->SetTransferWindow(FTrans.get());
+  Form1->SetParamArchiveWindow(FArhParam.get());
 }
 
 Vorn2aWindows::~Vorn2aWindows() {
   Form1->FormDestroy();
   // Later windows go first, the main window last.
+  Form1->SetParamArchiveWindow(nullptr);
+  Form1->SetTransferWindow(nullptr);
   FError.reset();
+  FArhParam.reset();
   FTrans->SetHost(nullptr);
   FTrans.reset();
   Form5.reset();

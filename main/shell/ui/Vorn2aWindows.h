@@ -9,6 +9,7 @@
 
 #include "common/Clock.h"
 #include "common/Host.h"
+#include "main/archive/ui/TFArhParam.h"
 #include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFError.h"
 #include "main/shell/ui/TFTrans.h"
@@ -32,6 +33,7 @@ class Vorn2aWindows {
   std::unique_ptr<TForm1> Form1;
   std::unique_ptr<TForm5> Form5;
   std::unique_ptr<TFTrans> FTrans;
+  std::unique_ptr<TFArhParam> FArhParam;
   std::unique_ptr<TFError> FError;
   std::unique_ptr<Host> host;
 };

@@ -1,0 +1,75 @@
+#include "main/archive/ui/TFArhParam.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "main/archive/ParamArchiveView.h"
+
+namespace vorn {
+
+TFArhParam::TFArhParam(QWidget* parent) : QDialog(parent) {
+  setObjectName("FArhParam");
+  setWindowTitle("Архив параметров");
+  resize(900, 480);
+
+  grid_ = new QTableWidget(this);
+  grid_->setObjectName("grid");
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->verticalHeader()->setVisible(false);
+  grid_->verticalHeader()->setDefaultSectionSize(20);
+  grid_->setWordWrap(false);
+  // The description is long: the last column takes the rest of the width.
+  grid_->horizontalHeader()->setStretchLastSection(true);
+
+  auto* panel = new QWidget(this);
+  auto* buttons = new QHBoxLayout(panel);
+  buttons->addStretch();
+  button1_ = new QPushButton("Закрыть", panel);
+  button1_->setObjectName("closeButton");
+  buttons->addWidget(button1_);
+  connect(button1_, &QPushButton::clicked, this, &TFArhParam::Button1Click);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(grid_, 1);
+  layout->addWidget(panel);
+}
+
+void TFArhParam::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous()) FormActivate();
+}
+
+void TFArhParam::FormActivate() {
+  const auto& header = ParamArchiveView::TableHeader();
+  grid_->clear();
+  grid_->setColumnCount(static_cast<int>(header.size()));
+  QStringList labels;
+  for (const std::string& h : header) labels << QString::fromStdString(h);
+  grid_->setHorizontalHeaderLabels(labels);
+  grid_->setRowCount(0);
+  if (!source_) return;
+
+  ParamListResult list = ParamArchiveView::Build(source_());
+  grid_->setRowCount(static_cast<int>(list.rows.size()));
+  for (int r = 0; r < static_cast<int>(list.rows.size()); ++r) {
+    for (int c = 0; c < 5; ++c) {
+      grid_->setItem(r, c, new QTableWidgetItem(QString::fromStdString(list.rows[r][c])));
+    }
+  }
+  grid_->resizeColumnsToContents();
+  // Headings are long; keep them readable without pushing the description
+  // out of sight.
+  if (grid_->columnWidth(3) > 420) grid_->setColumnWidth(3, 420);
+  if (dialogs_) {
+    for (const std::string& m : list.messages) dialogs_->ShowMessageBox(m);
+  }
+}
+
+void TFArhParam::Button1Click() { close(); }
+
+}  // namespace vorn

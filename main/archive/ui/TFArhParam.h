@@ -1,0 +1,43 @@
+#pragma once
+// "Архив параметров": the device's parameter changes, rebuilt from its
+// parameter-change table each time the window is shown.
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+
+#include "common/UserDialogs.h"
+
+class QPushButton;
+class QTableWidget;
+
+namespace vorn {
+
+class TFArhParam : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFArhParam(QWidget* parent = nullptr);
+
+  // Where the current device's table is; asked at every activation.
+  void SetTableSource(std::function<std::filesystem::path()> source) {
+    source_ = std::move(source);
+  }
+  void SetDialogs(UserDialogs* dialogs) { dialogs_ = dialogs; }
+
+  QTableWidget* Grid() const { return grid_; }
+  QPushButton* CloseButton() const { return button1_; }
+
+  // Handlers
+  void FormActivate();
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  std::function<std::filesystem::path()> source_;
+  UserDialogs* dialogs_ = nullptr;
+  QTableWidget* grid_;
+  QPushButton* button1_;
+};
+
+}  // namespace vorn
