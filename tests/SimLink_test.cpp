@@ -216,5 +216,20 @@ TEST(SimLink, Vorn2ctlProbePrintsTheSerial) {
 #endif
 }
 
+TEST(SimLink, Vorn2ctlProbeOverTcp) {
+#ifndef VORN2CTL_PATH
+  GTEST_SKIP() << "vorn2ctl is not built";
+#else
+  SimProcess sim;
+  ASSERT_TRUE(sim.StartTcp(SimArgs("gas", {"--serial", "5150"}))) << sim.Error();
+  ASSERT_EQ(sim.Link().rfind("tcp://127.0.0.1:", 0), 0u) << sim.Link();
+  std::string out, err;
+  const int rc = RunProgram(
+      {VORN2CTL_PATH, "--home", sim.Directory(), "probe", "--port", sim.Link()}, &out, &err);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(out, "5150\n") << err;
+#endif
+}
+
 }  // namespace
 }  // namespace vorn::e2e

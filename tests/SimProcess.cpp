@@ -57,7 +57,7 @@ SimProcess::~SimProcess() {
   Stop();
   if (!dir_.empty()) {
     unlink((dir_ + "/stderr.txt").c_str());
-    unlink(link_.c_str());
+    if (link_.rfind("tcp://", 0) != 0) unlink(link_.c_str());
     rmdir(dir_.c_str());
   }
 }
@@ -70,6 +70,30 @@ bool SimProcess::Start(const std::vector<std::string>& args) {
   }
   dir_ = tmpl;
   link_ = dir_ + "/line";
+  return Launch({"--pty", link_}, args);
+}
+
+bool SimProcess::StartTcp(const std::vector<std::string>& args) {
+  char tmpl[] = "/tmp/vorn-e2e-XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    error_ = std::string("mkdtemp: ") + std::strerror(errno);
+    return false;
+  }
+  dir_ = tmpl;
+  if (!Launch({"--tcp", "0"}, args)) return false;
+  const size_t at = startLine_.find("tcp://");
+  if (at == std::string::npos) {
+    error_ = "no TCP address in the start line: " + startLine_;
+    Stop();
+    return false;
+  }
+  const size_t end = startLine_.find(';', at);
+  link_ = startLine_.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  return true;
+}
+
+bool SimProcess::Launch(const std::vector<std::string>& where,
+                        const std::vector<std::string>& args) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
@@ -77,7 +101,8 @@ bool SimProcess::Start(const std::vector<std::string>& args) {
   }
   const int errFile =
       open((dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  std::vector<std::string> all = {Binary(), "--pty", link_};
+  std::vector<std::string> all = {Binary()};
+  all.insert(all.end(), where.begin(), where.end());
   all.insert(all.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid == 0) {

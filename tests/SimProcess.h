@@ -24,6 +24,9 @@ class SimProcess {
   // Runs the simulator with `args` and --pty <dir>/line, and waits (at most
   // 10 s) for its start line. False with Error() set when it did not start.
   bool Start(const std::vector<std::string>& args);
+  // The same on a free TCP port of 127.0.0.1; Link() is then
+  // "tcp://127.0.0.1:PORT".
+  bool StartTcp(const std::vector<std::string>& args);
   // Ends it with SIGTERM and waits; returns its exit status (-1 when it was
   // not running). Stderr() and Usage() are then available.
   int Stop();
@@ -40,6 +43,8 @@ class SimProcess {
   static std::string Binary();
 
  private:
+  bool Launch(const std::vector<std::string>& where, const std::vector<std::string>& args);
+
   pid_t pid_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
