@@ -1,6 +1,7 @@
 #pragma once
 // A typed value to compare table fields with in queries.
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "common/DateTime.h"
@@ -11,11 +12,11 @@ namespace vorn {
 class DbfValue {
  public:
   DbfValue() = default;  // the empty value (blank field)
-  static DbfValue Text(std::string utf8) { return DbfValue(Data(std::move(utf8))); }
-  static DbfValue Number(double v) { return DbfValue(Data(v)); }
-  static DbfValue Date(DbfDate d) { return DbfValue(Data(d)); }
+  static DbfValue Text(std::string utf8) { return Make<std::string>(std::move(utf8)); }
+  static DbfValue Number(double v) { return Make<double>(v); }
+  static DbfValue Date(DbfDate d) { return Make<DbfDate>(d); }
   static DbfValue DateOf(TDateTime dt) { return Date(DbfDate::FromDateTime(dt)); }
-  static DbfValue Logical(bool b) { return DbfValue(Data(b)); }
+  static DbfValue Logical(bool b) { return Make<bool>(b); }
 
   bool IsEmpty() const { return std::holds_alternative<std::monostate>(data_); }
   bool IsText() const { return std::holds_alternative<std::string>(data_); }
@@ -32,7 +33,12 @@ class DbfValue {
 
  private:
   using Data = std::variant<std::monostate, std::string, double, DbfDate, bool>;
-  explicit DbfValue(Data d) : data_(std::move(d)) {}
+  template <class T, class A>
+  static DbfValue Make(A&& a) {
+    DbfValue v;
+    v.data_.emplace<T>(std::forward<A>(a));
+    return v;
+  }
   Data data_;
 };
 
