@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -81,6 +82,21 @@ void PutToday(uint8_t* p) {
   p[0] = static_cast<uint8_t>(tm.tm_year % 256);
   p[1] = static_cast<uint8_t>(tm.tm_mon + 1);
   p[2] = static_cast<uint8_t>(tm.tm_mday);
+}
+
+// Puts `from` under the name `to` unless `to` exists; `from` may stay behind.
+// link() is atomic; file systems without hard links get a rename that
+// refuses to replace, or at last a checked plain rename.
+bool LinkNoReplace(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (::access(to.c_str(), F_OK) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool KnownVersion(uint8_t v) {
@@ -763,7 +779,7 @@ DbfStatus DbfTable::Create(const std::string& path, const std::vector<DbfField>&
     errno = err;
     return DbfStatus::Fail(DbfError::Io, "Нельзя создать таблицу " + name + ": " + SysError());
   }
-  if (::link(tmp.c_str(), path.c_str()) != 0) {
+  if (!LinkNoReplace(tmp, path)) {
     err = errno;
     ::unlink(tmp.c_str());
     if (err == EEXIST)
