@@ -14,7 +14,7 @@ namespace vorn {
 TFArhParam::TFArhParam(QWidget* parent) : QDialog(parent) {
   setObjectName("FArhParam");
   setWindowTitle("Архив параметров");
-  resize(900, 480);
+  resize(1100, 520);
 
   grid_ = new QTableWidget(this);
   grid_->setObjectName("grid");
@@ -22,8 +22,8 @@ TFArhParam::TFArhParam(QWidget* parent) : QDialog(parent) {
   grid_->verticalHeader()->setVisible(false);
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->setWordWrap(false);
-  // The description is long: the last column takes the rest of the width.
-  grid_->horizontalHeader()->setStretchLastSection(true);
+  // Descriptions are long: the grid scrolls sideways rather than cut them.
+  grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
   auto* panel = new QWidget(this);
   auto* buttons = new QHBoxLayout(panel);
@@ -58,13 +58,15 @@ void TFArhParam::FormActivate() {
   grid_->setRowCount(static_cast<int>(list.rows.size()));
   for (int r = 0; r < static_cast<int>(list.rows.size()); ++r) {
     for (int c = 0; c < 5; ++c) {
-      grid_->setItem(r, c, new QTableWidgetItem(QString::fromStdString(list.rows[r][c])));
+      auto* item = new QTableWidgetItem(QString::fromStdString(list.rows[r][c]));
+      item->setToolTip(item->text());
+      grid_->setItem(r, c, item);
     }
   }
   grid_->resizeColumnsToContents();
   // Headings are long; keep them readable without pushing the description
   // out of sight.
-  if (grid_->columnWidth(3) > 420) grid_->setColumnWidth(3, 420);
+  if (grid_->columnWidth(3) > 380) grid_->setColumnWidth(3, 380);
   if (dialogs_) {
     for (const std::string& m : list.messages) dialogs_->ShowMessageBox(m);
   }

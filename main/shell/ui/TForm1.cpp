@@ -31,6 +31,8 @@
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/ui/TFArhParam.h"
+#include "main/device/ClockStamp.h"
+#include "main/device/ImageLayout.h"
 #include "main/shell/PrepareProgramDirectory.h"
 #include "main/shell/ProgramDir.h"
 
@@ -502,13 +504,15 @@ void TForm1::FillGrid(QTableWidget* grid, const ArchiveGrid& data) {
     }
   }
   // The widths the layout names are the least a column gets; headers and
-  // dates in this font need a little more than the grid's default.
+  // values in this font may need more than that, and are never cut.
   const QFontMetrics fm = grid->fontMetrics();
   for (int c = 0; c < data.Columns(); ++c) {
     const int wanted = data.widths[c] ? data.widths[c] : kDefaultColumnWidth;
-    int fit = fm.horizontalAdvance(header[c]) + 12;
-    if (c == 0) fit = std::max(fit, fm.horizontalAdvance("00.00.0000") + 12);
-    grid->setColumnWidth(c, std::max(wanted, fit));
+    int fit = fm.horizontalAdvance(header[c]);
+    for (size_t r = 1; r < data.cells.size(); ++r) {
+      fit = std::max(fit, fm.horizontalAdvance(Q(data.cells[r][c])));
+    }
+    grid->setColumnWidth(c, std::max(wanted, fit + 12));
   }
 }
 
@@ -634,6 +638,13 @@ void TForm1::RegisterCurrentDevice() {
   RegisterRequest none;
   RegisterRequest& request = registerRequest_ ? registerRequest_() : none;
   registry.RegisterDevice(*vorn2s_, request, Current);
+  // The device just read bounds the selectable dates: from its start of
+  // operation (otherwise the year list would begin in 1899 for a device
+  // never selected before) to its clock date, which the read has set.
+  if (!vorn2s_->Serial.empty() && vorn2s_->Serial == Current.serial) {
+    auto start = ClockStamp(vorn2s_->KindImage().data() + image::kStartOfOperation).ToDateTime();
+    if (start) Current.EarliestDate = *start;
+  }
   if (Current.selected && !Current.serial.empty()) {
     Ini.SetLastSerial(Current.serial);
     SetStatusText(DeviceRegistry::StatusText(Current, vorn2s_.get()));

@@ -434,6 +434,9 @@ class TForm1GridsTest : public QObject {
     form.Ini.SetComPortNo(1);
     form.Ini.SetDownloadDays(3);
     form.Ini.SetDownloadKindChecked(1, DownloadKind::Hourly, true);
+    form.Ini.SetReadParamArchive(scenario == "gas");
+    TFArhParam params;
+    form.SetParamArchiveWindow(&params);
     form.show();
 
     // What the user sees while the transfer runs.
@@ -486,7 +489,23 @@ class TForm1GridsTest : public QObject {
       }
     }
     QVERIFY(checked >= 2);
+    // The year list runs from the start of operation, 13 months back.
+    const int year = QDate::currentDate().year();
+    QCOMPARE(Items(form.YearSelector()),
+             (QStringList{QString::number(year - 1), QString::number(year)}));
     if (scenario == "gas") {
+      // The parameter changes read with the archives.
+      DbfTable changes;
+      QVERIFY(changes.Open((dir / ParamTableName(serial)).string(), DbfOpenMode::ReadOnly).ok());
+      size_t stored = 0;
+      QVERIFY(changes.Count(DbfQuery(), stored).ok());
+      QVERIFY(stored > 0);
+      form.ParamArchiveAction()->trigger();
+      QCOMPARE(params.Grid()->rowCount(), static_cast<int>(stored));
+      if (!qgetenv("VORN_SHOT_DIR").isEmpty()) {
+        params.grab().save(QString(qgetenv("VORN_SHOT_DIR")) + "/arhparam-gas.png");
+      }
+      params.hide();
       QCOMPARE(form.ChannelTabs()->tabText(1), QString("Канал 2(ВОЗДУХ (СУ)"));
       QCOMPARE(form.Grid(1, 2)->columnCount(), 9);
       QCOMPARE(form.Grid(3, 0)->columnCount(), 10);
@@ -516,6 +535,7 @@ class TForm1GridsTest : public QObject {
       }
     }
     form.hide();
+    form.SetParamArchiveWindow(nullptr);
   }
 };
 
