@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "main/archive/ArchiveTemplates.h"
+
 namespace vorn {
 
 ProgramDirResult PrepareProgramDirectory(const std::string& dir) {
@@ -17,6 +19,10 @@ ProgramDirResult PrepareProgramDirectory(const std::string& dir) {
               "Не удалось создать каталог " + p.lexically_normal().string() + ": " + reason};
     }
   }
+  // The dBase templates and the empty registry, as an installer would leave them.
+  const TemplateStatus templates =
+      EnsureTemplates(fs::path(dir), fs::path(dir) / "Data" / "Dev");
+  if (!templates.ok()) return {ProgramDirError::CreateFailed, dir, templates.text};
   return {ProgramDirError::None, dir, {}};
 }
 

@@ -6,10 +6,9 @@
 
 namespace vorn {
 
-// Creates the program directory itself, "Data/", "Data/Dev/" and "Report/"
-// when missing; existing content is never touched. This is the one place
-// where the rest of the installed layout (dBase templates, empty device
-// registry) gets created as well once that code exists.
+// Creates the program directory itself, "Data/", "Data/Dev/", "Report/",
+// the dBase templates in "sourse/" and the empty registry
+// "Data/Dev/Vorn2dev.dbf" when missing; existing content is never touched.
 ProgramDirResult PrepareProgramDirectory(const std::string& dir);
 
 }  // namespace vorn

@@ -90,9 +90,11 @@ TEST_F(ProgramDirTest, PrepareCreatesTheLayoutAndKeepsContent) {
   const fs::path home = root_ / "new" / "Vorn2a";
   ProgramDirResult r = PrepareProgramDirectory(home.string());
   ASSERT_TRUE(r.ok()) << r.message;
-  for (const char* sub : {"Data", "Data/Dev", "Report"}) {
+  for (const char* sub : {"Data", "Data/Dev", "Report", "sourse"}) {
     EXPECT_TRUE(fs::is_directory(home / sub)) << sub;
   }
+  EXPECT_TRUE(fs::is_regular_file(home / "Data" / "Dev" / "Vorn2dev.dbf"));
+  EXPECT_TRUE(fs::is_regular_file(home / "sourse" / "GVRas.DBF"));
   std::ofstream(home / "Data" / "Dev" / "keep.txt") << "stored";
   ASSERT_TRUE(PrepareProgramDirectory(home.string()).ok());
   std::ifstream in(home / "Data" / "Dev" / "keep.txt");
