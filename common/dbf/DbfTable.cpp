@@ -414,7 +414,14 @@ struct DbfTable::Impl {
       const DbfField& f = layout->Fields()[static_cast<size_t>(r.field)];
       const DbfValue& v = c.value;
       bool ok = false;
-      if (v.IsEmpty()) {
+      bool isText = f.type == DbfType::Character || f.type == DbfType::Memo;
+      if (isText && v.IsText() && dbftext::TrimRight(v.AsText()).empty() && c.op != DbfOp::Lt &&
+          c.op != DbfOp::Le && c.op != DbfOp::Gt && c.op != DbfOp::Ge) {
+        // A blank text is stored as a blank field: compare as such.
+        r.value = DbfValue();
+        r.op = c.op == DbfOp::Ne ? DbfOp::Ne : DbfOp::Eq;
+        ok = true;
+      } else if (v.IsEmpty()) {
         ok = c.op == DbfOp::Eq || c.op == DbfOp::Ne;
       } else if (c.op == DbfOp::EqNoCase) {
         ok = v.IsText() && (f.type == DbfType::Character || f.type == DbfType::Memo);
