@@ -693,6 +693,8 @@ void TForm1::N2Click() {
   setEnabled(true);
   RegisterCurrentDevice();
   if (host_->AbortCode == 0) DataView(0, 0);
+  // 5. The modem is hung up by the modem commands once they exist.
+  if (Link.BatchPolling) SetStatusText(StatusText().toStdString() + " Опрос завершен");
   // 6.
   if (!isMaximized()) showMaximized();
 }

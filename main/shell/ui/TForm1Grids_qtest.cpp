@@ -132,6 +132,28 @@ struct Rig {
   }
 };
 
+QString SimPath() { return QString(VORN_BINARY_DIR) + "/sim/vorn2sim"; }
+
+// vorn2sim on a pseudo-terminal that COM1 of the program directory names.
+struct SimDevice {
+  QProcess process;
+  bool Start(const QString& scenario, const QString& home, const QString& link) {
+    QDir().mkpath(home);
+    QFile ports(home + "/ports.ini");
+    if (!ports.open(QIODevice::WriteOnly)) return false;
+    ports.write(("COM1=" + link + "\n").toUtf8());
+    ports.close();
+    process.start(SimPath(), {"--pty", link, "--scenario", scenario});
+    if (!process.waitForStarted()) return false;
+    return QTest::qWaitFor([&] { return QFile::exists(link); }, 5000);
+  }
+  ~SimDevice() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) process.kill();
+  }
+};
+
 Row Gas(TDateTime dt, int hour = 0) {
   return {dt, hour, {{"P", 0.512}, {"T", 2932}, {"VP", 0.00016}, {"VC", 2.5}, {"NPIT", 0}}};
 }
@@ -389,6 +411,34 @@ class TForm1GridsTest : public QObject {
     QVERIFY(fs::exists(fs::path(rig.DataDir()) / "keep"));
   }
 
+  void connectReadsTheSettingsAndRegisters() {
+    if (!QFile::exists(SimPath())) QSKIP("vorn2sim is not built: no connection test");
+    QTemporaryDir tmp;
+    const QString home = tmp.path() + "/Vorn2a";
+    SimDevice device;
+    QVERIFY(device.Start("gas", home, tmp.path() + "/vorn2sim-link"));
+    RecordingDialogs dialogs;
+    RecordingTransferView view;
+    QtEventPump pump;
+    Host host{SystemClock::Instance(), pump, dialogs, view};
+    TForm1 form(home.toStdString());
+    form.SetHost(&host);
+    form.Ini.SetComPortNo(1);
+
+    form.ConnectAction()->trigger();
+    QVERIFY(form.isEnabled());
+    QCOMPARE(form.Current.serial, std::string("12345"));
+    QVERIFY(fs::exists(fs::path(form.Ini.DevDir()) / "V2_12345.usd"));
+    DeviceRegistry registry(host, form.Ini.DevDir());
+    QVERIFY(registry.FindBySerial("12345").has_value());
+    QVERIFY(form.StatusText().contains("З/н:12345"));
+    QCOMPARE(form.ChannelTabs()->tabText(0), QString("Канал 1(ГАЗ (С РАСХОДОМЕРОМ))"));
+    // No archive was read yet: the empty tables show their headers.
+    QCOMPARE(form.Grid(1, 0)->rowCount(), 0);
+    QCOMPARE(form.Grid(1, 0)->columnCount(), 8);
+    QVERIFY2(dialogs.calls.empty(), dialogs.calls.empty() ? "" : dialogs.calls[0].text.c_str());
+  }
+
   void downloadFromTheSimulatorFillsTheGrids_data() {
     QTest::addColumn<QString>("scenario");
     QTest::newRow("gas") << "gas";
@@ -398,30 +448,11 @@ class TForm1GridsTest : public QObject {
 
   void downloadFromTheSimulatorFillsTheGrids() {
     QFETCH(QString, scenario);
-    const QString sim = QString(VORN_BINARY_DIR) + "/sim/vorn2sim";
-    if (!QFile::exists(sim)) QSKIP("vorn2sim is not built: no download test");
-
+    if (!QFile::exists(SimPath())) QSKIP("vorn2sim is not built: no download test");
     QTemporaryDir tmp;
     const QString home = tmp.path() + "/Vorn2a";
-    const QString link = tmp.path() + "/vorn2sim-link";
-    QDir().mkpath(home);
-    {
-      QFile ports(home + "/ports.ini");
-      QVERIFY(ports.open(QIODevice::WriteOnly));
-      ports.write(("COM1=" + link + "\n").toUtf8());
-    }
-    QProcess device;
-    device.start(sim, {"--pty", link, "--scenario", scenario});
-    QVERIFY(device.waitForStarted());
-    // Stopped however the test ends.
-    struct Stop {
-      QProcess& p;
-      ~Stop() {
-        p.terminate();
-        if (!p.waitForFinished(3000)) p.kill();
-      }
-    } stop{device};
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(link); }, 5000));
+    SimDevice device;
+    QVERIFY(device.Start(scenario, home, tmp.path() + "/vorn2sim-link"));
 
     RecordingDialogs dialogs;
     QtEventPump pump;
@@ -445,10 +476,7 @@ class TForm1GridsTest : public QObject {
     probe.setInterval(20);
     QObject::connect(&probe, &QTimer::timeout, [&] {
       if (transfer.isVisible()) seenTransfer = true;
-      if (form.isEnabled())
-        mainEnabled = true;
-      else
-        mainEnabled = false;
+      mainEnabled = form.isEnabled();
       if (seenTransfer) probe.stop();
     });
     probe.start();

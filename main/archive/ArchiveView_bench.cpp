@@ -1,0 +1,60 @@
+// Filling a grid from a table of the size a download leaves: 60 days of
+// hourly records.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "common/dbf/DbfTable.h"
+#include "main/archive/ArchiveTemplates.h"
+#include "main/archive/ArchiveView.h"
+#include "main/archive/DeviceFiles.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path MakeTable(int days) {
+  const fs::path dir = fs::temp_directory_path() / "archive_view_bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "V2_12345");
+  const std::string path = (dir / "V2_12345" / ArchiveTableName("12345", 1, 'h')).string();
+  DbfTable::Create(path, ArchiveTableSchema(TableFamily::GVRas));
+  DbfTable t;
+  t.Open(path);
+  for (int d = 0; d < days; ++d) {
+    for (int h = 0; h < 24; ++h) {
+      DbfRecord rec = t.NewRecord();
+      rec.SetText("SERIAL", "12345");
+      rec.SetDateTime("DT", EncodeDate(2009, 1, 1) + d);
+      rec.SetNumber("H", h);
+      rec.SetNumber("P", 0.5 + h * 0.001);
+      rec.SetNumber("T", 2900 + h);
+      rec.SetNumber("VP", 0.012345 * h);
+      rec.SetNumber("VC", 0.023456 * h);
+      rec.SetNumber("NPIT", h == 5 ? 10 : 0);
+      t.Append(rec);
+    }
+  }
+  return dir;
+}
+
+void BM_HourlyGrid(benchmark::State& state) {
+  const fs::path dir = MakeTable(static_cast<int>(state.range(0)));
+  ArchiveViewRequest r;
+  r.dataDir = dir;
+  r.serial = "12345";
+  r.channel = 1;
+  r.period = 'h';
+  r.info.medium = 'V';
+  for (auto _ : state) {
+    ArchiveGrid g = ArchiveView::Build(r);
+    benchmark::DoNotOptimize(g.cells.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 24);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_HourlyGrid)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorn
