@@ -47,6 +47,7 @@ bool ParamArchiveReader::ReadArchive(std::span<const uint8_t> image, std::vector
     std::array<uint8_t, 301> buffer{};
     ++requests_;
     if (!link_.ReadFLASH(buffer.data(), kParamSector, address, count)) {
+      if (host_.AbortCode == 0 && fields_.LinkKind == "RS232L") host_.AbortCode = 1;
       if (host_.AbortCode == 0)
         host_.dialogs.ShowMessageBox("Ошибка15: Ошибка в параметрах прибора");
       break;

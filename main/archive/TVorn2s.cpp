@@ -93,6 +93,12 @@ DevImage& TVorn2s::KindObject() {
   return *DevObj;
 }
 
+void TVorn2s::LinkFailed() {
+  // A read through the RS-232 monitor that gave up stops the transfer, as
+  // the network monitor's does.
+  if (host.AbortCode == 0 && fields.LinkKind == "RS232L") host.AbortCode = 1;
+}
+
 void TVorn2s::StartPoll() {
   pollStartMs_ = host.clock.MonotonicMs();
   periodStartMs_ = pollStartMs_;
@@ -128,6 +134,7 @@ bool TVorn2s::ReadDeviceClock() {
   host.pump.ProcessMessages();
   uint8_t regs[256] = {};
   bool ok = link_.ReadRTC(regs, 0, 240);
+  if (!ok) LinkFailed();
   if (host.AbortCode != 0) return false;
   if (!ok) {
     if (fields.LinkKind == "RS232") {
@@ -169,6 +176,7 @@ bool TVorn2s::ReadSettings() {
     }
     uint8_t buffer[256] = {};
     if (!link_.ReadFLASH(buffer, 0, image::kFlashAddress + 256 * (k - 1), 256)) {
+      LinkFailed();
       complete = false;
       break;
     }
@@ -404,6 +412,7 @@ bool TVorn2s::ReadBlock(ArchiveCursor& c) {
       block_.fill(0);
       if (!link_.ReadFLASH(block_.data(), c.sector, static_cast<int>(c.address),
                            kArchiveBlockSize)) {
+        LinkFailed();
         return false;
       }
       if (attempt == 2 || !SlotLooksZero(block_.data(), probe)) break;

@@ -105,6 +105,7 @@ class TVorn2s {
 
  private:
   void CreateObjects();
+  void LinkFailed();
   void ShowDuration();
   bool ReadBlock(ArchiveCursor& c);
   void ReceiveError(const ArchiveCursor& c);

@@ -305,3 +305,35 @@ TEST_F(AcqFixture, TotalVolumeOfTheChannelAndTheVcFile) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A read through the RS-232 monitor that gives up (the monitor leaves
+// AbortCode alone) stops the whole transfer.
+TEST_F(AcqFixture, FailedMonitorReadStopsTheTransfer) {
+  struct Case {
+    const char* link;
+    int abortCode;
+  } cases[] = {{"RS232L", 1}, {"RS232", 6}};
+  for (auto c : cases) {
+    SetUp();
+    host.AbortCode = 0;
+    dialogs.Clear();
+    fields.LinkKind = c.link;
+    Kinds({2, 5});
+    options.depth = 3;
+    acq.SetOptions(options);
+    device.flashRequests = 0;
+    device.fail = [](int sector, int) { return sector == 3; };
+    acq.StartPoll();
+    acq.DowArch();
+    EXPECT_EQ(host.AbortCode, c.abortCode) << c.link;
+    EXPECT_EQ(device.flashRequests, 16 + 1) << c.link;  // nothing after the failed block
+    EXPECT_EQ(dialogs.Saw("Ошибка14"), c.abortCode == 6) << c.link;
+    device.fail = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
