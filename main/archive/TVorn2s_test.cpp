@@ -337,3 +337,19 @@ TEST_F(AcqFixture, FailedMonitorReadStopsTheTransfer) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(AcqFixture, PercentageByCheckedBoxes) {
+  Kinds({1, 2, 5});  // С1, Ч1, Ч2: 5 + 60 + 60 + 8 = 133
+  options.depth = 2;
+  acq.SetOptions(options);
+  acq.StartPoll();
+  acq.DowArch();
+  ASSERT_EQ(host.AbortCode, 0);
+  EXPECT_EQ(view.progressHistory, (std::vector<int>{4, 49, 55, 100}));
+}
+
+}  // namespace
+}  // namespace vorn
