@@ -649,6 +649,19 @@ void TForm1::RegisterCurrentDevice() {
     Ini.SetLastSerial(Current.serial);
     SetStatusText(DeviceRegistry::StatusText(Current, vorn2s_.get()));
   }
+  if (!vorn2s_->Serial.empty()) ShowDevicePeriod();
+}
+
+void TForm1::ShowDevicePeriod() {
+  {
+    const QSignalBlocker block(yearBox_);
+    yearBox_->clear();
+    for (const std::string& y : NewDate.FillYearList()) yearBox_->addItem(Q(y));
+  }
+  PickerDates p = NewDate.ClampAndShowPeriod(
+      Limits(), vorn2s_->StartText, vorn2s_->KindObject().SerialNumber(), host_->clock.Now());
+  SetPickers(p.From, p.To);
+  if (!p.Message.empty()) ShowMessage(p.Message);
 }
 
 void TForm1::ConnectClick() {

@@ -165,6 +165,9 @@ class TForm1 : public QMainWindow {
   void SetPickers(TDateTime from, TDateTime to);
   void FillGrid(QTableWidget* grid, const ArchiveGrid& data);
   void RegisterCurrentDevice();
+  // After a settings read: the year list with "Все года", the range kept
+  // inside the device's dates, the start of operation in the "from" picker.
+  void ShowDevicePeriod();
 
   std::string programDir_;
   Host* host_ = nullptr;

@@ -313,6 +313,15 @@ class TForm1GridsTest : public QObject {
     rig.form->WholeArchiveAction()->trigger();
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2007, 3, 15));
     QCOMPARE(grid->rowCount(), 5);
+    // The whole-archive item of the list a settings read leaves.
+    rig.form->YearSelector()->insertItem(0, "Все года");
+    Choose(rig.form->YearSelector(), "2007");
+    QCOMPARE(grid->rowCount(), 1);
+    rig.form->YearSelector()->insertItem(0, "Все года");
+    Choose(rig.form->YearSelector(), "Все года");
+    QCOMPARE(rig.form->FromPicker()->date(), QDate(2007, 3, 15));
+    QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 4, 20));
+    QCOMPARE(grid->rowCount(), 5);
     // A tab change is a neutral view again.
     rig.form->PeriodTabs(1)->setCurrentIndex(0);
     QVERIFY(!IsWindowColour(rig.form->ToPicker()));
