@@ -8,7 +8,8 @@ namespace vorn {
 bool DbfDate::IsValid() const { return year >= 1 && year <= 9999 && IsValidDate(year, month, day); }
 
 DbfDate DbfDate::FromDateTime(TDateTime dt) {
-  if (!std::isfinite(dt)) return {};
+  // Days of 01.01.0001 and 31.12.9999: outside them there is no date to decode.
+  if (!std::isfinite(dt) || dt < -693594.0 || dt >= 2958466.0) return {};
   DbfDate d;
   DecodeDate(dt, d.year, d.month, d.day);
   if (!d.IsValid()) return {};

@@ -158,6 +158,11 @@ TEST(DbfRecordDates, SetAndGetThroughDateTime) {
   EXPECT_EQ(r.SetDate(0, DbfDate{2009, 2, 30}).code, DbfError::BadValue);
   EXPECT_EQ(FieldRaw(r, 0), "20090307");
 
+  for (double bad : {std::nan(""), 1e300, -1e9}) {
+    EXPECT_EQ(r.SetDateTime(0, bad).code, DbfError::BadValue) << bad;
+  }
+  EXPECT_EQ(FieldRaw(r, 0), "20090307");
+
   ASSERT_TRUE(r.SetDate(0, DbfDate{}));  // the empty date is allowed
   EXPECT_TRUE(r.IsBlank(0));
 }
