@@ -127,6 +127,26 @@ ConnectionApply ConnectionForm::ApplyTo(TIniRecord& ini, std::string& linkKind,
   return out;
 }
 
+bool IsPortBinding(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == '=') return false;
+  }
+  if (text[0] == '/') return text.size() > 1;
+  const std::string scheme = "tcp://";
+  if (text.compare(0, scheme.size(), scheme) != 0) return false;
+  const std::string rest = text.substr(scheme.size());
+  const size_t colon = rest.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string port = rest.substr(colon + 1);
+  if (port.empty() || port.size() > 5) return false;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+  }
+  const int n = std::stoi(port);
+  return n >= 1 && n <= 65535;
+}
+
 RegistryLocation CheckRegistryFolder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   RegistryLocation r;

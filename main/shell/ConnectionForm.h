@@ -81,6 +81,10 @@ std::string LinkKindOf(int linkType);
 // True for kinds carried by a network monitor.
 bool IsMonitorKind(const std::string& kind);
 
+// What a COM number may be bound to in ports.ini: an absolute device path
+// or tcp://host:port (port 1..65535); no blanks or line breaks.
+bool IsPortBinding(const std::string& text);
+
 // A registry folder is taken only when it holds the registry under exactly
 // "Vorn2dev.DBF" or "Vorn2dev.dbf"; another spelling is refused by name.
 RegistryLocation CheckRegistryFolder(const std::filesystem::path& folder);

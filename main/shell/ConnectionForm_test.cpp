@@ -183,6 +183,31 @@ TEST(ConnectionFormKinds, NamesOfLinkTypes) {
   EXPECT_EQ(LinkKindOf(3), "RS485");
 }
 
+TEST(ConnectionFormPorts, BindingTexts) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"/dev/ttyUSB0", true},
+      {"/dev/pts/7", true},
+      {"tcp://10.0.0.5:4001", true},
+      {"tcp://moxa.local:950", true},
+      {"tcp://host:0", false},
+      {"tcp://host:65536", false},
+      {"tcp://host", false},
+      {"tcp://:4001", false},
+      {"ttyUSB0", false},
+      {"/dev/tty USB0", false},
+      {"/dev/a\nCOM2=/x", false},
+      {"", false},
+      {"/", false},
+      {"COM5=/dev/x", false},
+      {"tcp://host:40a1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPortBinding(c.text), c.ok) << c.text;
+}
+
 struct RegistryFolderFixture : ::testing::Test {
   fs::path root =
       fs::temp_directory_path() / ("vorn_regfolder_" + std::to_string(std::random_device{}()));
