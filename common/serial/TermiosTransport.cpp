@@ -149,13 +149,31 @@ bool TermiosTransport::WaitInput(int64_t timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
-    if (r > 0 && (p.revents & POLLIN) && InputQueued() > 0) return true;
+    if (r > 0 && (p.revents & POLLIN) && InputQueued() > 0) {
+      CollectFewMore(deadline);
+      return true;
+    }
     if (r > 0) {
       // Hang-up or error with nothing to read: stay quiet for the rest of the
       // time instead of spinning on a dead line.
       SleepMs(deadline - NowMs());
     }
     return InputQueued() > 0;
+  }
+}
+
+// Waking the reader for every byte of a reply costs more CPU than the line
+// itself at 9600 baud. Like a UART's receive FIFO threshold, let a few bytes
+// gather first; this delays the end of a reply by at most a few byte times.
+void TermiosTransport::CollectFewMore(int64_t deadlineMs) {
+  constexpr int kGatherBytes = 8;
+  const int queued = InputQueued();
+  if (queued <= 0 || queued >= kGatherBytes) return;
+  int64_t us = int64_t{kGatherBytes - queued} * 10 * 1000000 / std::max(baud_, 1);
+  us = std::min<int64_t>(us, std::max<int64_t>(deadlineMs - NowMs(), 0) * 1000);
+  if (us <= 0) return;
+  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
 }
 
@@ -202,8 +220,11 @@ int TermiosTransport::Write(const uint8_t* buf, int n) {
 }
 
 bool TermiosTransport::SetModemBit(int bit, bool on) {
+  if (noModemLines_) return true;
   if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0) return true;
-  return NoLines(errno);
+  if (!NoLines(errno)) return false;
+  noModemLines_ = true;
+  return true;
 }
 
 bool TermiosTransport::SetDtr(bool on) { return SetModemBit(TIOCM_DTR, on); }
@@ -211,7 +232,11 @@ bool TermiosTransport::SetRts(bool on) { return SetModemBit(TIOCM_RTS, on); }
 
 ModemLines TermiosTransport::GetModemLines() {
   int bits = 0;
-  if (ioctl(fd_, TIOCMGET, &bits) != 0) return ModemLines{};
+  if (noModemLines_) return ModemLines{};
+  if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+    if (NoLines(errno)) noModemLines_ = true;
+    return ModemLines{};
+  }
   ModemLines m;
   m.cts = (bits & TIOCM_CTS) != 0;
   m.dsr = (bits & TIOCM_DSR) != 0;
@@ -222,7 +247,11 @@ ModemLines TermiosTransport::GetModemLines() {
 
 uint16_t TermiosTransport::TakeLineErrors() {
   serial_icounter_struct c{};
-  if (ioctl(fd_, TIOCGICOUNT, &c) != 0) return 0;
+  if (noLineCounts_) return 0;
+  if (ioctl(fd_, TIOCGICOUNT, &c) != 0) {
+    if (NoLines(errno)) noLineCounts_ = true;
+    return 0;
+  }
   uint16_t bits = 0;
   if (haveCounts_) {
     if (c.overrun != lastOverrun_) bits |= kLineOverrun;

@@ -33,10 +33,15 @@ class TermiosTransport final : public ByteTransport {
  private:
   explicit TermiosTransport(int fd) : fd_(fd) {}
   bool SetModemBit(int bit, bool on);
+  void CollectFewMore(int64_t deadlineMs);
 
   int fd_ = -1;
   int baud_ = 9600;
   bool haveCounts_ = false;
+  // Pseudo-terminals answer ENOTTY to the line ioctls every time; asking once
+  // keeps the per-byte status query cheap.
+  bool noModemLines_ = false;
+  bool noLineCounts_ = false;
   int lastOverrun_ = 0, lastParity_ = 0, lastFrame_ = 0, lastBrk_ = 0;
 };
 
