@@ -84,7 +84,7 @@ TEST(StartText, ParsesPrintedStartOfOperation) {
   struct Case {
     const char* text;
     bool ok;
-    int y, m, d, h;
+    int y = 0, m = 0, d = 0, h = 0;
   } cases[] = {
       {"10:00  05-03-2008", true, 2008, 3, 5, 10},
       {"00:00  31-12-2019", true, 2019, 12, 31, 0},

@@ -36,24 +36,21 @@ std::string Char(uint8_t c) {
   return Cp1251ToUtf8(std::string(1, static_cast<char>(c)));
 }
 
-std::optional<float> FloatAt(const uint8_t* p) {
+// A device float; NaN when it carries the no-value pattern.
+double FloatAt(const uint8_t* p) {
   float v = GetF32(p);
-  if (IsNoValue(v)) return std::nullopt;
-  return v;
+  return IsNoValue(v) ? std::nan("") : static_cast<double>(v);
 }
 
-// Shortest general form of a value rounded to 5 decimals.
-std::string Rounded5(std::optional<double> v) {
-  return v ? FloatToStr(RoundDecimals(*v, 5)) : std::string();
+// Shortest general form of a value rounded to 5 decimals; "" for no value.
+std::string Rounded5(double v) {
+  return std::isnan(v) ? std::string() : FloatToStr(RoundDecimals(v, 5));
 }
-std::string Fixed5(std::optional<double> v) { return v ? FormatFixed(*v, 5) : std::string(); }
+std::string Fixed5(double v) { return std::isnan(v) ? std::string() : FormatFixed(v, 5); }
 
-std::optional<double> Clamp(std::optional<float> v) {
-  if (!v) return std::nullopt;
-  double d = *v;
-  if (d < -1000) d = -1000;
-  if (d > 1000000) d = 1000000;
-  return d;
+double Clamp(double v) {
+  if (std::isnan(v)) return v;
+  return std::min(std::max(v, -1000.0), 1000000.0);
 }
 
 const char* kHeadings[9] = {
@@ -252,7 +249,7 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
   }
   if (kind == 'P' && r[1] != 0xFF) {
     int channel = ChannelOfByte(r[1]);
-    std::optional<double> nv = FloatAt(r + 8), pv = FloatAt(r + 12);
+    double nv = FloatAt(r + 8), pv = FloatAt(r + 12);
     return finish(
         2, {"P", std::to_string(channel), std::to_string(r[2]), dt, Fixed5(nv), Fixed5(pv), ""},
         SensorText(r[2]) + ". Канал №" + std::to_string(channel) + "  Новое значение параметра: " +
@@ -276,11 +273,11 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
     uint8_t onOff = (r[12] == 'E' || r[12] == 'D') ? r[12] : r[8];
     int channel = ChannelOfByte(r[15]);
     auto name = NameOfDescriptor(r[1], r[2], image);
-    std::optional<double> v = FloatAt(r + 8);
+    double v = FloatAt(r + 8);
     std::string text = "Канал №" + std::to_string(channel);
     if (onOff == 'E') text += "  включение контрактного значения";
     if (onOff == 'D') text += "  выключение контрактного значения";
-    text += ". " + (v ? FloatToStr(*v) : std::string());
+    text += ". " + (std::isnan(v) ? std::string() : FloatToStr(v));
     return finish(
         6, {"C", "", "", Char(onOff), std::to_string(channel), dt, name ? name->name6 : ""}, text);
   }
@@ -294,10 +291,10 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
   if (kind == 'S') {
     auto name = NameOfDescriptor(r[1], r[2], image);
     bool named = name && !name->name8.empty();
-    std::optional<double> v = FloatAt(r + 8);
-    if (v && named) {
-      if (name->conv == Conv::Pressure) *v *= 0.0980665;
-      if (name->conv == Conv::Temperature) *v -= 273.2;
+    double v = FloatAt(r + 8);
+    if (named) {
+      if (name->conv == Conv::Pressure) v *= 0.0980665;
+      if (name->conv == Conv::Temperature) v -= 273.2;
     }
     std::string full = named ? name->name8 + " Канал №" + std::to_string(name->channel) : "";
     std::string code =
