@@ -31,6 +31,7 @@
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/ui/TFArhParam.h"
+#include "main/archive/ui/TForm8.h"
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/shell/PrepareProgramDirectory.h"
@@ -94,6 +95,18 @@ void TForm1::SetParamArchiveWindow(TFArhParam* window) {
   paramWindow_->SetDialogs(host_ ? &host_->dialogs : nullptr);
 }
 
+void TForm1::SetDeviceListWindow(TForm8* window) {
+  if (deviceList_) disconnect(deviceList_, nullptr, this, nullptr);
+  deviceList_ = window;
+  chooseDeviceAction_->setVisible(window != nullptr);
+  chooseDeviceButton_->setVisible(window != nullptr);
+  if (!window) return;
+  connect(window, &TForm8::StatusTextChanged, this,
+          [this](const QString& text) { statusLabel_->setText(text); });
+  // The automatic connection starts once the program is running.
+  connect(window, &TForm8::ConnectRequested, this, &TForm1::ConnectClick, Qt::QueuedConnection);
+}
+
 void TForm1::BuildWindow() {
   setWindowTitle("Ворн Монитор v1.15.10 - Программа для съема данных с вычислителей \"Ворн-2\" ");
   resize(796, 497);
@@ -111,6 +124,11 @@ void TForm1::BuildMenu() {
   QMenuBar* bar = menuBar();
   deviceMenu_ = bar->addMenu("Прибор");
   deviceMenu_->setObjectName("deviceMenu");
+  // Shown once the device list window exists.
+  chooseDeviceAction_ = deviceMenu_->addAction("Выбрать прибор");
+  chooseDeviceAction_->setObjectName("chooseDeviceAction");
+  chooseDeviceAction_->setVisible(false);
+  connect(chooseDeviceAction_, &QAction::triggered, this, &TForm1::ChooseDeviceClick);
   connectAction_ = deviceMenu_->addAction("Подключиться");
   connectAction_->setObjectName("connectAction");
   connect(connectAction_, &QAction::triggered, this, &TForm1::ConnectClick);
@@ -152,6 +170,9 @@ void TForm1::BuildCommandBar() {
     connect(a, &QAction::triggered, this, handler);
     return a;
   };
+  chooseDeviceButton_ = button("chooseDeviceButton", QStyle::SP_DirOpenIcon, "Выбор прибора",
+                               &TForm1::ChooseDeviceClick);
+  chooseDeviceButton_->setVisible(false);
   button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
   button("paramArchiveButton", QStyle::SP_FileDialogDetailedView, "Архив параметров",
          &TForm1::ParamArchiveClick);
@@ -662,6 +683,12 @@ void TForm1::ShowDevicePeriod() {
       Limits(), vorn2s_->StartText, vorn2s_->KindObject().SerialNumber(), host_->clock.Now());
   SetPickers(p.From, p.To);
   if (!p.Message.empty()) ShowMessage(p.Message);
+}
+
+void TForm1::ChooseDeviceClick() {
+  if (!deviceList_ || !vorn2s_) return;
+  deviceList_->Execute();
+  if (IsValidSerial(vorn2s_->DevObj->SerialNumber())) DataView(0, 0);
 }
 
 void TForm1::ConnectClick() {

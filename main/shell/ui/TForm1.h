@@ -33,6 +33,7 @@ class QToolBar;
 namespace vorn {
 
 class TFArhParam;
+class TForm8;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -53,6 +54,8 @@ class TForm1 : public QMainWindow {
   // Windows this one shows.
   void SetTransferWindow(QWidget* window) { transferWindow_ = window; }
   void SetParamArchiveWindow(TFArhParam* window);
+  // The device list: "Выбрать прибор" appears with it.
+  void SetDeviceListWindow(TForm8* window);
   // What the connection window asks to remember with the device (its
   // telephone and address boxes); nothing is remembered without it.
   void SetRegisterRequestSource(std::function<RegisterRequest&()> source) {
@@ -89,6 +92,7 @@ class TForm1 : public QMainWindow {
   QToolBar* CommandBar() const { return commandBar_; }
   QAction* AboutAction() const { return aboutAction_; }
   QAction* ExitAction() const { return exitAction_; }
+  QAction* ChooseDeviceAction() const { return chooseDeviceAction_; }
   QAction* ConnectAction() const { return connectAction_; }
   QAction* DownloadAction() const { return downloadAction_; }
   QAction* OpenAction() const { return openAction_; }
@@ -127,6 +131,7 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void AboutClick();
   void ExitClick();
+  void ChooseDeviceClick();    // "Выбрать прибор"
   void ConnectClick();         // "Подключиться"
   void N2Click();              // "Скачать"
   void DowArch();              // settings and every channel's archives
@@ -176,6 +181,7 @@ class TForm1 : public QMainWindow {
   std::function<RegisterRequest&()> registerRequest_;
   QWidget* transferWindow_ = nullptr;
   TFArhParam* paramWindow_ = nullptr;
+  TForm8* deviceList_ = nullptr;
   QStringList startupMessages_;
   bool saveAtExit_ = true;
   bool destroyed_ = false;
@@ -186,6 +192,8 @@ class TForm1 : public QMainWindow {
   QMenu* archiveMenu_ = nullptr;
   QAction* aboutAction_ = nullptr;
   QAction* exitAction_ = nullptr;
+  QAction* chooseDeviceAction_ = nullptr;
+  QAction* chooseDeviceButton_ = nullptr;
   QAction* connectAction_ = nullptr;
   QAction* downloadAction_ = nullptr;
   QAction* openAction_ = nullptr;

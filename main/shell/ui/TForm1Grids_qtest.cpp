@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -24,7 +25,9 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
+#include "main/archive/DeviceRegistry.h"
 #include "main/archive/ui/TFArhParam.h"
+#include "main/archive/ui/TForm8.h"
 #include "main/device/ImageBuilder.h"
 #include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFTrans.h"
@@ -166,15 +169,27 @@ class TForm1GridsTest : public QObject {
  private slots:
   void menuHoldsOnlyWorkingCommands() {
     Rig rig;
-    QStringList top;
-    for (QAction* a : rig.form->menuBar()->actions()) top << a->text();
+    auto visible = [](const QList<QAction*>& actions, bool tips) {
+      QStringList v;
+      for (QAction* a : actions) {
+        if (a->isVisible()) v << (tips ? a->toolTip() : a->text());
+      }
+      return v;
+    };
+    QStringList top = visible(rig.form->menuBar()->actions(), false);
     QCOMPARE(top, (QStringList{"Прибор", "Архивы", "О программе", "Выход"}));
-    QStringList archive;
-    for (QAction* a : rig.form->ArchiveMenu()->actions()) archive << a->text();
-    QCOMPARE(archive, (QStringList{"Скачать", "Открыть", "Архив параметров", "Удалить все"}));
-    QStringList hints;
-    for (QAction* a : rig.form->CommandBar()->actions()) hints << a->toolTip();
-    QCOMPARE(hints, (QStringList{"Скачать архивы", "Архив параметров", "Выход из программы"}));
+    QCOMPARE(visible(rig.form->ArchiveMenu()->actions(), false),
+             (QStringList{"Скачать", "Открыть", "Архив параметров", "Удалить все"}));
+    QCOMPARE(visible(rig.form->DeviceMenu()->actions(), false), (QStringList{"Подключиться"}));
+    QCOMPARE(visible(rig.form->CommandBar()->actions(), true),
+             (QStringList{"Скачать архивы", "Архив параметров", "Выход из программы"}));
+    // The device list brings its command with it.
+    TForm8 list(rig.form->Ini, rig.host, *rig.form->Vorn2s());
+    rig.form->SetDeviceListWindow(&list);
+    QCOMPARE(visible(rig.form->DeviceMenu()->actions(), false),
+             (QStringList{"Выбрать прибор", "Подключиться"}));
+    QCOMPARE(visible(rig.form->CommandBar()->actions(), true).first(), QString("Выбор прибора"));
+    rig.form->SetDeviceListWindow(nullptr);
     QCOMPARE(rig.form->StatusText(), QString("Прибор не выбран"));
     for (int ch = 1; ch <= 4; ++ch) {
       QCOMPARE(rig.form->ChannelTabs()->tabText(ch - 1), QString("Канал%1").arg(ch));
@@ -327,6 +342,44 @@ class TForm1GridsTest : public QObject {
     QVERIFY(!IsWindowColour(rig.form->ToPicker()));
   }
 
+  void choosingADeviceShowsItsArchive() {
+    Rig rig;
+    // A device known from an earlier run: registry row, saved image, tables.
+    ImageBuilder b('-');
+    b.Serial("12345").Medium(1, 'V').StartOfOperation(10, 15, 3, 2007).DeviceName("Ворн-2");
+    const fs::path devDir = rig.form->Ini.DevDir();
+    QVERIFY(WriteUsd(devDir / "V2_12345.usd", b.Bytes()).ok());
+    VolumeRecord vc;
+    vc.LatestDate = D(20, 4, 2008);
+    QVERIFY(WriteVc(devDir / "V2_12345.vc", vc).ok());
+    {
+      DbfTable registry;
+      QVERIFY(registry.Open((devDir / "Vorn2dev.dbf").string()).ok());
+      DbfRecord row = registry.NewRecord();
+      QVERIFY(row.SetNumber("ID", 1).ok());
+      QVERIFY(row.SetText("SERIAL", "12345").ok());
+      QVERIFY(row.SetText("IDENT", "Ворн-2").ok());
+      QVERIFY(registry.Append(row).ok());
+    }
+    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
+    QVERIFY(rig.form->Ini.SetLastSerial("12345"));
+
+    TForm8 list(rig.form->Ini, rig.host, *rig.form->Vorn2s());
+    rig.form->SetDeviceListWindow(&list);
+    // The user picks the highlighted row.
+    QTimer::singleShot(0, &list, [&] { list.SelectButton()->click(); });
+    rig.form->ChooseDeviceAction()->trigger();
+
+    QCOMPARE(rig.form->Current.serial, std::string("12345"));
+    QVERIFY(rig.form->StatusText().contains("З/н:12345"));
+    QCOMPARE(rig.form->Grid(1, 0)->rowCount(), 2);
+    QCOMPARE(rig.form->ChannelTabs()->tabText(0), QString("Канал 1(ГАЗ (С РАСХОДОМЕРОМ))"));
+    QCOMPARE(Items(rig.form->YearSelector()), (QStringList{"2007", "2008"}));
+    QVERIFY2(rig.dialogs.calls.empty(),
+             rig.dialogs.calls.empty() ? "" : rig.dialogs.calls[0].text.c_str());
+    rig.form->SetDeviceListWindow(nullptr);
+  }
+
   void wholeArchiveBeforeAnyDevice() {
     Rig rig;
     rig.form->WholeArchiveAction()->trigger();
@@ -446,6 +499,27 @@ class TForm1GridsTest : public QObject {
     QCOMPARE(form.Grid(1, 0)->rowCount(), 0);
     QCOMPARE(form.Grid(1, 0)->columnCount(), 8);
     QVERIFY2(dialogs.calls.empty(), dialogs.calls.empty() ? "" : dialogs.calls[0].text.c_str());
+  }
+
+  void downloadWithoutADeviceReportsAndKeepsTheWindowUsable() {
+    Rig rig;
+    {
+      QFile ports(rig.home + "/ports.ini");
+      QVERIFY(ports.open(QIODevice::WriteOnly));
+      ports.write(("COM1=" + rig.tmp.path() + "/no-such-port\n").toUtf8());
+    }
+    QWidget transfer;
+    rig.form->SetTransferWindow(&transfer);
+    rig.form->Ini.SetComPortNo(1);
+    rig.form->DownloadAction()->trigger();
+    QVERIFY(rig.dialogs.Saw("Ошибка31: Отсутствует связь с прибором"));
+    QVERIFY(rig.form->isEnabled());
+    QVERIFY(!transfer.isVisible());
+    QVERIFY(rig.form->Current.serial.empty());
+    QCOMPARE(rig.form->StatusText(), QString("Прибор не выбран"));
+    DeviceRegistry registry(rig.host, rig.form->Ini.DevDir());
+    QVERIFY(registry.List().empty());
+    rig.form->SetTransferWindow(nullptr);
   }
 
   void downloadFromTheSimulatorFillsTheGrids_data() {

@@ -13,11 +13,17 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   Form1->SetHost(host.get());
   Form1->SetTransferWindow(FTrans.get());
   Form1->SetParamArchiveWindow(FArhParam.get());
+  // The device list reaches the acquisition object, which needs the host.
+  Form8 = std::make_unique<TForm8>(Form1->Ini, *host, *Form1->Vorn2s());
+  Form1->SetDeviceListWindow(Form8.get());
+  Form8->FormCreate();
 }
 
 Vorn2aWindows::~Vorn2aWindows() {
   Form1->FormDestroy();
   // Later windows go first, the main window last.
+  Form1->SetDeviceListWindow(nullptr);
+  Form8.reset();
   Form1->SetParamArchiveWindow(nullptr);
   Form1->SetTransferWindow(nullptr);
   FError.reset();

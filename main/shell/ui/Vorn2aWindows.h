@@ -10,6 +10,7 @@
 #include "common/Clock.h"
 #include "common/Host.h"
 #include "main/archive/ui/TFArhParam.h"
+#include "main/archive/ui/TForm8.h"
 #include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFError.h"
 #include "main/shell/ui/TFTrans.h"
@@ -34,6 +35,7 @@ class Vorn2aWindows {
   std::unique_ptr<TForm5> Form5;
   std::unique_ptr<TFTrans> FTrans;
   std::unique_ptr<TFArhParam> FArhParam;
+  std::unique_ptr<TForm8> Form8;
   std::unique_ptr<TFError> FError;
   std::unique_ptr<Host> host;
 };
