@@ -34,6 +34,7 @@
 #include "main/archive/ui/TForm8.h"
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
+#include "main/link/ui/TForm7.h"
 #include "main/shell/PrepareProgramDirectory.h"
 #include "main/shell/ProgramDir.h"
 
@@ -107,6 +108,17 @@ void TForm1::SetDeviceListWindow(TForm8* window) {
   connect(window, &TForm8::ConnectRequested, this, &TForm1::ConnectClick, Qt::QueuedConnection);
 }
 
+void TForm1::SetConnectionWindow(TForm7* window) {
+  connection_ = window;
+  settingsAction_->setVisible(window != nullptr);
+  settingsButton_->setVisible(window != nullptr);
+  if (window) {
+    registerRequest_ = [window]() -> RegisterRequest& { return window->Request(); };
+  } else {
+    registerRequest_ = nullptr;
+  }
+}
+
 void TForm1::BuildWindow() {
   setWindowTitle("Ворн Монитор v1.15.10 - Программа для съема данных с вычислителей \"Ворн-2\" ");
   resize(796, 497);
@@ -148,6 +160,11 @@ void TForm1::BuildMenu() {
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
 
+  settingsAction_ = bar->addAction("Настройки");
+  settingsAction_->setObjectName("settingsAction");
+  settingsAction_->setVisible(false);
+  connect(settingsAction_, &QAction::triggered, this, &TForm1::SettingsClick);
+
   aboutAction_ = bar->addAction("О программе");
   aboutAction_->setObjectName("aboutAction");
   connect(aboutAction_, &QAction::triggered, this, &TForm1::AboutClick);
@@ -174,6 +191,9 @@ void TForm1::BuildCommandBar() {
                                &TForm1::ChooseDeviceClick);
   chooseDeviceButton_->setVisible(false);
   button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
+  settingsButton_ = button("settingsButton", QStyle::SP_ComputerIcon, "Настройки программы",
+                           &TForm1::SettingsClick);
+  settingsButton_->setVisible(false);
   button("paramArchiveButton", QStyle::SP_FileDialogDetailedView, "Архив параметров",
          &TForm1::ParamArchiveClick);
   button("exitButton", QStyle::SP_DialogCloseButton, "Выход из программы", &TForm1::ExitClick);
@@ -633,7 +653,6 @@ void TForm1::ApplyLinkSettings() {
   const int timeout = Ini.ResponseTimeout();
   s.ResponseTimeout = (timeout >= 1 && timeout <= 1000) ? timeout : 20;
   devLink_->SetPortSettings(s);
-  Link.LinkKind = s.ConnectionType == TIniRecord::kLinkRS485 ? "RS485" : "RS232";
 }
 
 DownloadOptions TForm1::CurrentDownloadOptions() const {
@@ -689,6 +708,10 @@ void TForm1::ChooseDeviceClick() {
   if (!deviceList_ || !vorn2s_) return;
   deviceList_->Execute();
   if (IsValidSerial(vorn2s_->DevObj->SerialNumber())) DataView(0, 0);
+}
+
+void TForm1::SettingsClick() {
+  if (connection_) connection_->Execute();
 }
 
 void TForm1::ConnectClick() {

@@ -33,6 +33,7 @@ class QToolBar;
 namespace vorn {
 
 class TFArhParam;
+class TForm7;
 class TForm8;
 
 class TForm1 : public QMainWindow {
@@ -56,11 +57,9 @@ class TForm1 : public QMainWindow {
   void SetParamArchiveWindow(TFArhParam* window);
   // The device list: "Выбрать прибор" appears with it.
   void SetDeviceListWindow(TForm8* window);
-  // What the connection window asks to remember with the device (its
-  // telephone and address boxes); nothing is remembered without it.
-  void SetRegisterRequestSource(std::function<RegisterRequest&()> source) {
-    registerRequest_ = std::move(source);
-  }
+  // The connection settings: "Настройки" appears with it, and a download
+  // remembers what its telephone and address boxes ask for.
+  void SetConnectionWindow(TForm7* window);
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
@@ -81,7 +80,8 @@ class TForm1 : public QMainWindow {
   // False when the record could not be written at shutdown.
   bool SettingsSaved() const { return settingsSaved_; }
 
-  // The port and link kind of the settings record, for the next opening.
+  // The port of the settings record, for the next opening. The link kind
+  // is the connection window's.
   void ApplyLinkSettings();
   DownloadOptions CurrentDownloadOptions() const;
   DateLimits Limits() const { return {Current.EarliestDate, Current.LatestDate}; }
@@ -94,6 +94,7 @@ class TForm1 : public QMainWindow {
   QAction* ExitAction() const { return exitAction_; }
   QAction* ChooseDeviceAction() const { return chooseDeviceAction_; }
   QAction* ConnectAction() const { return connectAction_; }
+  QAction* SettingsAction() const { return settingsAction_; }
   QAction* DownloadAction() const { return downloadAction_; }
   QAction* OpenAction() const { return openAction_; }
   QAction* ParamArchiveAction() const { return paramArchiveAction_; }
@@ -133,6 +134,7 @@ class TForm1 : public QMainWindow {
   void ExitClick();
   void ChooseDeviceClick();    // "Выбрать прибор"
   void ConnectClick();         // "Подключиться"
+  void SettingsClick();        // "Настройки"
   void N2Click();              // "Скачать"
   void DowArch();              // settings and every channel's archives
   void OpenClick();            // "Открыть"
@@ -182,6 +184,7 @@ class TForm1 : public QMainWindow {
   QWidget* transferWindow_ = nullptr;
   TFArhParam* paramWindow_ = nullptr;
   TForm8* deviceList_ = nullptr;
+  TForm7* connection_ = nullptr;
   QStringList startupMessages_;
   bool saveAtExit_ = true;
   bool destroyed_ = false;
@@ -195,6 +198,8 @@ class TForm1 : public QMainWindow {
   QAction* chooseDeviceAction_ = nullptr;
   QAction* chooseDeviceButton_ = nullptr;
   QAction* connectAction_ = nullptr;
+  QAction* settingsAction_ = nullptr;
+  QAction* settingsButton_ = nullptr;
   QAction* downloadAction_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* paramArchiveAction_ = nullptr;

@@ -29,6 +29,7 @@
 #include "main/archive/ui/TFArhParam.h"
 #include "main/archive/ui/TForm8.h"
 #include "main/device/ImageBuilder.h"
+#include "main/link/ui/TForm7.h"
 #include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFTrans.h"
 #include "main/shell/ui/TForm1.h"
@@ -189,6 +190,16 @@ class TForm1GridsTest : public QObject {
     QCOMPARE(visible(rig.form->DeviceMenu()->actions(), false),
              (QStringList{"Выбрать прибор", "Подключиться"}));
     QCOMPARE(visible(rig.form->CommandBar()->actions(), true).first(), QString("Выбор прибора"));
+    // So does the connection window.
+    TForm7 settings(rig.form->Ini, rig.host, *rig.form->DevLink(), rig.form->Current,
+                    rig.home.toStdString());
+    rig.form->SetConnectionWindow(&settings);
+    QCOMPARE(visible(rig.form->menuBar()->actions(), false),
+             (QStringList{"Прибор", "Архивы", "Настройки", "О программе", "Выход"}));
+    QCOMPARE(visible(rig.form->CommandBar()->actions(), true),
+             (QStringList{"Выбор прибора", "Скачать архивы", "Настройки программы",
+                          "Архив параметров", "Выход из программы"}));
+    rig.form->SetConnectionWindow(nullptr);
     rig.form->SetDeviceListWindow(nullptr);
     QCOMPARE(rig.form->StatusText(), QString("Прибор не выбран"));
     for (int ch = 1; ch <= 4; ++ch) {

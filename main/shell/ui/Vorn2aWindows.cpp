@@ -13,9 +13,17 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   Form1->SetHost(host.get());
   Form1->SetTransferWindow(FTrans.get());
   Form1->SetParamArchiveWindow(FArhParam.get());
-  // The device list reaches the acquisition object, which needs the host.
+  // The connection and device list windows reach the link and the
+  // acquisition object, which need the host.
+  Form9 = std::make_unique<TForm9>(programDir);
+  Form7 = std::make_unique<TForm7>(Form1->Ini, *host, *Form1->DevLink(), Form1->Current, programDir,
+                                   Form9.get());
   Form8 = std::make_unique<TForm8>(Form1->Ini, *host, *Form1->Vorn2s());
+  Form1->SetConnectionWindow(Form7.get());
   Form1->SetDeviceListWindow(Form8.get());
+  QObject::connect(Form7.get(), &TForm7::DeviceChosen, Form8.get(),
+                   [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
+  QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
   Form8->FormCreate();
 }
 
@@ -23,7 +31,10 @@ Vorn2aWindows::~Vorn2aWindows() {
   Form1->FormDestroy();
   // Later windows go first, the main window last.
   Form1->SetDeviceListWindow(nullptr);
+  Form1->SetConnectionWindow(nullptr);
   Form8.reset();
+  Form7.reset();
+  Form9.reset();
   Form1->SetParamArchiveWindow(nullptr);
   Form1->SetTransferWindow(nullptr);
   FError.reset();

@@ -11,11 +11,13 @@
 #include "common/Host.h"
 #include "main/archive/ui/TFArhParam.h"
 #include "main/archive/ui/TForm8.h"
+#include "main/link/ui/TForm7.h"
 #include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFError.h"
 #include "main/shell/ui/TFTrans.h"
 #include "main/shell/ui/TForm1.h"
 #include "main/shell/ui/TForm5.h"
+#include "main/shell/ui/TForm9.h"
 
 namespace vorn {
 
@@ -35,7 +37,9 @@ class Vorn2aWindows {
   std::unique_ptr<TForm5> Form5;
   std::unique_ptr<TFTrans> FTrans;
   std::unique_ptr<TFArhParam> FArhParam;
+  std::unique_ptr<TForm7> Form7;
   std::unique_ptr<TForm8> Form8;
+  std::unique_ptr<TForm9> Form9;
   std::unique_ptr<TFError> FError;
   std::unique_ptr<Host> host;
 };
