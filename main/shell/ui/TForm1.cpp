@@ -698,6 +698,10 @@ void TForm1::ShowDevicePeriod() {
     yearBox_->clear();
     for (const std::string& y : NewDate.FillYearList()) yearBox_->addItem(Q(y));
   }
+  // A range wholly before the device's start (the zero range of a program
+  // that has seen no device yet) would be clamped to the start day alone;
+  // the device's whole period is meant.
+  if (NewDate.EndDate < Current.EarliestDate) NewDate.EndDate = Current.LatestDate;
   PickerDates p = NewDate.ClampAndShowPeriod(
       Limits(), vorn2s_->StartText, vorn2s_->KindObject().SerialNumber(), host_->clock.Now());
   SetPickers(p.From, p.To);

@@ -611,6 +611,9 @@ class TForm1GridsTest : public QObject {
       }
     }
     QVERIFY(checked >= 2);
+    // The pickers show the device's period: start of operation to its clock.
+    QCOMPARE(form.FromPicker()->date().addMonths(13).month(), QDate::currentDate().month());
+    QCOMPARE(form.ToPicker()->date(), QDate::currentDate());
     // The year list runs from the start of operation, 13 months back.
     const int year = QDate::currentDate().year();
     QCOMPARE(Items(form.YearSelector()),
