@@ -196,8 +196,18 @@ void TForm8::FillGrid() {
 }
 
 void TForm8::SetColumnWidths() {
+  // The designed widths of the first six columns are the least they get; a
+  // column grows to show its caption and the longest value whole (ten-digit
+  // serials and 18-letter objects did not fit in this font).
   static constexpr int kWidths[6] = {24, 50, 70, 146, 100, 146};
-  for (int c = 0; c < 6; ++c) grid_->setColumnWidth(c, kWidths[c]);
+  for (int c = 0; c < kColumns; ++c) {
+    if (grid_->isColumnHidden(c)) {
+      if (c < 6) grid_->setColumnWidth(c, kWidths[c]);
+      continue;
+    }
+    grid_->resizeColumnToContents(c);
+    if (c < 6) grid_->setColumnWidth(c, std::max(kWidths[c], grid_->columnWidth(c)));
+  }
 }
 
 void TForm8::ShowMessage(const std::string& text) { host_.dialogs.ShowMessageBox(text); }

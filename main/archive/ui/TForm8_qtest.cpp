@@ -95,10 +95,19 @@ class TForm8Test : public QObject {
     QCOMPARE(f.Grid()->item(0, TForm8::ColTelefon)->text(), QString("8-800-1"));
     // Positioned on the last selected device.
     QCOMPARE(f.CurrentIndex(), 2);
-    QCOMPARE(f.Grid()->columnWidth(TForm8::ColId), 24);
-    QCOMPARE(f.Grid()->columnWidth(TForm8::ColOwner), 146);
-    QCOMPARE(f.Grid()->columnWidth(TForm8::ColUs), 100);
-    QCOMPARE(f.Grid()->columnWidth(TForm8::ColStart), 146);
+    // The designed widths are the least; values and captions show whole.
+    const int designed[6] = {24, 50, 70, 146, 100, 146};
+    for (int c = 0; c < TForm8::kColumns; ++c) {
+      if (c == TForm8::ColIdent) continue;
+      if (c < 6) QVERIFY(f.Grid()->columnWidth(c) >= designed[c]);
+      for (int r = 0; r < f.Grid()->rowCount(); ++r) {
+        const QString text = f.Grid()->item(r, c)->text();
+        QVERIFY2(f.Grid()->columnWidth(c) > f.Grid()->fontMetrics().horizontalAdvance(text),
+                 qPrintable(text));
+      }
+      QVERIFY2(f.Grid()->columnWidth(c) >= f.Grid()->horizontalHeader()->sectionSizeHint(c),
+               qPrintable(captions[c]));
+    }
   }
 
   void selectingADevice() {
