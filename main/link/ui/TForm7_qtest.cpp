@@ -212,9 +212,52 @@ class TForm7Test : public QObject {
     Click(f.ApplyButton());
     QCOMPARE(w.ini.RS485Address(), 17);
     // "Установить" waits for a monitor.
-    QVERIFY(!f.SetAddressButton()->isVisibleTo(&f));
+    QVERIFY(f.SetAddressButton()->isHidden());
     // Apply stores the address; the link takes it from creation or "Установить".
     QCOMPARE(w.fields.DeviceAddress, 1);
+  }
+
+  void setAddressThroughTheMonitor() {
+    struct Case {
+      QString text;
+      bool hookOk;
+      std::string kindAfter;
+      int address;      // DeviceAddress afterwards
+      QString message;  // "" none
+      int calls;
+    };
+    const Case cases[] = {
+        {"0", true, "RS232L", 0, "", 1},  // address 0 goes to Tavlo232
+        {"12", true, "RS485", 12, "", 1},
+        {"1x", true, "RS485", 1, "Ошибка24: Неправильный адрес прибора", 0},
+        {"9", false, "RS485", 9, "Неверный адрес", 1},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetLinkType(3);
+      TForm7 f(w.ini, w.host, w.link, w.current, w.Home());
+      std::vector<std::pair<std::string, int>> sent;
+      f.SetMonitorAddress([&](const std::string& kind, int address) {
+        sent.emplace_back(kind, address);
+        return c.hookOk;
+      });
+      f.show();
+      QVERIFY(!f.SetAddressButton()->isHidden());
+      f.UseAddressBox()->setChecked(true);
+      f.AddressEdit()->setText(c.text);
+      Click(f.SetAddressButton());
+      QCOMPARE(w.fields.LinkKind, c.kindAfter);
+      QCOMPARE(w.fields.DeviceAddress, c.address);
+      QCOMPARE(int(sent.size()), c.calls);
+      if (c.calls > 0) QCOMPARE(sent.back(), std::make_pair(c.kindAfter, c.address));
+      if (c.message.isEmpty()) {
+        QVERIFY(w.dialogs.calls.empty());
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      }
+      QCOMPARE(f.LinkKindLabel()->text(), QString::fromStdString("(" + c.kindAfter + ")"));
+    }
   }
 
   void portBindingRoundTrip() {
