@@ -44,21 +44,20 @@ void TFArhParam::showEvent(QShowEvent* e) {
   if (!e->spontaneous()) FormActivate();
 }
 
-void TFArhParam::FormActivate() {
-  const auto& header = ParamArchiveView::TableHeader();
+void TFArhParam::SetHeader(const std::array<std::string, 5>& header) {
   grid_->clear();
   grid_->setColumnCount(static_cast<int>(header.size()));
   QStringList labels;
   for (const std::string& h : header) labels << QString::fromStdString(h);
   grid_->setHorizontalHeaderLabels(labels);
   grid_->setRowCount(0);
-  if (!source_) return;
+}
 
-  ParamListResult list = ParamArchiveView::Build(source_());
-  grid_->setRowCount(static_cast<int>(list.rows.size()));
-  for (int r = 0; r < static_cast<int>(list.rows.size()); ++r) {
+void TFArhParam::FillRows(const std::vector<std::array<std::string, 5>>& rows) {
+  grid_->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     for (int c = 0; c < 5; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(list.rows[r][c]));
+      auto* item = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
       item->setToolTip(item->text());
       grid_->setItem(r, c, item);
     }
@@ -67,6 +66,22 @@ void TFArhParam::FormActivate() {
   // Headings are long; keep them readable without pushing the description
   // out of sight.
   if (grid_->columnWidth(3) > 380) grid_->setColumnWidth(3, 380);
+}
+
+void TFArhParam::ShowReadRows(const std::vector<ParamRow>& rows) {
+  SetHeader(ParamArchiveView::ReadingHeader());
+  std::vector<std::array<std::string, 5>> list;
+  for (const ParamRow& r : rows) {
+    if (r.type != 0) list.push_back(r.list);
+  }
+  FillRows(list);
+}
+
+void TFArhParam::FormActivate() {
+  SetHeader(ParamArchiveView::TableHeader());
+  if (!source_) return;
+  ParamListResult list = ParamArchiveView::Build(source_());
+  FillRows(list.rows);
   if (dialogs_) {
     for (const std::string& m : list.messages) dialogs_->ShowMessageBox(m);
   }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/UserDialogs.h"
+#include "main/archive/ParamRecord.h"
 
 class QPushButton;
 class QTableWidget;
@@ -26,6 +27,9 @@ class TFArhParam : public QDialog {
   QTableWidget* Grid() const { return grid_; }
   QPushButton* CloseButton() const { return button1_; }
 
+  // The list as a download decodes it, under the reading header.
+  void ShowReadRows(const std::vector<ParamRow>& rows);
+
   // Handlers
   void FormActivate();
   void Button1Click();
@@ -34,6 +38,9 @@ class TFArhParam : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  void SetHeader(const std::array<std::string, 5>& header);
+  void FillRows(const std::vector<std::array<std::string, 5>>& rows);
+
   std::function<std::filesystem::path()> source_;
   UserDialogs* dialogs_ = nullptr;
   QTableWidget* grid_;

@@ -112,6 +112,22 @@ class TFArhParamTest : public QObject {
     QVERIFY(!w.isVisible());
   }
 
+  void showsRowsAsTheyWereRead() {
+    ImageBuilder image('-');
+    auto hold = Record('H', 0, 'D', 8);
+    hold[15] = 0x20;
+    std::vector<ParamRow> rows{ParamRecord::Decode(hold.data(), image.Bytes())};
+    TFArhParam w;
+    w.ShowReadRows(rows);
+    QTableWidget* g = w.Grid();
+    QCOMPARE(g->horizontalHeaderItem(2)->text(), QString("№ Типа"));
+    QCOMPARE(g->rowCount(), 1);
+    QCOMPARE(g->item(0, 0)->text(), QString("08.03.2009"));
+    QCOMPARE(g->item(0, 1)->text(), QString("12:30"));
+    QCOMPARE(g->item(0, 2)->text(), QString("7"));
+    QCOMPARE(g->item(0, 4)->text(), QString("Канал №3 выключение режима удержания"));
+  }
+
   void noTableNoRows() {
     RecordingDialogs dialogs;
     TFArhParam w;

@@ -752,6 +752,10 @@ void TForm1::N2Click() {
   vorn2s_->StartPoll();
   // 3.
   DowArch();
+  // An open parameter-archive window shows what was just read.
+  if (paramWindow_ && paramWindow_->isVisible() && Ini.ReadParamArchive()) {
+    paramWindow_->ShowReadRows(vorn2s_->ParamRows);
+  }
   // 4.
   if (transferWindow_) {
     transferWindow_->setEnabled(false);

@@ -574,6 +574,8 @@ class TForm1GridsTest : public QObject {
       if (seenTransfer) probe.stop();
     });
     probe.start();
+    // An open parameter-archive window follows the read.
+    if (scenario == "gas") params.show();
     form.DownloadAction()->trigger();
     probe.stop();
 
@@ -625,7 +627,11 @@ class TForm1GridsTest : public QObject {
       size_t stored = 0;
       QVERIFY(changes.Count(DbfQuery(), stored).ok());
       QVERIFY(stored > 0);
+      QCOMPARE(params.Grid()->horizontalHeaderItem(2)->text(), QString("№ Типа"));
+      QCOMPARE(params.Grid()->rowCount(), static_cast<int>(stored));
+      params.hide();
       form.ParamArchiveAction()->trigger();
+      QCOMPARE(params.Grid()->horizontalHeaderItem(2)->text(), QString("Код"));
       QCOMPARE(params.Grid()->rowCount(), static_cast<int>(stored));
       if (!qgetenv("VORN_SHOT_DIR").isEmpty()) {
         params.grab().save(QString(qgetenv("VORN_SHOT_DIR")) + "/arhparam-gas.png");
