@@ -34,9 +34,10 @@ int ComNumberOf(const std::string& text) {
       (t[2] == 'M' || t[2] == 'm')) {
     t = t.substr(3);
   }
-  if (!AllDigits(t)) return 0;
+  // The connection window offers COM1..COM256; longer digit runs are no port.
+  if (!AllDigits(t) || t.size() > 3) return 0;
   const int n = std::stoi(t);
-  return n >= 1 && n <= 255 ? n : 0;
+  return n >= 1 && n <= 256 ? n : 0;
 }
 
 std::string IniPath(const std::string& programDir) {

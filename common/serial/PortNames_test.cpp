@@ -30,9 +30,12 @@ TEST(PortNames, BindingsFromPortsIni) {
       "COMX=/dev/ttyS9\n"
       "5=/dev/ttyACM0\n"
       "COM7=\n"
-      "COM300=/dev/null\n");
+      "COM256=/dev/ttyUSB9\n"
+      "COM300=/dev/null\n"
+      "COM99999999999999999999=/dev/null\n");
   const auto b = ReadPortBindings(dir.path);
-  const std::map<int, std::string> expected = {{5, "/dev/ttyUSB0"}, {12, "tcp://10.0.0.7:4001"}};
+  const std::map<int, std::string> expected = {
+      {5, "/dev/ttyUSB0"}, {12, "tcp://10.0.0.7:4001"}, {256, "/dev/ttyUSB9"}};
   EXPECT_EQ(b, expected);
 }
 
