@@ -353,3 +353,49 @@ TEST_F(AcqFixture, PercentageByCheckedBoxes) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// No start of operation in the image: the hourly archive starts at
+// T - depth at the contract hour, the monthly one is skipped.
+TEST_F(AcqFixture, DeviceWithoutStartOfOperation) {
+  ImageBuilder b = ImageBuilder::GasFlowmeter("0012345");
+  b.ContractHour(10).Byte(1257, 0xFF);
+  device.SetImage(b.Build());
+  Kinds({0, 2});
+  options.depth = 2;
+  acq.SetOptions(options);
+  acq.StartPoll();
+  acq.DowArch();
+  ASSERT_EQ(host.AbortCode, 0);
+  EXPECT_EQ(acq.StartText, "Нет");
+  EXPECT_TRUE(view.HasLine(TransferList::EventLog, "Ошибка в дате прибора"));
+  EXPECT_EQ(Rows("V123451m.dbf"), 0u);
+  EXPECT_EQ(Rows("V123451h.dbf"), 2u * 24 + 4);  // 13 March 10 h up to 13 h of the 15th
+}
+
+// Stored data that disagree with the device stop the run with "Ошибка 18".
+TEST_F(AcqFixture, DisagreeingStoredDataStopTheRun) {
+  Kinds({2, 5});
+  options.depth = 1;
+  acq.SetOptions(options);
+  acq.StartPoll();
+  acq.DowArch();
+  ASSERT_EQ(host.AbortCode, 0);
+  const size_t stored = Rows("V123451h.dbf");
+  ASSERT_GT(stored, 0u);
+  auto& s3 = device.Sector(3);
+  for (size_t a = 0; a + 26 <= 0x8000; a += 26) PutF32(s3.data() + a, 50.0f);  // P much higher
+  device.flashRequests = 0;
+  fields.Connected = true;  // the download command opens the link again
+  acq.StartPoll();
+  acq.DowArch();
+  EXPECT_EQ(host.AbortCode, 6);
+  EXPECT_TRUE(dialogs.Saw("Ошибка 18: Полученные данные из прибора не совпадают"));
+  EXPECT_EQ(device.flashRequests, 16 + 1);  // channel 2 is not read any more
+  EXPECT_EQ(Rows("V123451h.dbf"), stored);
+}
+
+}  // namespace
+}  // namespace vorn
