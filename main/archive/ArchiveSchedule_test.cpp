@@ -88,12 +88,12 @@ TEST(StartText, ParsesPrintedStartOfOperation) {
   } cases[] = {
       {"10:00  05-03-2008", true, 2008, 3, 5, 10},
       {"00:00  31-12-2019", true, 2019, 12, 31, 0},
-      {"Нет", false},
-      {"", false},
-      {"24:00  05-03-2008", false},  // no such hour
-      {"10:00  31-02-2008", false},  // no such day
-      {"1a:00  05-03-2008", false},
-      {"10:00  05-03-20", false},  // truncated
+      {"Нет", false, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0},
+      {"24:00  05-03-2008", false, 0, 0, 0, 0},  // no such hour
+      {"10:00  31-02-2008", false, 0, 0, 0, 0},  // no such day
+      {"1a:00  05-03-2008", false, 0, 0, 0, 0},
+      {"10:00  05-03-20", false, 0, 0, 0, 0},  // truncated
   };
   for (const auto& c : cases) {
     auto s = ParseStartText(c.text);
