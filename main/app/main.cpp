@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
   }
 
   vorn::Vorn2aWindows windows(dir.dir);
+  // Without a window manager "maximized" means nothing; the screen size is
+  // the same wish.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    windows.Form1->resize(screen->availableGeometry().size());
+  }
   windows.Form1->showMaximized();
   if (parser.isSet(quitOption)) {
     QTimer::singleShot(quitAfterMs, windows.Form1.get(), &QWidget::close);

@@ -714,6 +714,16 @@ void TForm1::ChooseDeviceClick() {
   if (IsValidSerial(vorn2s_->DevObj->SerialNumber())) DataView(0, 0);
 }
 
+void TForm1::ShowChosenDevice() {
+  if (!vorn2s_ || !vorn2s_->DevObj || !Current.selected) return;
+  if (!IsValidSerial(vorn2s_->DevObj->SerialNumber())) return;
+  if (Current.LatestDate > 0) {
+    SetPickers(Current.EarliestDate > 0 ? Current.EarliestDate : Current.LatestDate,
+               Current.LatestDate);
+  }
+  DataView(0, 0);
+}
+
 void TForm1::SettingsClick() {
   if (connection_) connection_->Execute();
 }

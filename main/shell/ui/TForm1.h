@@ -132,7 +132,10 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void AboutClick();
   void ExitClick();
-  void ChooseDeviceClick();    // "Выбрать прибор"
+  void ChooseDeviceClick();  // "Выбрать прибор"
+  // Shows the archive of the device the device list has selected (at start
+  // the remembered one), with the pickers on its stored period.
+  void ShowChosenDevice();
   void ConnectClick();         // "Подключиться"
   void SettingsClick();        // "Настройки"
   void N2Click();              // "Скачать"

@@ -33,6 +33,7 @@
 #include "main/shell/ui/QtEventPump.h"
 #include "main/shell/ui/TFTrans.h"
 #include "main/shell/ui/TForm1.h"
+#include "main/shell/ui/Vorn2aWindows.h"
 
 using namespace vorn;
 namespace fs = std::filesystem;
@@ -667,6 +668,22 @@ class TForm1GridsTest : public QObject {
     }
     form.hide();
     form.SetParamArchiveWindow(nullptr);
+
+    if (scenario == "gas") {
+      // Started again on this directory, the program shows the remembered
+      // device's archive at once.
+      form.FormDestroy();
+      Vorn2aWindows again(home.toStdString());
+      DbfTable monthly;
+      QVERIFY(monthly.Open((dir / ArchiveTableName(serial, 1, 'm')).string(), DbfOpenMode::ReadOnly)
+                  .ok());
+      size_t rows = 0;
+      QVERIFY(monthly.Count(DbfQuery(), rows).ok());
+      QVERIFY(rows > 0);
+      QCOMPARE(again.Form1->Grid(1, 0)->rowCount(), static_cast<int>(rows));
+      QVERIFY(again.Form1->StatusText().contains(QString::fromStdString("З/н:" + serial)));
+      QVERIFY(again.Form1->FromPicker()->date() < again.Form1->ToPicker()->date());
+    }
   }
 };
 

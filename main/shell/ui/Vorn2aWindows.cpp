@@ -25,6 +25,8 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
                    [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
   QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
   Form8->FormCreate();
+  // The remembered device is on screen from the start.
+  Form1->ShowChosenDevice();
 }
 
 Vorn2aWindows::~Vorn2aWindows() {
