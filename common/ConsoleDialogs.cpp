@@ -76,7 +76,12 @@ int ConsoleDialogs::AskYesNo(const std::string& text, const std::string& caption
   const int countdown = CountdownSeconds;
   Print(caption + ": " + text + " [да/нет] ");
   int answer = 0;
-  if (preset_ == 1 || preset_ == 2) {
+  repeats_ = text == lastQuestion_ ? repeats_ + 1 : 1;
+  lastQuestion_ = text;
+  if (preset_ == 1 && repeats_ > kMaxPresetRepeats) {
+    answer = 2;
+    Print("нет (тот же вопрос " + std::to_string(kMaxPresetRepeats) + " раз подряд)\n");
+  } else if (preset_ == 1 || preset_ == 2) {
     answer = preset_;
     Print(answer == 1 ? "да\n" : "нет\n");
   } else if (!isatty(inputFd_)) {

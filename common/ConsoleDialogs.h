@@ -14,7 +14,10 @@ namespace vorn {
 
 class ConsoleDialogs final : public UserDialogs {
  public:
-  // presetAnswer: 1 answers every question "Да", 2 "Нет", 0 asks.
+  // presetAnswer: 1 answers every question "Да", 2 "Нет", 0 asks. A preset
+  // "Да" to the same question asked kMaxPresetRepeats times in a row becomes
+  // "Нет": a retry question about a device that never answers would
+  // otherwise loop for ever with nobody at the console.
   // inputFd is read only when it is a terminal. tickMs is one countdown
   // second (tests shorten it).
   explicit ConsoleDialogs(int presetAnswer = 0, int inputFd = 0, FILE* out = stderr,
@@ -28,11 +31,15 @@ class ConsoleDialogs final : public UserDialogs {
   // blanks around ignored); anything else -> 0.
   static int ParseAnswer(const std::string& line);
 
+  static constexpr int kMaxPresetRepeats = 5;
+
  private:
   int AskTerminal(int countdown);
   void Print(const std::string& text);
 
   int preset_;
+  std::string lastQuestion_;
+  int repeats_ = 0;
   int inputFd_;
   FILE* out_;
   int tickMs_;

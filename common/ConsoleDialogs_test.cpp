@@ -112,6 +112,18 @@ TEST(ConsoleDialogs, PresetAnswersAndNoTerminal) {
   close(pipeFds[1]);
 }
 
+TEST(ConsoleDialogs, PresetYesGivesUpOnTheSameQuestion) {
+  Capture out;
+  ConsoleDialogs d(1, -1, out.file());
+  for (int i = 0; i < ConsoleDialogs::kMaxPresetRepeats; ++i) {
+    EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), 1) << i;
+  }
+  EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), 2);
+  // Another question in between starts the count again.
+  EXPECT_EQ(d.AskYesNo("Продолжить?", "Внимание"), 1);
+  EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), 1);
+}
+
 TEST(ConsoleDialogs, TerminalAnswers) {
   struct Case {
     const char* typed;
