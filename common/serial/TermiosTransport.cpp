@@ -133,6 +133,9 @@ bool TermiosTransport::ApplySettings(const LineSettings& s) {
 }
 
 int TermiosTransport::InputQueued() {
+  // Bytes already taken from the driver come first; the driver is asked
+  // only when they are used up.
+  if (pending_ > 0) return pending_;
   int n = 0;
   return ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
 }
@@ -143,6 +146,7 @@ int TermiosTransport::OutputQueued() {
 }
 
 bool TermiosTransport::WaitInput(int64_t timeoutMs) {
+  if (pending_ > 0) return true;
   const int64_t deadline = NowMs() + std::max<int64_t>(timeoutMs, 0);
   for (;;) {
     const int64_t left = std::max<int64_t>(deadline - NowMs(), 0);
@@ -191,13 +195,26 @@ bool TermiosTransport::WaitOutputDrained(int64_t timeoutMs) {
 }
 
 int TermiosTransport::Read(uint8_t* buf, int n) {
-  for (;;) {
-    const ssize_t r = read(fd_, buf, static_cast<size_t>(n));
-    if (r >= 0) return static_cast<int>(r);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) return 0;
-    return -1;
+  if (n <= 0) return 0;
+  if (pending_ == 0) {
+    // One system call for all that has arrived, not one per byte.
+    for (;;) {
+      const ssize_t r = read(fd_, inbox_, sizeof inbox_);
+      if (r >= 0) {
+        head_ = 0;
+        pending_ = static_cast<int>(r);
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return 0;
+      return -1;
+    }
   }
+  const int take = std::min(n, pending_);
+  std::memcpy(buf, inbox_ + head_, static_cast<size_t>(take));
+  head_ += take;
+  pending_ -= take;
+  return take;
 }
 
 int TermiosTransport::Write(const uint8_t* buf, int n) {
@@ -267,6 +284,10 @@ uint16_t TermiosTransport::TakeLineErrors() {
   return bits;
 }
 
-bool TermiosTransport::FlushInput() { return tcflush(fd_, TCIFLUSH) == 0; }
+bool TermiosTransport::FlushInput() {
+  pending_ = 0;
+  head_ = 0;
+  return tcflush(fd_, TCIFLUSH) == 0;
+}
 
 }  // namespace vorn

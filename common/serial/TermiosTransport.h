@@ -42,6 +42,10 @@ class TermiosTransport final : public ByteTransport {
   // keeps the per-byte status query cheap.
   bool noModemLines_ = false;
   bool noLineCounts_ = false;
+  // Bytes read from the driver but not yet handed out.
+  uint8_t inbox_[512];
+  int head_ = 0;
+  int pending_ = 0;
   int lastOverrun_ = 0, lastParity_ = 0, lastFrame_ = 0, lastBrk_ = 0;
 };
 
