@@ -21,6 +21,7 @@ class CountingTransport final : public ByteTransport {
   int InputQueued() override { return inner_->InputQueued(); }
   int OutputQueued() override { return inner_->OutputQueued(); }
   bool WaitInput(int64_t timeoutMs) override { return inner_->WaitInput(timeoutMs); }
+  void ExpectInput(int bytes) override { inner_->ExpectInput(bytes); }
   bool WaitOutputDrained(int64_t timeoutMs) override {
     return inner_->WaitOutputDrained(timeoutMs);
   }

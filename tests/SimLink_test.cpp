@@ -184,7 +184,9 @@ TEST_P(SimLinkFaults, EndWithTheSameImage) {
     EXPECT_EQ(host.Link().CurrentDeviceNumber, "34567");
   }
   sim.Stop();
-  if (c.counter) EXPECT_GT(Count(sim.Stderr(), c.counter), 0) << sim.Stderr();
+  if (c.counter) {
+    EXPECT_GT(Count(sim.Stderr(), c.counter), 0) << sim.Stderr();
+  }
   const long reads = Count(sim.Stderr(), "flash reads");
   if (c.repeats) {
     EXPECT_GT(reads, 16) << sim.Stderr();

@@ -198,7 +198,9 @@ class Downloaded {
             << col << " at " << FormatDate(k.dt) << " " << k.h;
       }
     }
-    if (!allowMissing) EXPECT_EQ(seen.size(), want.size());
+    if (!allowMissing) {
+      EXPECT_EQ(seen.size(), want.size());
+    }
   }
 
   const sim::Scenario& Scenario() const { return s_; }

@@ -51,6 +51,10 @@ class ByteTransport {
   // Line error bits seen since the previous call.
   virtual uint16_t TakeLineErrors() = 0;
   virtual bool FlushInput() = 0;
+  // A hint that `bytes` more bytes are expected now (0: nothing known). A
+  // transport may let them gather before waking the reader; without the hint
+  // it wakes for every few bytes.
+  virtual void ExpectInput(int bytes) { (void)bytes; }
 };
 
 }  // namespace vorn

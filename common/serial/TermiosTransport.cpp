@@ -170,10 +170,14 @@ bool TermiosTransport::WaitInput(int64_t timeoutMs) {
 // itself at 9600 baud. Like a UART's receive FIFO threshold, let a few bytes
 // gather first; this delays the end of a reply by at most a few byte times.
 void TermiosTransport::CollectFewMore(int64_t deadlineMs) {
+  // Without a hint a few bytes; with one, up to what is still expected, so
+  // the end of a reply is not delayed at all.
   constexpr int kGatherBytes = 8;
+  constexpr int kMaxGatherBytes = 64;
+  const int want = expected_ > 0 ? std::min(expected_, kMaxGatherBytes) : kGatherBytes;
   const int queued = InputQueued();
-  if (queued <= 0 || queued >= kGatherBytes) return;
-  int64_t us = int64_t{kGatherBytes - queued} * 10 * 1000000 / std::max(baud_, 1);
+  if (queued <= 0 || queued >= want) return;
+  int64_t us = int64_t{want - queued} * 10 * 1000000 / std::max(baud_, 1);
   us = std::min<int64_t>(us, std::max<int64_t>(deadlineMs - NowMs(), 0) * 1000);
   if (us <= 0) return;
   timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
@@ -214,6 +218,7 @@ int TermiosTransport::Read(uint8_t* buf, int n) {
   std::memcpy(buf, inbox_ + head_, static_cast<size_t>(take));
   head_ += take;
   pending_ -= take;
+  expected_ = std::max(expected_ - take, 0);
   return take;
 }
 
@@ -286,6 +291,7 @@ uint16_t TermiosTransport::TakeLineErrors() {
 
 bool TermiosTransport::FlushInput() {
   pending_ = 0;
+  expected_ = 0;
   head_ = 0;
   return tcflush(fd_, TCIFLUSH) == 0;
 }

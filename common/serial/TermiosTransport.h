@@ -27,6 +27,7 @@ class TermiosTransport final : public ByteTransport {
   ModemLines GetModemLines() override;
   uint16_t TakeLineErrors() override;
   bool FlushInput() override;
+  void ExpectInput(int bytes) override { expected_ = bytes > 0 ? bytes : 0; }
 
   int Fd() const { return fd_; }
 
@@ -46,6 +47,7 @@ class TermiosTransport final : public ByteTransport {
   uint8_t inbox_[512];
   int head_ = 0;
   int pending_ = 0;
+  int expected_ = 0;  // bytes the reader still waits for, when it said so
   int lastOverrun_ = 0, lastParity_ = 0, lastFrame_ = 0, lastBrk_ = 0;
 };
 

@@ -376,6 +376,8 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
 
     uint16_t reg = 0;
     int received = 0;
+    // The reply's length is known: data and two checksum bytes.
+    if (ByteTransport* t = port_->Transport()) t->ExpectInput(chunk + 2);
     for (int j = 0; j < chunk; ++j) {
       // The device may need a while to fetch the block before the first byte.
       port_->LongWait = j == 0;
@@ -398,6 +400,7 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
         icrc = static_cast<uint16_t>(lo | (hi << 8));
       }
     }
+    if (ByteTransport* t = port_->Transport()) t->ExpectInput(0);  // a short reply ends here
     Log(std::string(flash ? "Fl ICRC=" : "RTS ICRC=") + std::to_string(icrc) +
         " CRC=" + std::to_string(reg) + " TI=" + std::to_string(received));
     uint16_t crc = reg;
