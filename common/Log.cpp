@@ -17,13 +17,13 @@ struct State {
   std::atomic<bool> any{false};
 };
 
-void Parse(State& s, std::string_view spec) {
+void Parse(State& s, std::string_view list) {
   s.categories.clear();
   s.all = false;
-  while (!spec.empty()) {
-    const size_t comma = spec.find(',');
-    std::string_view item = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     if (item.empty()) continue;
@@ -79,10 +79,10 @@ std::string Hex(const void* data, size_t size) {
   return out;
 }
 
-void SetCategories(std::string_view spec) {
+void SetCategories(std::string_view list) {
   State& s = Get();
   std::lock_guard lock(s.mutex);
-  Parse(s, spec);
+  Parse(s, list);
 }
 
 }  // namespace vorn::log

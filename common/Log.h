@@ -15,7 +15,7 @@ void Write(std::string_view category, const std::string& text);
 std::string Hex(const void* data, size_t size);
 // Replaces the categories read from VORN_LOG (same syntax; "" turns all off),
 // e.g. for a command-line option.
-void SetCategories(std::string_view spec);
+void SetCategories(std::string_view list);
 
 }  // namespace vorn::log
 

@@ -12,7 +12,7 @@ class LogTest : public testing::Test {
 
 TEST_F(LogTest, CategoriesComeFromTheList) {
   struct Case {
-    const char* spec;
+    const char* list;
     const char* category;
     bool enabled;
   };
@@ -24,8 +24,8 @@ TEST_F(LogTest, CategoriesComeFromTheList) {
       {"framesx", "frames", false},    {"frames", "frame", false},
   };
   for (const auto& c : cases) {
-    log::SetCategories(c.spec);
-    EXPECT_EQ(log::Enabled(c.category), c.enabled) << c.spec << " / " << c.category;
+    log::SetCategories(c.list);
+    EXPECT_EQ(log::Enabled(c.category), c.enabled) << c.list << " / " << c.category;
   }
 }
 

@@ -7,8 +7,8 @@ namespace vorn::sim {
 
 namespace {
 
-SensorSpec PressureSensor(float upper) {
-  SensorSpec s;
+SensorSetup PressureSensor(float upper) {
+  SensorSetup s;
   s.type = 'I';
   s.contractValue = upper / 2;
   s.conversionKind = 'L';
@@ -16,15 +16,15 @@ SensorSpec PressureSensor(float upper) {
   return s;
 }
 
-SensorSpec DiffPressureSensor(float upper) {
-  SensorSpec s = PressureSensor(upper);
+SensorSetup DiffPressureSensor(float upper) {
+  SensorSetup s = PressureSensor(upper);
   s.contractValue = upper / 4;
   return s;
 }
 
 // Resistance thermometer, Pt100 polynomial to kelvin.
-SensorSpec Thermometer() {
-  SensorSpec s;
+SensorSetup Thermometer() {
+  SensorSetup s;
   s.type = '1';
   s.contractValue = 293.15f;
   s.conversionKind = 'P';
@@ -33,8 +33,8 @@ SensorSpec Thermometer() {
 }
 
 // Current-loop temperature transmitter, kelvin.
-SensorSpec TemperatureTransmitter(float lower, float upper) {
-  SensorSpec s;
+SensorSetup TemperatureTransmitter(float lower, float upper) {
+  SensorSetup s;
   s.type = 'I';
   s.contractValue = (lower + upper) / 2;
   s.conversionKind = 'L';
@@ -42,8 +42,8 @@ SensorSpec TemperatureTransmitter(float lower, float upper) {
   return s;
 }
 
-SensorSpec Flowmeter(float upperFlow) {
-  SensorSpec s;
+SensorSetup Flowmeter(float upperFlow) {
+  SensorSetup s;
   s.type = 'F';
   s.range = 1000;
   s.byte6 = 10;  // integration time

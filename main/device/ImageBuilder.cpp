@@ -215,38 +215,38 @@ ImageBuilder& ImageBuilder::LowerSetPoint(int channel, float value) {
   return ChannelFloat(channel, image::channel::kLowerSetPoint, value);
 }
 
-ImageBuilder& ImageBuilder::SensorRecord(uint8_t number, const SensorSpec& spec) {
-  const auto offset = DevImage::RecordAddress(spec.type, number);
+ImageBuilder& ImageBuilder::SensorRecord(uint8_t number, const SensorSetup& setup) {
+  const auto offset = DevImage::RecordAddress(setup.type, number);
   if (!offset) return *this;
   uint8_t* r = &image_[*offset];
   std::fill_n(r, image::kSensorRecordSize, 0);
-  r[image::sensor::kType] = spec.type;
-  PutF32(r + image::sensor::kRange, spec.range);
-  r[image::sensor::kByte6] = spec.byte6;
-  PutF32(r + image::sensor::kContractValue, spec.contractValue);
-  r[image::sensor::kConversionKind] = spec.conversionKind;
+  r[image::sensor::kType] = setup.type;
+  PutF32(r + image::sensor::kRange, setup.range);
+  r[image::sensor::kByte6] = setup.byte6;
+  PutF32(r + image::sensor::kContractValue, setup.contractValue);
+  r[image::sensor::kConversionKind] = setup.conversionKind;
   for (int i = 0; i < 5; ++i)
-    PutF32(r + image::sensor::kCoefficients + 4 * i, spec.coefficients[i]);
-  if (spec.pointCount >= 0) r[image::sensor::kPointCount] = static_cast<uint8_t>(spec.pointCount);
+    PutF32(r + image::sensor::kCoefficients + 4 * i, setup.coefficients[i]);
+  if (setup.pointCount >= 0) r[image::sensor::kPointCount] = static_cast<uint8_t>(setup.pointCount);
   return *this;
 }
 
 ImageBuilder& ImageBuilder::SensorAt(int channel, int slot, uint8_t number,
-                                     const SensorSpec& spec) {
-  Descriptor(channel, slot, SensorRef{spec.type, number});
-  return SensorRecord(number, spec);
+                                     const SensorSetup& setup) {
+  Descriptor(channel, slot, SensorRef{setup.type, number});
+  return SensorRecord(number, setup);
 }
 
-bool ImageBuilder::Sensor(int channel, int slot, const SensorSpec& spec) {
+bool ImageBuilder::Sensor(int channel, int slot, const SensorSetup& setup) {
   if (channel < 1 || channel > 4) return false;
   const uint8_t medium = image_[ChannelBase(channel)];
   const SensorIndexTable* table = tables_->IndexTableFor(medium);
   if (table == nullptr) return false;
-  const uint8_t number = table->Expected(slot, spec.type, channel);
-  if (number == SensorIndexTable::kNone || !DevImage::RecordAddress(spec.type, number)) {
+  const uint8_t number = table->Expected(slot, setup.type, channel);
+  if (number == SensorIndexTable::kNone || !DevImage::RecordAddress(setup.type, number)) {
     return false;
   }
-  SensorAt(channel, slot, number, spec);
+  SensorAt(channel, slot, number, setup);
   return true;
 }
 

@@ -15,7 +15,7 @@
 namespace vorn {
 
 // Contents of one 32-byte sensor record.
-struct SensorSpec {
+struct SensorSetup {
   uint8_t type = 'I';
   float range = 0;    // 'F': upper frequency; 'P': shortest period
   uint8_t byte6 = 0;  // 'F': integration time; pressure: 'I' = gauge
@@ -80,15 +80,15 @@ class ImageBuilder {
                                    float minDiffPressure);
   ImageBuilder& LowerSetPoint(int channel, float value);
 
-  // Writes the record of `spec` at the address of (spec.type, number) and
-  // the descriptor (spec.type, number) into the slot.
-  ImageBuilder& SensorAt(int channel, int slot, uint8_t number, const SensorSpec& spec);
+  // Writes the record of `setup` at the address of (setup.type, number) and
+  // the descriptor (setup.type, number) into the slot.
+  ImageBuilder& SensorAt(int channel, int slot, uint8_t number, const SensorSetup& setup);
   // As SensorAt, with the record number the kind's index table expects for
   // the channel's medium (set Medium first). Returns false, writing nothing,
   // when the layout has no such sensor.
-  bool Sensor(int channel, int slot, const SensorSpec& spec);
+  bool Sensor(int channel, int slot, const SensorSetup& setup);
   // Writes only the sensor record at the address of (type, number).
-  ImageBuilder& SensorRecord(uint8_t number, const SensorSpec& spec);
+  ImageBuilder& SensorRecord(uint8_t number, const SensorSetup& setup);
   // Marks a slot as having no sensor: descriptor ('D', 0).
   ImageBuilder& NoSensor(int channel, int slot);
 

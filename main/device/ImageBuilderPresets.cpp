@@ -5,23 +5,23 @@ namespace vorn {
 
 namespace {
 
-SensorSpec Pressure() {
+SensorSetup Pressure() {
   // 4-20 mA over 0..10 kgf/cm2, absolute
-  return SensorSpec{'I', 0, 0, 5.0f, 'L', {10.0f / 16, 0, 0, 0, 0}};
+  return SensorSetup{'I', 0, 0, 5.0f, 'L', {10.0f / 16, 0, 0, 0, 0}};
 }
-SensorSpec DiffPressure(float fullScale) {
-  return SensorSpec{'I', 0, 0, fullScale / 2, 'L', {fullScale / 16, 0, 0, 0, 0}};
+SensorSetup DiffPressure(float fullScale) {
+  return SensorSetup{'I', 0, 0, fullScale / 2, 'L', {fullScale / 16, 0, 0, 0, 0}};
 }
-SensorSpec Thermometer() {
+SensorSetup Thermometer() {
   // Pt100: kelvin from the resistance by a polynomial around R0
-  return SensorSpec{'1', 0, 0, 293.15f, 'P', {-100.0f, 0, 0, 2.6f, 273.15f}};
+  return SensorSetup{'1', 0, 0, 293.15f, 'P', {-100.0f, 0, 0, 2.6f, 273.15f}};
 }
-SensorSpec FrequencyFlow(float upperHz, float m3hPerHz) {
-  return SensorSpec{'F', upperHz, 10, upperHz * m3hPerHz / 2, 'Z', {m3hPerHz, 0, 0, 0, 0}};
+SensorSetup FrequencyFlow(float upperHz, float m3hPerHz) {
+  return SensorSetup{'F', upperHz, 10, upperHz * m3hPerHz / 2, 'Z', {m3hPerHz, 0, 0, 0, 0}};
 }
-SensorSpec PulseFlow() {
+SensorSetup PulseFlow() {
   // 0.01 m3 per pulse, shortest period 0.1 s, zero cut-off 0.5 m3/h
-  return SensorSpec{'P', 0.1f, 0, 100.0f, 'L', {36.0f, 0.5f, 0, 0, 0}};
+  return SensorSetup{'P', 0.1f, 0, 100.0f, 'L', {36.0f, 0.5f, 0, 0, 0}};
 }
 
 ImageBuilder Common(char kind, std::string_view serial) {
@@ -68,7 +68,7 @@ void OrificeChannel(ImageBuilder& b, int n, uint8_t medium, bool twoDiffSensors)
   b.Cutoff(n, false, 0);
 }
 
-void FlowmeterChannel(ImageBuilder& b, int n, uint8_t medium, const SensorSpec& flow) {
+void FlowmeterChannel(ImageBuilder& b, int n, uint8_t medium, const SensorSetup& flow) {
   b.Medium(n, medium);
   b.Sensor(n, 0, Pressure());
   b.Sensor(n, 1, Thermometer());
@@ -91,7 +91,7 @@ ImageBuilder ImageBuilder::GasFlowmeter(std::string_view serial) {
   FlowmeterChannel(b, 2, 'V', FrequencyFlow(500, 0.2f));
   b.Medium(3, 'B');
   b.Sensor(3, 0, Pressure());
-  b.Sensor(3, 1, SensorSpec{'I', 0, 0, 293.15f, 'L', {60.0f / 16, 253.15f, 0, 0, 0}});
+  b.Sensor(3, 1, SensorSetup{'I', 0, 0, 293.15f, 'L', {60.0f / 16, 253.15f, 0, 0, 0}});
   b.Sensor(3, 2, PulseFlow());
   b.LowerSetPoint(3, 0.5f);
   return b;
@@ -149,7 +149,7 @@ ImageBuilder ImageBuilder::Heat(std::string_view serial) {
   b.DiffPressureLimits(1, 0.001f, 0.02f, 0.05f);
   b.Cutoff(1, false, 0);
   b.Medium(2, 'T');
-  b.Sensor(2, 0, SensorSpec{'I', 0, 0, 273.15f, 'L', {100.0f / 16, 223.15f, 0, 0, 0}});
+  b.Sensor(2, 0, SensorSetup{'I', 0, 0, 273.15f, 'L', {100.0f / 16, 223.15f, 0, 0, 0}});
   return b;
 }
 

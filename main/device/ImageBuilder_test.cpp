@@ -140,16 +140,16 @@ TEST(ImageBuilderTest, SensorRefusesSlotsTheLayoutDoesNotHave) {
   ImageBuilder b('-');
   b.Medium(1, 'D');
   const auto before = b.Build();
-  EXPECT_FALSE(b.Sensor(1, 5, SensorSpec{'I'}));  // no slot 5 in G1
-  EXPECT_FALSE(b.Sensor(1, 0, SensorSpec{'F'}));  // pressure is never a frequency input
-  EXPECT_FALSE(b.Sensor(2, 0, SensorSpec{'I'}));  // channel 2 has no medium
-  EXPECT_FALSE(b.Sensor(0, 0, SensorSpec{'I'}));
-  EXPECT_FALSE(b.Sensor(1, 0, SensorSpec{'D'}));
+  EXPECT_FALSE(b.Sensor(1, 5, SensorSetup{'I'}));  // no slot 5 in G1
+  EXPECT_FALSE(b.Sensor(1, 0, SensorSetup{'F'}));  // pressure is never a frequency input
+  EXPECT_FALSE(b.Sensor(2, 0, SensorSetup{'I'}));  // channel 2 has no medium
+  EXPECT_FALSE(b.Sensor(0, 0, SensorSetup{'I'}));
+  EXPECT_FALSE(b.Sensor(1, 0, SensorSetup{'D'}));
   EXPECT_EQ(b.Build(), before);
   // the steam layout has the cold-water thermometer the gas one lacks
   ImageBuilder steam('G');
   steam.Medium(1, 'S');
-  EXPECT_TRUE(steam.Sensor(1, 5, SensorSpec{'1'}));
+  EXPECT_TRUE(steam.Sensor(1, 5, SensorSetup{'1'}));
 }
 
 TEST(ImageBuilderTest, WritesOnlyInsideTheImageAndItsChannels) {
@@ -159,7 +159,7 @@ TEST(ImageBuilderTest, WritesOnlyInsideTheImageAndItsChannels) {
   b.Descriptor(1, 8, SensorRef{'I', 1}).Byte(4096, 1).Float(4093, 1.0f);
   const std::vector<uint8_t> two{1, 2};
   b.Raw(4095, two).Text(4090, 20, "x");
-  b.SensorRecord(16, SensorSpec{'I'});
+  b.SensorRecord(16, SensorSetup{'I'});
   EXPECT_EQ(b.Build(), before);
 }
 
@@ -186,7 +186,7 @@ TEST(ImageBuilderTest, StartStates) {
 
 TEST(ImageBuilderTest, SensorRecordBytes) {
   ImageBuilder b('-', ImageBuilder::Start::Erased);
-  b.SensorAt(2, 1, 4, SensorSpec{'1', 0, 0, 293.15f, 'P', {-100, 0, 0, 2.6f, 273.15f}});
+  b.SensorAt(2, 1, 4, SensorSetup{'1', 0, 0, 293.15f, 'P', {-100, 0, 0, 2.6f, 273.15f}});
   const auto& img = b.Bytes();
   EXPECT_EQ(img[73 + 64 + 3], '1');
   EXPECT_EQ(img[73 + 64 + 4], 4);

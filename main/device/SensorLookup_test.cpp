@@ -140,10 +140,10 @@ TEST(SensorLookupTest, RecordAddressStaysInsideItsRegion) {
 }
 
 TEST(SensorLookupTest, SensorRecordFieldsComeFromTheImage) {
-  SensorSpec spec{'F', 1000.0f, 12, 55.5f, 'A', {0, 2.5f, 3.5f, 4.5f, 5.5f}, 7};
+  SensorSetup setup{'F', 1000.0f, 12, 55.5f, 'A', {0, 2.5f, 3.5f, 4.5f, 5.5f}, 7};
   ImageBuilder b('-');
   b.Medium(2, 'V');
-  ASSERT_TRUE(b.Sensor(2, 2, spec));
+  ASSERT_TRUE(b.Sensor(2, 2, setup));
   TDevObj obj;
   ASSERT_TRUE(obj.LoadImage(b.Build()));
   obj.SelectChannel(2);
