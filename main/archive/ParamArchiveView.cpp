@@ -4,31 +4,11 @@
 #include "common/DateTime.h"
 #include "common/Numbers.h"
 #include "common/dbf/DbfTable.h"
+#include "main/archive/ParamRecord.h"
 
 namespace vorn {
 
 namespace {
-
-const char* kHeadings[9] = {
-    "",
-    " Запись об изменении условно-постоянного параметра:",
-    " Запись об изменении константы коррекции нуля токового датчика давления:",
-    " Запись о переключения настройки вычислителя в \"летний\" или \"зимний\" режимы:",
-    " Запись о сбросе итоговых значений вычислителя:",
-    " Запись об изменении календаря (часов) вычислителя.",
-    " Запись о включении и выключении контрактных значений измеряемых параметров:",
-    " Запись о включении и выключении режима удержания мгновенных значений:",
-    " Запись о изменении контрактных значений:",
-};
-
-std::string ParameterText(const std::string& letter) {
-  if (letter == "P") return "изменение барометрического давления";
-  if (letter == "R") return "изменение плотности природного газа при стандартных условиях";
-  if (letter == "C") return "изменение молярного содержания CO2 в природном газе";
-  if (letter == "N") return "изменение молярного содержания N2 в природном газе";
-  if (letter == "T") return "изменение температуры холодной воды";
-  return "";
-}
 
 std::string ParameterUnit(const std::string& letter) {
   if (letter == "P") return " мм рт.ст.";
@@ -40,18 +20,8 @@ std::string ParameterUnit(const std::string& letter) {
 
 std::string SensorText(const std::string& number) {
   long long n = -1;
-  if (!TryStrToInt(number, n)) return "";
-  switch (n) {
-    case 0:
-      return "коррекция нуля датчика абсолютного/избыточного давления";
-    case 1:
-      return "коррекция нуля датчика малого перепада давления";
-    case 2:
-      return "коррекция нуля датчика большого перепада давления";
-    case 3:
-      return "коррекция нуля датчика перепада давления";
-  }
-  return "";
+  if (!TryStrToInt(number, n) || n < 0 || n > 255) return "";
+  return ParamSensorText(static_cast<int>(n));
 }
 
 // The byte 0xFF as the table stores it (code page 1251).
@@ -136,12 +106,13 @@ std::optional<ParamListRow> ParamArchiveView::RowOf(const std::array<std::string
     row[1].clear();
   }
   row[2] = std::to_string(type);
-  row[3] = kHeadings[type];
+  row[3] = ParamRecordHeading(type);
   std::string& d = row[4];
   switch (type) {
     case 1: {
       const std::string unit = ParameterUnit(f[2]);
-      d = ParameterText(f[2]) + "  Новое зн. пар.: " + f[4] + unit +
+      d = ParamParameterText(f[2].size() == 1 ? static_cast<uint8_t>(f[2][0]) : 0) +
+          "  Новое зн. пар.: " + f[4] + unit +
           " Зн. пар. до коррекции: " + (IsNumber(f[5]) ? f[5] : "Значение не определено9!") + unit;
       break;
     }

@@ -53,48 +53,6 @@ double Clamp(double v) {
   return std::min(std::max(v, -1000.0), 1000000.0);
 }
 
-const char* kHeadings[9] = {
-    "",
-    " Запись об изменении условно-постоянного параметра:",
-    " Запись об изменении константы коррекции нуля токового датчика давления:",
-    " Запись о переключения настройки вычислителя в \"летний\" или \"зимний\" режимы:",
-    " Запись о сбросе итоговых значений вычислителя:",
-    " Запись об изменении календаря (часов) вычислителя.",
-    " Запись о включении и выключении контрактных значений измеряемых параметров:",
-    " Запись о включении и выключении режима удержания мгновенных значений:",
-    " Запись о изменении контрактных значений:",
-};
-
-std::string ParameterText(uint8_t letter) {
-  switch (letter) {
-    case 'P':
-      return "изменение барометрического давления";
-    case 'R':
-      return "изменение плотности природного газа при стандартных условиях";
-    case 'C':
-      return "изменение молярного содержания CO2 в природном газе";
-    case 'N':
-      return "изменение молярного содержания N2 в природном газе";
-    case 'T':
-      return "изменение температуры холодной воды";
-  }
-  return "";
-}
-
-std::string SensorText(uint8_t sensor) {
-  switch (sensor) {
-    case 0:
-      return "коррекция нуля датчика абсолютного/избыточного давления";
-    case 1:
-      return "коррекция нуля датчика малого перепада давления";
-    case 2:
-      return "коррекция нуля датчика большого перепада давления";
-    case 3:
-      return "коррекция нуля датчика перепада давления";
-  }
-  return "";
-}
-
 enum class Conv { None, Pressure, Temperature };
 
 struct ParamName {
@@ -231,7 +189,7 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
   const std::string dt = DateTimeText(st);
   auto finish = [&](int type, std::array<std::string, 7> f, std::string description) {
     row.type = type;
-    row.list = {DateText(st), TimeText(st), std::to_string(type), kHeadings[type],
+    row.list = {DateText(st), TimeText(st), std::to_string(type), ParamRecordHeading(type),
                 std::move(description)};
     for (size_t i = 0; i < f.size(); ++i) f[i] = OrSpace(Utf8Prefix(f[i], kWidths[i]));
     row.fields = std::move(f);
@@ -244,7 +202,7 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
     auto nv = Clamp(FloatAt(r + 8));
     auto pv = Clamp(FloatAt(r + 12));
     return finish(1, {"P", Char(0xFF), Char(r[2]), dt, Rounded5(nv), Rounded5(pv), ""},
-                  ParameterText(r[2]) + "  Новое значение параметра: " + Fixed5(nv) +
+                  ParamParameterText(r[2]) + "  Новое значение параметра: " + Fixed5(nv) +
                       " Значение параметра до коррекции: " + Fixed5(pv));
   }
   if (kind == 'P' && r[1] != 0xFF) {
@@ -252,8 +210,9 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
     double nv = FloatAt(r + 8), pv = FloatAt(r + 12);
     return finish(
         2, {"P", std::to_string(channel), std::to_string(r[2]), dt, Fixed5(nv), Fixed5(pv), ""},
-        SensorText(r[2]) + ". Канал №" + std::to_string(channel) + "  Новое значение параметра: " +
-            Fixed5(nv) + " Значение параметра до коррекции: " + Fixed5(pv));
+        ParamSensorText(r[2]) + ". Канал №" + std::to_string(channel) +
+            "  Новое значение параметра: " + Fixed5(nv) +
+            " Значение параметра до коррекции: " + Fixed5(pv));
   }
   if (kind == 'P' && r[1] == 0xFF && (r[2] == 'E' || r[2] == 'D')) {
     return finish(3, {"P", Char(0xFF), Char(r[2]), dt, "", "", ""},
@@ -306,6 +265,52 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
                   full + "  Новое зн. пар.: " + Rounded5(v));
   }
   return row;
+}
+
+namespace {
+const char* const kHeadings[9] = {
+    "",
+    " Запись об изменении условно-постоянного параметра:",
+    " Запись об изменении константы коррекции нуля токового датчика давления:",
+    " Запись о переключения настройки вычислителя в \"летний\" или \"зимний\" режимы:",
+    " Запись о сбросе итоговых значений вычислителя:",
+    " Запись об изменении календаря (часов) вычислителя.",
+    " Запись о включении и выключении контрактных значений измеряемых параметров:",
+    " Запись о включении и выключении режима удержания мгновенных значений:",
+    " Запись о изменении контрактных значений:",
+};
+}  // namespace
+
+const char* ParamRecordHeading(int type) { return type >= 1 && type <= 8 ? kHeadings[type] : ""; }
+
+std::string ParamParameterText(uint8_t letter) {
+  switch (letter) {
+    case 'P':
+      return "изменение барометрического давления";
+    case 'R':
+      return "изменение плотности природного газа при стандартных условиях";
+    case 'C':
+      return "изменение молярного содержания CO2 в природном газе";
+    case 'N':
+      return "изменение молярного содержания N2 в природном газе";
+    case 'T':
+      return "изменение температуры холодной воды";
+  }
+  return "";
+}
+
+std::string ParamSensorText(int sensor) {
+  switch (sensor) {
+    case 0:
+      return "коррекция нуля датчика абсолютного/избыточного давления";
+    case 1:
+      return "коррекция нуля датчика малого перепада давления";
+    case 2:
+      return "коррекция нуля датчика большого перепада давления";
+    case 3:
+      return "коррекция нуля датчика перепада давления";
+  }
+  return "";
 }
 
 }  // namespace vorn

@@ -47,4 +47,11 @@ class ParamRecord {
   static int ChannelOfByte(uint8_t b);
 };
 
+// Texts shared by the record decoder and the list rebuilt from the table:
+// the heading of a record type (1..8, else ""), the parameter a type 1
+// record changes (by its letter), and the sensor of a zero correction.
+const char* ParamRecordHeading(int type);
+std::string ParamParameterText(uint8_t letter);
+std::string ParamSensorText(int sensor);
+
 }  // namespace vorn
