@@ -15,7 +15,7 @@
 #include "common/TransferView.h"
 #include "common/serial/TermiosTransport.h"
 #include "main/link/DeviceLink.h"
-#include "tests/CountingTransport.h"
+#include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
 
 namespace vorn::e2e {
@@ -23,37 +23,8 @@ namespace {
 
 constexpr int kBaud = 9600;
 
-// A transfer window nobody looks at: the link's own cost, not a recorder's.
-class QuietTransferView final : public TransferView {
- public:
-  void SetText(TransferLabel label, const std::string& text) override {
-    if (label == TransferLabel::BufferState) bufferState_ = text;
-  }
-  std::string Text(TransferLabel label) const override {
-    return label == TransferLabel::BufferState ? bufferState_ : std::string();
-  }
-  void SetErrorLabelVisible(bool) override {}
-  void AddLine(TransferList, const std::string&) override {}
-  void ClearList(TransferList) override {}
-  void SetProgress(int) override {}
-
- private:
-  std::string bufferState_;  // the handshake's flush watches it
-};
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-double MonoSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void BM_SettingsRead9600(benchmark::State& state) {
@@ -72,14 +43,7 @@ void BM_SettingsRead9600(benchmark::State& state) {
     Host host{SystemClock::Instance(), pump, dialogs, view};
     LinkFields fields;
     DeviceLink link(host, fields);
-    DirectPortSettings s;
-    s.PortName = sim.Link();
-    s.OpenTransport = [&](std::string* error) -> std::unique_ptr<ByteTransport> {
-      auto inner = TermiosTransport::Open(sim.Link(), error);
-      if (!inner) return nullptr;
-      return std::make_unique<CountingTransport>(std::move(inner), counts);
-    };
-    link.SetPortSettings(s);
+    link.SetPortSettings(CountingPort(sim.Link(), counts));
     link.BeginTransfer();
     if (!link.OpenLink()) {
       state.SkipWithError("the link did not open");

@@ -22,7 +22,7 @@
 #include "main/archive/TVorn2s.h"
 #include "main/archive/TableFamily.h"
 #include "main/link/DeviceLink.h"
-#include "tests/CountingTransport.h"
+#include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
 
 namespace vorn::e2e {
@@ -31,23 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kBaud = 9600;
 const char* const kClock = "15.03.2026 12:20:00";
-
-class SilentView final : public TransferView {
- public:
-  void SetText(TransferLabel label, const std::string& text) override {
-    if (label == TransferLabel::BufferState) buffer_ = text;
-  }
-  std::string Text(TransferLabel label) const override {
-    return label == TransferLabel::BufferState ? buffer_ : std::string();
-  }
-  void SetErrorLabelVisible(bool) override {}
-  void AddLine(TransferList, const std::string&) override {}
-  void ClearList(TransferList) override {}
-  void SetProgress(int) override {}
-
- private:
-  std::string buffer_;
-};
 
 // Forwards to the link and counts the flash requests.
 class CountingService final : public DeviceService {
@@ -67,16 +50,6 @@ class CountingService final : public DeviceService {
  private:
   DeviceService& inner_;
 };
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-double Mono() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Fewest requests of at most 256 bytes that cover the records the walk of
 // `acq` reads, plus the 16 of the settings image.
@@ -136,18 +109,11 @@ void BM_FullDownload9600(benchmark::State& state) {
     NullEventPump pump;
     RecordingDialogs dialogs;
     for (int i = 0; i < 20; ++i) dialogs.answers.push_back(1);  // go on after five minutes
-    SilentView view;
+    QuietTransferView view;
     Host host{SystemClock::Instance(), pump, dialogs, view};
     LinkFields fields;
     DeviceLink link(host, fields);
-    DirectPortSettings s;
-    s.PortName = sim.Link();
-    s.OpenTransport = [&](std::string* error) -> std::unique_ptr<ByteTransport> {
-      auto inner = TermiosTransport::Open(sim.Link(), error);
-      if (!inner) return nullptr;
-      return std::make_unique<CountingTransport>(std::move(inner), counts);
-    };
-    link.SetPortSettings(s);
+    link.SetPortSettings(CountingPort(sim.Link(), counts));
     link.BeginTransfer();
     if (!link.OpenLink()) {
       state.SkipWithError("the link did not open");
@@ -170,10 +136,10 @@ void BM_FullDownload9600(benchmark::State& state) {
     acq.SetOptions(o);
     counts = {};
     const double cpu0 = CpuSeconds();
-    const double t0 = Mono();
+    const double t0 = MonoSeconds();
     acq.StartPoll();
     acq.DowArch();
-    const double t1 = Mono();
+    const double t1 = MonoSeconds();
     const double cpu1 = CpuSeconds();
     link.CloseLink();
     if (host.AbortCode != 0 || acq.Serial.empty()) {
