@@ -1,21 +1,26 @@
 #pragma once
 // What the device commands of vorn2ctl share: a console host (messages and
-// the progress line on stderr) and a cable link on the port given by --port.
+// the progress line on stderr) and a device session on the port given by
+// --port, or on the settings record's port when the command has one.
 #include <memory>
 #include <string>
 
 #include "cli/CliCommand.h"
-#include "common/ConsoleDialogs.h"
-#include "common/ConsoleTransferView.h"
+#include "cli/ConsoleDialogs.h"
+#include "cli/ConsoleTransferView.h"
 #include "common/Host.h"
-#include "main/link/DeviceLink.h"
+#include "main/session/DeviceSession.h"
 
 namespace vorn::cli {
 
 class CliLink {
  public:
-  // Takes --port, --timeout and --verbose from ctx.args.
-  explicit CliLink(CliContext& ctx);
+  // Takes --port, --timeout and --verbose from ctx.args. Without `settings`
+  // (commands that need no program directory) a blank record is used and
+  // --port is required; with it, its COM number and response timeout are
+  // the defaults of --port and --timeout.
+  explicit CliLink(CliContext& ctx, TIniRecord* settings = nullptr,
+                   const std::string& programDir = "");
   ~CliLink();
 
   // Usage problems found in the options; empty when fine.
@@ -23,7 +28,10 @@ class CliLink {
   // Opens the port and starts a transfer; prints the reason and returns false
   // when the port is not usable.
   bool Open();
-  DeviceLink& Link() { return link_; }
+  // The reason the last opening failed, on stderr.
+  void ReportOpenFailure();
+  DeviceSession& Session() { return *session_; }
+  DeviceLink& Link() { return session_->Link(); }
   Host& GetHost() { return host_; }
   // Ends the progress line and closes the link.
   void Close();
@@ -33,8 +41,10 @@ class CliLink {
   ConsoleTransferView view_;
   NullEventPump pump_;
   Host host_;
+  TIniRecord blank_;
   LinkFields fields_;
-  DeviceLink link_;
+  CurrentDevice current_;
+  std::unique_ptr<DeviceSession> session_;
   std::string port_;
   std::string optionError_;
   bool closed_ = false;

@@ -1,18 +1,15 @@
-// vorn2ctl download: the whole "Скачать" command without windows: settings,
-// parameter changes, every selected archive of every channel into the
-// program directory's tables, then the device registry.
+// vorn2ctl download: the "Скачать" command of the program without windows:
+// settings, parameter changes, every selected archive of every channel into
+// the program directory's tables, then the device registry.
 #include <chrono>
 #include <cstdio>
 #include <sstream>
 
 #include "cli/CliLink.h"
 #include "common/Numbers.h"
-#include "main/archive/ArchiveTemplates.h"
-#include "main/archive/DeviceRegistry.h"
-#include "main/archive/TVorn2s.h"
-#include "main/shell/PrepareProgramDirectory.h"
+#include "main/archive/DeviceFiles.h"
+#include "main/session/ProgramStart.h"
 #include "main/shell/ProgramDir.h"
-#include "main/shell/TIniRecord.h"
 
 namespace vorn::cli {
 namespace {
@@ -33,13 +30,6 @@ bool ParseKinds(const std::string& text, std::array<bool, 12>& kinds) {
   return any;
 }
 
-bool HasOption(const std::vector<std::string>& args, const std::string& name) {
-  for (const auto& a : args) {
-    if (a == name || a.rfind(name + "=", 0) == 0) return true;
-  }
-  return false;
-}
-
 int Fail(const std::string& text) {
   std::fprintf(stderr, "vorn2ctl download: %s\n", text.c_str());
   return 2;
@@ -47,82 +37,55 @@ int Fail(const std::string& text) {
 
 int Download(CliContext& ctx) {
   const auto started = std::chrono::steady_clock::now();
+  // The command line is checked before anything is written.
+  std::optional<int> depth;
+  const std::string depthText = TakeOption(ctx.args, "--depth");
+  if (!depthText.empty()) {
+    long long d = 0;
+    if (!TryStrToInt(depthText, d) || d < 1 || d > 60) return Fail("--depth takes 1 to 60 days");
+    depth = static_cast<int>(d);
+  }
+  std::optional<std::array<bool, 12>> kinds;
+  const std::string kindsText = TakeOption(ctx.args, "--kinds");
+  if (!kindsText.empty()) {
+    kinds.emplace();
+    if (!ParseKinds(kindsText, *kinds)) {
+      return Fail(
+          "--kinds takes a list like m1,d1,h1,m2 (m/d/h = monthly/daily/hourly, channel 1-4)");
+    }
+  }
+  const bool paramArchive = TakeFlag(ctx.args, "--param-archive");
+
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
-  if (dir.ok()) dir = PrepareProgramDirectory(dir.dir);
   if (!dir.ok()) return Fail(dir.message);
   TIniRecord ini;
-  bool created = false;
-  const std::string iniPath = ProgramDir::IniPath(dir.dir);
-  IniResult loaded = ini.LoadOrCreate(iniPath, dir.dir, created);
-  if (!loaded.ok()) return Fail(loaded.message);
-  if (created) ini.SetOtherDefaults();
-  ini.FillEmptyDirectories(dir.dir);
-
-  DownloadOptions options;
-  options.dataDir = ini.DataDir();
-  options.devDir = ini.DevDir();
-  options.progDir = ini.ProgDir();
-  options.updateExisting = ini.UpdateExisting();
-  options.depth = ini.DownloadDays();
-  for (int n = 1; n <= 4; ++n) {
-    options.kinds[3 * (n - 1)] = ini.DownloadKindChecked(n, DownloadKind::Monthly);
-    options.kinds[3 * (n - 1) + 1] = ini.DownloadKindChecked(n, DownloadKind::Daily);
-    options.kinds[3 * (n - 1) + 2] = ini.DownloadKindChecked(n, DownloadKind::Hourly);
-  }
-  options.readParamArchive = ini.ReadParamArchive();
-  options.modem = ini.LinkType() == 2;
-
-  const std::string depth = TakeOption(ctx.args, "--depth");
-  if (!depth.empty()) {
-    long long d = 0;
-    if (!TryStrToInt(depth, d) || d < 1 || d > 60) return Fail("--depth takes 1 to 60 days");
-    options.depth = static_cast<int>(d);
-  }
-  if (options.depth < 1 || options.depth > 60) options.depth = 59;
-  const std::string kinds = TakeOption(ctx.args, "--kinds");
-  if (!kinds.empty() && !ParseKinds(kinds, options.kinds)) {
-    return Fail(
-        "--kinds takes a list like m1,d1,h1,m2 (m/d/h = monthly/daily/hourly, channel 1-4)");
-  }
-  if (TakeFlag(ctx.args, "--param-archive")) options.readParamArchive = true;
   // Port and timeout default to the settings record.
-  if (!HasOption(ctx.args, "--port")) {
-    int com = ini.ComPortNo() < 1 ? 1 : ini.ComPortNo();
-    ctx.args.insert(ctx.args.end(), {"--port", "COM" + std::to_string(com)});
-  }
-  if (!HasOption(ctx.args, "--timeout") && ini.ResponseTimeout() >= 1 &&
-      ini.ResponseTimeout() <= 1000) {
-    ctx.args.insert(ctx.args.end(), {"--timeout", std::to_string(ini.ResponseTimeout())});
-  }
-  CliLink cl(ctx);
+  CliLink cl(ctx, &ini, dir.dir);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
 
-  TemplateStatus templates = EnsureTemplates(options.progDir, options.devDir);
-  if (!templates.ok()) return Fail(templates.text);
+  const ProgramStart start = StartProgram(dir.dir, ini);
+  if (!start.ok()) return Fail(start.messages.front());
+  for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
 
-  if (!cl.Open()) return 1;
-  DeviceLink& link = cl.Link();
-  Host& host = cl.GetHost();
-  link.RepeatConnectDevice = 0;
-  CurrentDevice current;
-  TVorn2s acq(host, link, link.Fields(), current);
-  acq.SetOptions(options);
-  acq.HandshakeSerial = [&link] { return link.CurrentDeviceNumber; };
-  acq.RequestCurrentValues = [&link](int limit, CurrentValuesRecord& rec,
-                                     const CurrentValuesWait& wait) {
-    return link.RequestCurrentValues(limit, rec, wait);
+  DeviceSession& session = cl.Session();
+  DownloadOptions options = session.OptionsFromSettings();
+  if (depth) options.depth = *depth;
+  if (kinds) options.kinds = *kinds;
+  if (paramArchive) options.readParamArchive = true;
+
+  DownloadSteps steps;
+  steps.linkOpened = [&cl](bool opened) {
+    if (!opened) cl.ReportOpenFailure();
+    return opened;
   };
-  acq.StartPoll();
-  acq.DowArch();
-  const int abortCode = host.AbortCode;
-
-  DeviceRegistry registry(host, options.devDir);
   RegisterRequest request;
-  registry.RegisterDevice(acq, request, current);
+  const DownloadOutcome out = session.Download(options, request, steps);
+  if (!out.started) return 1;
   cl.Close();
-  if (!acq.Serial.empty()) {
-    ini.SetLastSerial(acq.Serial);
-    ini.Save(iniPath);
+  const TVorn2s& acq = session.Acquisition();
+  if (!out.serial.empty()) {
+    ini.SetLastSerial(out.serial);
+    ini.Save(ProgramDir::IniPath(dir.dir));
   }
 
   const double seconds =
@@ -131,26 +94,27 @@ int Download(CliContext& ctx) {
   for (const auto& [name, rows] : acq.RowsWritten) {
     tables += (tables.empty() ? "" : ", ") + name + " " + std::to_string(rows);
   }
-  if (options.readParamArchive && !acq.Serial.empty()) {
-    tables += (tables.empty() ? "" : ", ") + ParamTableName(acq.Serial) + " " +
+  if (options.readParamArchive && !out.serial.empty()) {
+    tables += (tables.empty() ? "" : ", ") + ParamTableName(out.serial) + " " +
               std::to_string(acq.ParamRows.size());
   }
-  std::printf("serial %s: %s; %s s\n", acq.Serial.empty() ? "-" : acq.Serial.c_str(),
+  std::printf("serial %s: %s; %s s\n", out.serial.empty() ? "-" : out.serial.c_str(),
               tables.empty() ? "no rows" : tables.c_str(), FormatFixed(seconds, 1).c_str());
-  if (abortCode != 0) {
-    std::fprintf(stderr, "vorn2ctl download: the transfer stopped (AbortCode %d)\n", abortCode);
+  if (out.abort != AbortCode::None) {
+    std::fprintf(stderr, "vorn2ctl download: the transfer stopped (AbortCode %d)\n",
+                 static_cast<int>(out.abort));
     return 1;
   }
-  if (acq.Serial.empty()) {
+  if (out.serial.empty()) {
     std::fprintf(stderr, "vorn2ctl download: the device settings were not read\n");
     return 1;
   }
-  std::printf("tables in %s\n", DeviceTableDir(options.dataDir, acq.Serial).c_str());
+  std::printf("tables in %s\n", DeviceTableDir(options.dataDir, out.serial).c_str());
   return 0;
 }
 
 RegisterCommand reg("download",
-                    "download --port P [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
+                    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
                     "[--param-archive] [--timeout TICKS] [--verbose]   download a device's "
                     "archives into the program directory",
                     Download);

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
-#include "common/ConsoleDialogs.h"
-#include "common/ConsoleTransferView.h"
+#include "cli/ConsoleDialogs.h"
+#include "cli/ConsoleTransferView.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/shell/ProgramDir.h"
 #include "main/shell/TIniRecord.h"

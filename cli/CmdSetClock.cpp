@@ -14,7 +14,7 @@ int SetClock(CliContext& ctx) {
   }
   if (!cl.Open()) return 1;
   // The outcome text goes through the message window (stderr here).
-  const bool ok = cl.Link().WriteDeviceClock();
+  const bool ok = cl.Session().WriteClock();
   cl.Close();
   return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "common/DateTime.h"
+#include "common/Utf8Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -86,12 +87,6 @@ bool ParseUInt(std::string_view s, size_t& i, size_t minDigits, size_t maxDigits
   if (i < s.size() && s[i] >= '0' && s[i] <= '9') return false;
   out = v;
   return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 bool ParseDatePart(std::string_view s, size_t& i, TDateTime& out) {
@@ -284,7 +279,7 @@ std::string FormatDateTimeShort(TDateTime dt) {
 }
 
 std::optional<TDateTime> StrToDate(std::string_view text) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimBlanks(text);
   size_t i = 0;
   TDateTime d = 0;
   if (!ParseDatePart(s, i, d) || i != s.size()) return std::nullopt;
@@ -292,7 +287,7 @@ std::optional<TDateTime> StrToDate(std::string_view text) {
 }
 
 std::optional<TDateTime> StrToTime(std::string_view text) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimBlanks(text);
   size_t i = 0;
   TDateTime t = 0;
   if (!ParseTimePart(s, i, t) || i != s.size()) return std::nullopt;
@@ -300,7 +295,7 @@ std::optional<TDateTime> StrToTime(std::string_view text) {
 }
 
 std::optional<TDateTime> StrToDateTime(std::string_view text) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimBlanks(text);
   size_t i = 0;
   TDateTime d = 0;
   if (!ParseDatePart(s, i, d)) return std::nullopt;

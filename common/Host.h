@@ -8,16 +8,24 @@
 
 namespace vorn {
 
+// Why a transfer stopped; the numbers are the ones every message and log of
+// the program has always used.
+enum class AbortCode : int {
+  None = 0,
+  LinkFailed = 1,   // failed through a monitor, or the transfer window was closed
+  NoAnswer = 2,     // "Нет" to the no-answer question
+  Stopped = 3,      // retry declined, or "Прервать связь"
+  NoTelephone = 5,  // no telephone number to dial
+  ModemFailed = 6,  // the modem connection failed
+};
+
 struct Host {
   Clock& clock;
   EventPump& pump;
   UserDialogs& dialogs;
   TransferView& view;
-  // Program-wide stop state of a transfer: 0 running; 1 failed through a
-  // monitor or the transfer window was closed; 2 "Нет" to the no-answer
-  // question; 3 retry declined or "Прервать связь"; 5 no telephone number;
-  // 6 modem connection failed.
-  int AbortCode = 0;
+  // Program-wide stop state of a transfer; None while it runs.
+  vorn::AbortCode AbortCode = vorn::AbortCode::None;
   // Set with AbortCode 3 by the transfer window's stop button.
   bool UserAbort = false;
 };

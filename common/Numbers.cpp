@@ -1,4 +1,5 @@
 #include "common/Numbers.h"
+#include "common/Utf8Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -108,20 +109,6 @@ std::string General(double v, int precision, int minFixedExponent, int expDigits
     out.append(d.digits, static_cast<size_t>(d.exponent));
   }
   return out;
-}
-
-size_t Utf8Length(std::string_view s) {
-  size_t n = 0;
-  for (char c : s) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 long double Pow10(int n) {

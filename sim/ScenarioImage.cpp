@@ -1,7 +1,7 @@
 #include "sim/ScenarioImage.h"
 
-#include "main/device/ImageBuilder.h"
 #include "main/device/ImageLayout.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn::sim {
 

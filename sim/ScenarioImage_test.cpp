@@ -28,7 +28,7 @@ TEST(ScenarioImage, IdentityMediaAndGeneralSettingsReadBack) {
     SCOPED_TRACE(name);
     const Scenario s = Make(name);
     const auto image = BuildScenarioImage(s);
-    EXPECT_EQ(DeviceKindOfImage(image), s.DeviceKind());
+    EXPECT_EQ(KindLetter(DeviceKindOfImage(image)), s.DeviceKind());
     TDevObj obj;
     ASSERT_TRUE(obj.LoadImage(image));
     EXPECT_EQ(obj.SerialNumber(), s.Serial());
@@ -63,21 +63,8 @@ TEST(ScenarioImage, SensorDescriptorsResolveThroughTheIndexTables) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " channel " + std::to_string(c.channel));
     const auto image = BuildScenarioImage(Make(c.scenario));
-    std::unique_ptr<DevImage> obj;
-    switch (c.objectKind) {
-      case 'H':
-        obj = std::make_unique<TDevObjHeat>();
-        break;
-      case 'L':
-        obj = std::make_unique<TDevObjFluid>();
-        break;
-      case 'P':
-        obj = std::make_unique<TDevObjC3H8>();
-        break;
-      default:
-        obj = std::make_unique<TDevObj>();
-        break;
-    }
+    std::unique_ptr<DevImage> obj =
+        NewSettingsObject(DeviceKindOfLetter(c.objectKind).value_or(DeviceKind::Gas));
     ASSERT_TRUE(obj->LoadImage(image));
     ASSERT_TRUE(obj->SelectChannel(c.channel).Ok());
     for (int slot : c.slots) {

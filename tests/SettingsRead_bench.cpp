@@ -11,10 +11,10 @@
 #include "common/Clock.h"
 #include "common/EventPump.h"
 #include "common/Host.h"
-#include "common/RecordingDialogs.h"
 #include "common/TransferView.h"
 #include "common/serial/TermiosTransport.h"
 #include "main/link/DeviceLink.h"
+#include "testing/RecordingDialogs.h"
 #include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
 
@@ -60,7 +60,7 @@ void BM_SettingsRead9600(benchmark::State& state) {
     const double t1 = MonoSeconds();
     const double cpu1 = CpuSeconds();
     link.CloseLink();
-    if (!ok || host.AbortCode != 0) {
+    if (!ok || host.AbortCode != AbortCode::None) {
       state.SkipWithError("the settings read failed");
       return;
     }

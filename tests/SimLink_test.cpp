@@ -13,12 +13,12 @@
 #include "common/Clock.h"
 #include "common/EventPump.h"
 #include "common/Host.h"
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
 #include "main/device/TDevObjFluid.h"
 #include "main/link/DeviceLink.h"
 #include "sim/ArchiveLayout.h"
 #include "sim/ScenarioImage.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 #include "tests/SimProcess.h"
 
 namespace vorn::e2e {
@@ -51,7 +51,7 @@ class HostLink {
     for (int k = 0; k < 16; ++k) {
       if (!link_.ReadFLASH(image.data() + 256 * k, 0, 0xF000 + 256 * k, 256)) return false;
     }
-    return host_.AbortCode == 0;
+    return host_.AbortCode == AbortCode::None;
   }
 
  private:
@@ -136,7 +136,7 @@ TEST(SimLink, ClockAndSettingsReadOverAPseudoTerminal) {
     const auto rec = gen.Hourly(2, {2026, 2, 10}, 10 + slot, now);
     EXPECT_EQ(std::memcmp(block + 26 * slot, rec.bytes.data(), 26), 0) << slot;
   }
-  EXPECT_EQ(host.GetHost().AbortCode, 0);
+  EXPECT_EQ(host.GetHost().AbortCode, AbortCode(0));
 }
 
 TEST(SimLink, ClockWriteSetsTheDeviceClockToTheHostTime) {

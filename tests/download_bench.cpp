@@ -14,7 +14,6 @@
 #include "common/Clock.h"
 #include "common/EventPump.h"
 #include "common/Host.h"
-#include "common/RecordingDialogs.h"
 #include "common/TransferView.h"
 #include "common/serial/TermiosTransport.h"
 #include "main/archive/ArchiveSchedule.h"
@@ -22,6 +21,7 @@
 #include "main/archive/TVorn2s.h"
 #include "main/archive/TableFamily.h"
 #include "main/link/DeviceLink.h"
+#include "testing/RecordingDialogs.h"
 #include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
 
@@ -142,7 +142,7 @@ void BM_FullDownload9600(benchmark::State& state) {
     const double t1 = MonoSeconds();
     const double cpu1 = CpuSeconds();
     link.CloseLink();
-    if (host.AbortCode != 0 || acq.Serial.empty()) {
+    if (host.AbortCode != AbortCode::None || acq.Serial.empty()) {
       state.SkipWithError("the download did not complete");
       return;
     }

@@ -12,8 +12,6 @@
 
 #include "common/Clock.h"
 #include "common/EventPump.h"
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveDecoder.h"
 #include "main/archive/ArchiveTemplates.h"
@@ -24,6 +22,8 @@
 #include "main/link/DeviceLink.h"
 #include "sim/ArchiveGenerator.h"
 #include "sim/Scenario.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 #include "tests/SimProcess.h"
 
 namespace vorn::e2e {
@@ -343,8 +343,8 @@ TEST(DownloadAbort, StoredRowsStayValid) {
     if (view.Text(TransferLabel::StepText) ==
         "Часовые архивы канала 1 за текущий месяц. 03.03.2026")
       ++pumps;
-    if (pumps == 1 && host.AbortCode == 0) {
-      host.AbortCode = 3;
+    if (pumps == 1 && host.AbortCode == AbortCode::None) {
+      host.AbortCode = AbortCode::Stopped;
       host.UserAbort = true;
     }
   });
@@ -368,7 +368,7 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   acq.DowArch();
   link.CloseLink();
 
-  EXPECT_EQ(host.AbortCode, 3);
+  EXPECT_EQ(host.AbortCode, AbortCode(3));
   Downloaded d("gas", home);
   auto f = *HostFamily(d.Scenario(), 1);
   ASSERT_TRUE(fs::exists(d.Table(1, 'h')));

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "common/dbf/DbfTestSupport.h"
+#include "testing/DbfTestSupport.h"
 
 namespace vorn {
 namespace {

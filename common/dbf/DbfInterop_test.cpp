@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/dbf/DbfTable.h"
-#include "common/dbf/DbfTestSupport.h"
+#include "testing/DbfTestSupport.h"
 
 namespace vorn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/DateTime.h"
 #include "common/dbf/DbfTable.h"
-#include "common/dbf/DbfTestSupport.h"
+#include "testing/DbfTestSupport.h"
 
 #ifdef VORN_HAVE_SHAPELIB
 #include <shapefil.h>

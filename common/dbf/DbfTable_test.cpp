@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "common/dbf/DbfTestSupport.h"
+#include "testing/DbfTestSupport.h"
 
 namespace vorn {
 namespace {

@@ -5,8 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "common/serial/FakeSerialLine.h"
 #include "common/serial/TNetComPort.h"
+#include "testing/FakeClock.h"
+#include "testing/FakeSerialLine.h"
 
 namespace vorn {
 namespace {

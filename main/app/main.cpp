@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "main/gui/Vorn2aWindows.h"
 #include "main/shell/ProgramDir.h"
-#include "main/shell/ui/Vorn2aWindows.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -45,7 +45,7 @@ class ArchiveSchedule {
  private:
   ArchiveCursor Start(char kind, const char* part, int channel, const std::string& family,
                       const ArchiveDates& dates, TDateTime monthOfData) const;
-  bool Aborted() const { return host_.AbortCode != 0; }
+  bool Aborted() const { return host_.AbortCode != AbortCode::None; }
   void Step(const std::string& text);
   // One hourly month part; `first` is the first day of that month.
   void HourlyPart(ArchiveCursor& c, TDateTime first, const ArchiveDates& dates, int t,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/archive/StartText.h"
+#include "testing/FakeClock.h"
 
 namespace vorn {
 namespace {
@@ -58,7 +59,8 @@ struct Fixture {
     return ArchiveSchedule(host, [this](ArchiveCursor& c) {
       reads.push_back({c.kind, c.part, c.sector, c.address, c.K, c.H});
       c.AdvanceAfterRecord();
-      if (abortAfter >= 0 && static_cast<int>(reads.size()) >= abortAfter) host.AbortCode = 3;
+      if (abortAfter >= 0 && static_cast<int>(reads.size()) >= abortAfter)
+        host.AbortCode = AbortCode::Stopped;
     });
   }
   ArchiveDates Dates(const std::string& start, TDateTime T, int hour, int D, int depth) {

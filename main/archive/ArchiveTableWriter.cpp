@@ -118,7 +118,7 @@ ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const Arc
                selectSql,
            15);
       Show(res.text, 5);
-      host.AbortCode = 3;
+      host.AbortCode = AbortCode::Stopped;
     } else {
       res.text = detail.empty() ? selectSql : detail;
     }
@@ -182,7 +182,7 @@ ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const Arc
                    "NDAT было" + std::to_string(Whole(num("NDAT"))) + " стало " + Int(rec.NDAT));
       view.AddLine(TransferList::In,
                    "VIZD было" + std::to_string(Whole(num("VIZD"))) + " стало " + Int(rec.VIZD));
-      host.AbortCode = 6;
+      host.AbortCode = AbortCode::ModemFailed;
       ArchiveWriteResult res{
           ArchiveWriteStatus::Mismatch,
           "Ошибка 18: Полученные данные из прибора не совпадают с данными программы:" +
@@ -214,7 +214,7 @@ ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const Arc
                                   : "Ошибка 21: Записи в таблицу данных S=" + insertSql};
     if (reportsFailures) {
       Show(res.text, 5);
-      host.AbortCode = 6;
+      host.AbortCode = AbortCode::ModemFailed;
     } else {
       res.text += " (" + fill.text + ")";
     }

@@ -9,6 +9,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
+#include "testing/FakeClock.h"
 
 namespace vorn {
 namespace {
@@ -69,7 +70,8 @@ class ArchiveTableWriterTest : public ::testing::Test {
     data_ = root_ / "Data";
     ASSERT_TRUE(EnsureTemplates(root_, data_ / "Dev").ok());
     // channels: 1 flowmeter gas, 2 orifice gas, 3 steam, 4 liquid
-    ASSERT_TRUE(PrepareDeviceTables(data_, root_, "1234", '-', {'V', 'D', 'S', 'L'}).ok());
+    ASSERT_TRUE(
+        PrepareDeviceTables(data_, root_, "1234", DeviceKind::Gas, {'V', 'D', 'S', 'L'}).ok());
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -175,12 +177,15 @@ TEST_F(ArchiveTableWriterTest, EachFamilyStoresItsColumns) {
     for (const auto& [field, text] : c.expected) EXPECT_EQ(texts[field], text) << c.what << field;
   }
   EXPECT_TRUE(dialogs_.shown.empty());
-  EXPECT_EQ(host_.AbortCode, 0);
+  EXPECT_EQ(host_.AbortCode, AbortCode(0));
 }
 
 TEST_F(ArchiveTableWriterTest, HeatAndPropaneDevices) {
-  ASSERT_TRUE(PrepareDeviceTables(data_, root_, "777", 'H', {'H', 'T', 'L', '\xFF'}).ok());
-  ASSERT_TRUE(PrepareDeviceTables(data_, root_, "55", 'P', {'P', '\xFF', '\xFF', '\xFF'}).ok());
+  ASSERT_TRUE(
+      PrepareDeviceTables(data_, root_, "777", DeviceKind::Heat, {'H', 'T', 'L', '\xFF'}).ok());
+  ASSERT_TRUE(
+      PrepareDeviceTables(data_, root_, "55", DeviceKind::Propane, {'P', '\xFF', '\xFF', '\xFF'})
+          .ok());
   ArchiveRecord heat;
   heat.family = TableFamily::Heat;
   heat.P1 = 6;
@@ -306,7 +311,7 @@ TEST_F(ArchiveTableWriterTest, StoredGasDataMustAgreeWithTheDevice) {
     auto stored = c.stored;
     auto fresh = c.fresh;
     stored.family = fresh.family = c.family;
-    host_.AbortCode = 0;
+    host_.AbortCode = AbortCode::None;
     dialogs_.shown.clear();
     view_.lists.clear();
     auto w = Writer();
@@ -314,12 +319,12 @@ TEST_F(ArchiveTableWriterTest, StoredGasDataMustAgreeWithTheDevice) {
     ArchiveWriteResult res = w->Write(key, fresh);
     if (!c.mismatch) {
       EXPECT_EQ(res.status, ArchiveWriteStatus::Updated) << c.what;
-      EXPECT_EQ(host_.AbortCode, 0) << c.what;
+      EXPECT_EQ(host_.AbortCode, AbortCode(0)) << c.what;
       EXPECT_TRUE(dialogs_.shown.empty()) << c.what;
       continue;
     }
     EXPECT_EQ(res.status, ArchiveWriteStatus::Mismatch) << c.what;
-    EXPECT_EQ(host_.AbortCode, 6) << c.what;
+    EXPECT_EQ(host_.AbortCode, AbortCode(6)) << c.what;
     ASSERT_EQ(dialogs_.shown.size(), 1u) << c.what;
     EXPECT_EQ(dialogs_.countdowns[0], 15);
     EXPECT_EQ(dialogs_.shown[0], res.text);
@@ -364,7 +369,7 @@ TEST_F(ArchiveTableWriterTest, MissingTableIsADatabaseError) {
   auto w = Writer();
   ArchiveWriteResult res = w->WriteGVRas({1, 'm', day_, 0}, Gas(1, 1, 1));
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
-  EXPECT_EQ(host_.AbortCode, 3);
+  EXPECT_EQ(host_.AbortCode, AbortCode(3));
   const std::string sql = "select * from V12341m.dbf WHERE DT ='05.03.2009'";
   ASSERT_EQ(dialogs_.shown.size(), 2u);
   EXPECT_EQ(
@@ -374,27 +379,27 @@ TEST_F(ArchiveTableWriterTest, MissingTableIsADatabaseError) {
   EXPECT_EQ(dialogs_.countdowns, (std::vector<int>{15, 5}));
 
   // Other families leave the message to the caller's receive-error handling.
-  host_.AbortCode = 0;
+  host_.AbortCode = AbortCode::None;
   dialogs_.shown.clear();
   ArchiveRecord liquid;
   liquid.family = TableFamily::Fluid;
   res = w->WriteFluid({4, 'm', day_, 0}, liquid);
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
   EXPECT_FALSE(res.text.empty());
-  EXPECT_EQ(host_.AbortCode, 0);
+  EXPECT_EQ(host_.AbortCode, AbortCode(0));
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_FALSE(fs::exists(data_ / "V2_1234" / "V12344m.dbf"));
 }
 
 TEST_F(ArchiveTableWriterTest, BadSerialIsRefused) {
   for (const char* bad : {"", "12a4", "../1234", "12345678901"}) {
-    host_.AbortCode = 0;
+    host_.AbortCode = AbortCode::None;
     auto w = Writer(true, bad);
     ArchiveRecord liquid;
     liquid.family = TableFamily::Fluid;
     EXPECT_EQ(w->WriteFluid({4, 'h', day_, 1}, liquid).status, ArchiveWriteStatus::BadSerial);
     EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 1}, Gas(1, 1, 1)).status, ArchiveWriteStatus::BadSerial);
-    EXPECT_EQ(host_.AbortCode, 3);
+    EXPECT_EQ(host_.AbortCode, AbortCode(3));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(data_), {}), 2);  // Dev and V2_1234 only
 }
@@ -409,11 +414,11 @@ TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
       "Ошибка 21: Записи в таблицу данных S=INSERT Into V12341h.dbf (SERIAL, DT, H, P, T, VP, "
       "VC, NPIT, NDAT, VIZD) Values ('1234', '05.03.2009', '5', '1000000000000000.00000', "
       "'2932', '1.000000', '1.000000', '0', '1', '2')");
-  EXPECT_EQ(host_.AbortCode, 6);
+  EXPECT_EQ(host_.AbortCode, AbortCode(6));
   ASSERT_EQ(dialogs_.countdowns, (std::vector<int>{5}));
 
   // ...and the update of a stored row, which stays as it was.
-  host_.AbortCode = 0;
+  host_.AbortCode = AbortCode::None;
   dialogs_.shown.clear();
   ASSERT_TRUE(w->WriteGVRas({1, 'h', day_, 6}, Gas(0.5, 1, 1)).ok());
   ArchiveRecord bad = Gas(0.5, 1, 1);
@@ -421,7 +426,7 @@ TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
   res = w->WriteGVRas({1, 'h', day_, 6}, bad);
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
   EXPECT_EQ(res.text, "Ошибка 21: Записи в таблицу данных");
-  EXPECT_EQ(host_.AbortCode, 6);
+  EXPECT_EQ(host_.AbortCode, AbortCode(6));
   w.reset();
   auto rows = Rows("1234", 1, 'h');
   ASSERT_EQ(rows.size(), 1u);

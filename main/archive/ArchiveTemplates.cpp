@@ -131,7 +131,7 @@ TemplateStatus EnsureTemplates(const fs::path& progDir, const fs::path& devDir) 
 }
 
 TemplateStatus PrepareDeviceTables(const fs::path& dataDir, const fs::path& progDir,
-                                   std::string_view serial, char deviceKind,
+                                   std::string_view serial, DeviceKind deviceKind,
                                    const std::array<char, 4>& media) {
   if (!IsValidSerial(serial)) {
     return Fail(TemplateError::BadSerial,

@@ -10,6 +10,7 @@
 
 #include "common/dbf/DbfField.h"
 #include "main/archive/TableFamily.h"
+#include "main/device/DeviceKind.h"
 
 namespace vorn {
 
@@ -51,6 +52,6 @@ TemplateStatus EnsureTemplates(const std::filesystem::path& progDir,
 // never replaced). `media` are the medium codes of channels 1..4.
 TemplateStatus PrepareDeviceTables(const std::filesystem::path& dataDir,
                                    const std::filesystem::path& progDir, std::string_view serial,
-                                   char deviceKind, const std::array<char, 4>& media);
+                                   DeviceKind deviceKind, const std::array<char, 4>& media);
 
 }  // namespace vorn

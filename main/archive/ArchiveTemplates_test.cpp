@@ -101,7 +101,7 @@ TEST_F(ArchiveTemplatesTest, DeviceTablesFollowTheChannelMedia) {
       {"heat device", "777", 'H', {'H', 'T', 'L', 'V'}, {&kHeat, nullptr, &kFluid, nullptr}},
   };
   for (const auto& c : cases) {
-    TemplateStatus st = PrepareDeviceTables(data_, prog_, c.serial, c.kind, c.media);
+    TemplateStatus st = PrepareDeviceTables(data_, prog_, c.serial, DeviceKind{c.kind}, c.media);
     ASSERT_TRUE(st.ok()) << c.what << ": " << st.text;
     const fs::path dir = data_ / ("V2_" + std::string(c.serial));
     for (int n = 1; n <= 4; ++n) {
@@ -121,7 +121,7 @@ TEST_F(ArchiveTemplatesTest, DeviceTablesFollowTheChannelMedia) {
 TEST_F(ArchiveTemplatesTest, ExistingTableIsNeverReplaced) {
   ASSERT_TRUE(EnsureTemplates(prog_, dev_).ok());
   const std::array<char, 4> media = {'V', '\xFF', '\xFF', '\xFF'};
-  ASSERT_TRUE(PrepareDeviceTables(data_, prog_, "1234", '-', media).ok());
+  ASSERT_TRUE(PrepareDeviceTables(data_, prog_, "1234", DeviceKind::Gas, media).ok());
   const fs::path table = data_ / "V2_1234" / "V12341h.dbf";
   {
     DbfTable t;
@@ -130,7 +130,7 @@ TEST_F(ArchiveTemplatesTest, ExistingTableIsNeverReplaced) {
     ASSERT_TRUE(r.SetText("SERIAL", "1234").ok());
     ASSERT_TRUE(t.Append(r).ok());
   }
-  ASSERT_TRUE(PrepareDeviceTables(data_, prog_, "1234", '-', media).ok());
+  ASSERT_TRUE(PrepareDeviceTables(data_, prog_, "1234", DeviceKind::Gas, media).ok());
   DbfTable t;
   ASSERT_TRUE(t.Open(table.string(), DbfOpenMode::ReadOnly).ok());
   EXPECT_EQ(t.RecordCount(), 1u);
@@ -139,14 +139,14 @@ TEST_F(ArchiveTemplatesTest, ExistingTableIsNeverReplaced) {
 TEST_F(ArchiveTemplatesTest, RefusalsCreateNothingWrong) {
   const std::array<char, 4> media = {'V', 'D', '\xFF', '\xFF'};
   for (const char* bad : {"", "12a", "../x", "12345678901"}) {
-    TemplateStatus st = PrepareDeviceTables(data_, prog_, bad, '-', media);
+    TemplateStatus st = PrepareDeviceTables(data_, prog_, bad, DeviceKind::Gas, media);
     EXPECT_EQ(st.code, TemplateError::BadSerial) << bad;
     EXPECT_FALSE(st.text.empty());
   }
   EXPECT_FALSE(fs::exists(data_));
 
   // Templates not installed: the table creation fails and names the template.
-  TemplateStatus st = PrepareDeviceTables(data_, prog_, "1234", '-', media);
+  TemplateStatus st = PrepareDeviceTables(data_, prog_, "1234", DeviceKind::Gas, media);
   EXPECT_EQ(st.code, TemplateError::TemplateMissing);
   EXPECT_NE(st.text.find("GVRas.DBF"), std::string::npos) << st.text;
   EXPECT_FALSE(fs::exists(data_ / "V2_1234" / "V12341h.dbf"));

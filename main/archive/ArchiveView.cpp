@@ -147,8 +147,8 @@ ArchiveGrid ArchiveView::Dashes() {
   return g;
 }
 
-std::optional<ViewFamily> ArchiveView::FamilyOf(char deviceKind, char medium) {
-  if (deviceKind == 'H') {
+std::optional<ViewFamily> ArchiveView::FamilyOf(DeviceKind deviceKind, char medium) {
+  if (deviceKind == DeviceKind::Heat) {
     if (medium == 'L') return ViewFamily{TableFamily::Fluid, 35};
     return ViewFamily{TableFamily::Heat, 34};
   }
@@ -194,9 +194,9 @@ std::string ArchiveView::MediumCaption(char medium) {
   }
 }
 
-std::string ArchiveView::TabCaption(char deviceKind, int channel, char medium) {
+std::string ArchiveView::TabCaption(DeviceKind deviceKind, int channel, char medium) {
   const std::string base = "Канал " + std::to_string(channel);
-  if (deviceKind == 'H') return channel == 1 ? base + "(ТЕПЛО (СУ))" : base;
+  if (deviceKind == DeviceKind::Heat) return channel == 1 ? base + "(ТЕПЛО (СУ))" : base;
   return base + MediumCaption(medium);
 }
 

@@ -16,6 +16,7 @@
 
 #include "common/DateTime.h"
 #include "main/archive/TableFamily.h"
+#include "main/device/DeviceKind.h"
 
 namespace vorn {
 
@@ -36,7 +37,7 @@ struct ArchiveViewRequest {
   std::filesystem::path dataDir;
   std::string serial;       // current device record: names the table
   std::string imageSerial;  // settings image: quoted by the no-data message
-  char deviceKind = '-';
+  DeviceKind deviceKind = DeviceKind::Gas;
   int channel = 1;    // 1..4
   char period = 'm';  // 'm' monthly, 'd' daily, 'h' hourly
   ArchiveChannelInfo info;
@@ -84,12 +85,12 @@ class ArchiveView {
   // nullopt for media without an archive. A heat meter reads its channels
   // through the heat columns, except liquid channels, which keep liquid
   // tables.
-  static std::optional<ViewFamily> FamilyOf(char deviceKind, char medium);
+  static std::optional<ViewFamily> FamilyOf(DeviceKind deviceKind, char medium);
   // "(ГАЗ (СУ))" and the others; empty for media without a caption.
   static std::string MediumCaption(char medium);
   // Tab caption after a view: "Канал 2" + medium caption; for a heat meter
   // channel 1 is "Канал 1(ТЕПЛО (СУ))" and the others "Канал n".
-  static std::string TabCaption(char deviceKind, int channel, char medium);
+  static std::string TabCaption(DeviceKind deviceKind, int channel, char medium);
   // Caption variant of the monitoring windows: a blank and the medium text.
   static std::string MonitorCaption(char medium);
   // Medium, units and liquid sensors of channel 1..4 of an image.

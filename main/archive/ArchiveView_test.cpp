@@ -8,8 +8,8 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {
@@ -55,7 +55,7 @@ class ArchiveViewTest : public ::testing::Test {
     r.dataDir = dir_;
     r.serial = "12345";
     r.imageSerial = "12345";
-    r.deviceKind = kind;
+    r.deviceKind = DeviceKind{kind};
     r.channel = channel;
     r.period = period;
     r.info.medium = medium;
@@ -534,7 +534,7 @@ TEST(ArchiveViewCaptions, TabAndMonitorCaptions) {
       {'H', 'L', 2, "Канал 2", " "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ArchiveView::TabCaption(c.kind, c.channel, c.medium), c.tab);
+    EXPECT_EQ(ArchiveView::TabCaption(DeviceKind{c.kind}, c.channel, c.medium), c.tab);
     EXPECT_EQ(ArchiveView::MonitorCaption(c.medium), c.monitor);
   }
 }

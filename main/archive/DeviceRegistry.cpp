@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
+#include "common/Utf8Text.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
@@ -15,25 +16,6 @@
 namespace vorn {
 
 namespace {
-
-size_t Utf8Length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Utf8Sub(const std::string& s, size_t from, size_t chars) {
-  size_t i = 0, n = 0;
-  auto step = [&]() {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  };
-  while (i < s.size() && n < from) step(), ++n;
-  size_t begin = std::min(i, s.size());
-  n = 0;
-  while (i < s.size() && n < chars) step(), ++n;
-  return s.substr(begin, std::min(i, s.size()) - begin);
-}
 
 // The numeric form two serials are compared by; empty when not digits.
 std::string SerialKey(const std::string& s) {
@@ -176,7 +158,8 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
   }
   if (phoneAsked) request.usePhone = false;
   if (addressAsked) request.useAddress = false;
-  const std::string telefon = acq.fields.LinkKind == "RS485" ? request.address : request.phone;
+  const std::string telefon =
+      acq.fields.LinkKind == LinkKind::RS485 ? request.address : request.phone;
 
   const DevImage& obj = acq.KindObject();
   const std::string ident = Clean(acq.DeviceName, 10);

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <random>
 
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/TVorn2s.h"
-#include "main/device/ImageBuilder.h"
+#include "testing/FakeClock.h"
+#include "testing/ImageBuilder.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 
 namespace vorn {
 namespace {
@@ -58,7 +59,7 @@ struct RegistryFixture : ::testing::Test {
     auto img = b.Build();
     for (auto& raw : acq.RawImages) std::copy(img.begin(), img.end(), raw.begin());
     acq.DevObj->LoadImage(img);
-    acq.DeviceKind = '-';
+    acq.DeviceKind = DeviceKind::Gas;
     acq.Serial = serial;
     acq.DeviceName = name;
     acq.Object = object;
@@ -113,7 +114,7 @@ TEST_F(RegistryFixture, SecondConnectionOverRs485UpdatesAndRemembersAddress) {
 
   Read("1234", "Другое", "Цех 5");
   acq.StartText = "11:00  02-02-2020";
-  fields.LinkKind = "RS485";
+  fields.LinkKind = LinkKind::RS485;
   RegisterRequest req{false, true, "", "17"};
   dialogs.Script({1});
   ASSERT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::Ok);
@@ -200,7 +201,7 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   dialogs.Clear();
   EXPECT_EQ(registry.SelectDevice(row, acq, current), 1);
   EXPECT_TRUE(dialogs.calls.empty());
-  EXPECT_EQ(acq.DeviceKind, 'H');
+  EXPECT_EQ(acq.DeviceKind, DeviceKind::Heat);
   EXPECT_EQ(current.LatestDate, EncodeDate(2025, 2, 10));
   EXPECT_DOUBLE_EQ(current.EarliestDate, EncodeDate(2021, 1, 9) + 7.0 / 24);
   EXPECT_FLOAT_EQ(acq.DevObj->VcTotalValue(2), 2.5f);

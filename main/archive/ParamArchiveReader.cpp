@@ -37,7 +37,7 @@ bool ParamArchiveReader::ReadArchive(std::span<const uint8_t> image, std::vector
   requests_ = 0;
   bool complete = false;
   for (int address = 0; !complete;) {
-    if (host_.AbortCode != 0) break;
+    if (host_.AbortCode != AbortCode::None) break;
     // The archive may fill the sector without an end marker.
     int count = std::min(kParamBlockSize, kParamSectorSize - address);
     if (count <= 0) {
@@ -47,8 +47,9 @@ bool ParamArchiveReader::ReadArchive(std::span<const uint8_t> image, std::vector
     std::array<uint8_t, 301> buffer{};
     ++requests_;
     if (!link_.ReadFLASH(buffer.data(), kParamSector, address, count)) {
-      if (host_.AbortCode == 0 && fields_.LinkKind == "RS232L") host_.AbortCode = 1;
-      if (host_.AbortCode == 0)
+      if (host_.AbortCode == AbortCode::None && fields_.LinkKind == LinkKind::RS232L)
+        host_.AbortCode = AbortCode::LinkFailed;
+      if (host_.AbortCode == AbortCode::None)
         host_.dialogs.ShowMessageBox("Ошибка15: Ошибка в параметрах прибора");
       break;
     }
@@ -59,14 +60,14 @@ bool ParamArchiveReader::ReadArchive(std::span<const uint8_t> image, std::vector
         complete = true;
         break;
       }
-      if (host_.AbortCode != 0) break;
+      if (host_.AbortCode != AbortCode::None) break;
       ParamRow row = ParamRecord::Decode(rec, image);
       if (row.type != 0) rows.push_back(std::move(row));
     }
     host_.pump.ProcessMessages();
   }
-  if (fields_.LinkKind == "RS232L") link_.FinishServiceMode();
-  return complete && host_.AbortCode == 0;
+  if (fields_.LinkKind == LinkKind::RS232L) link_.FinishServiceMode();
+  return complete && host_.AbortCode == AbortCode::None;
 }
 
 bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
@@ -83,7 +84,7 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
     host_.dialogs.ShowMessageBox("Ошибка16: Ошибка удаления записи параметра прибора delete from " +
                                  table);
     host_.dialogs.CountdownSeconds = 0;
-    host_.AbortCode = 2;
+    host_.AbortCode = AbortCode::NoAnswer;
     return false;
   };
   std::filesystem::path tmp = tablePath;
@@ -108,7 +109,7 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
       host_.dialogs.ShowMessageBox("Ошибка17: Ошибка записи в таблицу арвхива параметров " +
                                    InsertText(table, row));
       host_.dialogs.CountdownSeconds = 0;
-      host_.AbortCode = 2;
+      host_.AbortCode = AbortCode::NoAnswer;
       host_.view.SetText(TransferLabel::ErrorLabel,
                          "Ошибка17:Ошибка записи в таблицу арвхива параметров");
       host_.view.SetErrorLabelVisible(true);

@@ -7,10 +7,11 @@
 #include <random>
 
 #include "common/Bytes.h"
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
+#include "testing/FakeClock.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 
 namespace vorn {
 namespace {
@@ -33,7 +34,7 @@ class Sector5 : public DeviceService {
     EXPECT_EQ(sector, 5);
     requests.push_back({address, count});
     if (static_cast<int>(requests.size()) - 1 == failAt) {
-      host->AbortCode = 3;  // as the link leaves it when the user stops
+      host->AbortCode = AbortCode::Stopped;  // as the link leaves it when the user stops
       return false;
     }
     EXPECT_LE(address + count, 0x10000);

@@ -3,6 +3,7 @@
 #include "common/CodePage.h"
 #include "common/DateTime.h"
 #include "common/Numbers.h"
+#include "common/Utf8Text.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ParamRecord.h"
 
@@ -46,19 +47,13 @@ std::string Prefix(const std::string& s, size_t n) {
   return s.substr(0, std::min(i, s.size()));
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // "07.03.2009  1:5": the date, one or two blanks, the time.
 bool SplitDateTime(const std::string& text, std::string& date, std::string& time) {
-  const std::string t = Trim(text);
+  const std::string t(TrimSpaces(text));
   const size_t gap = t.find(' ');
   if (gap == std::string::npos) return false;
   auto d = StrToDate(t.substr(0, gap));
-  auto h = StrToTime(Trim(t.substr(gap)));
+  auto h = StrToTime(std::string(TrimSpaces(t.substr(gap))));
   if (!d || !h) return false;
   date = FormatDate(*d);
   time = FormatTime(*h).substr(0, 5);
@@ -94,7 +89,7 @@ const std::array<std::string, 5>& ParamArchiveView::ReadingHeader() {
 std::optional<ParamListRow> ParamArchiveView::RowOf(const std::array<std::string, 7>& raw,
                                                     bool& badTime) {
   std::array<std::string, 7> f;
-  for (size_t i = 0; i < f.size(); ++i) f[i] = Trim(raw[i]);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = TrimSpaces(raw[i]);
   const int type = TypeOf(f[0], f[1], f[2]);
   badTime = false;
   if (type == 0) return std::nullopt;

@@ -8,7 +8,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/ParamRecord.h"
-#include "main/device/ImageBuilder.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {

@@ -8,6 +8,7 @@
 #include "common/CodePage.h"
 #include "common/DateTime.h"
 #include "common/Numbers.h"
+#include "common/Utf8Text.h"
 
 namespace vorn {
 
@@ -17,17 +18,6 @@ constexpr size_t kChannelsAt = 73;
 constexpr size_t kChannelSize = 64;
 
 std::string OrSpace(const std::string& s) { return s.empty() ? " " : s; }
-
-// The first `n` characters of a UTF-8 text.
-std::string Utf8Prefix(const std::string& s, size_t n) {
-  size_t i = 0, chars = 0;
-  while (i < s.size() && chars < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++chars;
-  }
-  return s.substr(0, std::min(i, s.size()));
-}
 
 // Column widths of F_1BAIT .. F_7.
 constexpr size_t kWidths[7] = {2, 6, 2, 20, 20, 20, 120};

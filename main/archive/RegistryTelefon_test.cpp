@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <random>
 
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
+#include "testing/FakeClock.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 
 namespace vorn {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "common/Bytes.h"
 #include "common/Numbers.h"
+#include "common/Utf8Text.h"
 #include "main/archive/ArchiveAddress.h"
 #include "main/archive/ArchiveDecoder.h"
 #include "main/archive/ArchiveSchedule.h"
@@ -31,16 +32,6 @@ void TimedMessage(Host& host, int seconds, const std::string& text) {
   host.dialogs.CountdownSeconds = 0;
 }
 
-std::string Cut(const std::string& utf8, size_t chars) {
-  size_t i = 0, n = 0;
-  while (i < utf8.size() && n < chars) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++n;
-  }
-  return utf8.substr(0, std::min(i, utf8.size()));
-}
-
 }  // namespace
 
 TVorn2s::TVorn2s(Host& h, DeviceService& link, LinkFields& f, CurrentDevice& cur)
@@ -58,19 +49,20 @@ void TVorn2s::CreateObjects() {
   DevObjC3H8 = std::make_unique<TDevObjC3H8>();
 }
 
-ImageKind TVorn2s::ImageOfKind(char kind) {
+ImageKind TVorn2s::ImageOfKind(vorn::DeviceKind kind) {
   switch (kind) {
-    case 'H':
+    case vorn::DeviceKind::Heat:
       return ImageKind::Heat;
-    case 'L':
+    case vorn::DeviceKind::Liquid:
       return ImageKind::Fluid;
-    case 'G':
+    case vorn::DeviceKind::Steam:
       return ImageKind::Steam;
-    case 'P':
+    case vorn::DeviceKind::Propane:
       return ImageKind::C3H8;
-    default:
-      return ImageKind::Gas;
+    case vorn::DeviceKind::Gas:
+      break;
   }
+  return ImageKind::Gas;
 }
 
 SettingsImage& TVorn2s::KindImage() {
@@ -96,7 +88,8 @@ DevImage& TVorn2s::KindObject() {
 void TVorn2s::LinkFailed() {
   // A read through the RS-232 monitor that gave up stops the transfer, as
   // the network monitor's does.
-  if (host.AbortCode == 0 && fields.LinkKind == "RS232L") host.AbortCode = 1;
+  if (host.AbortCode == AbortCode::None && fields.LinkKind == LinkKind::RS232L)
+    host.AbortCode = AbortCode::LinkFailed;
 }
 
 void TVorn2s::StartPoll() {
@@ -122,7 +115,7 @@ bool TVorn2s::FiveMinuteCheck() {
       "Ошибка");
   host.dialogs.CountdownSeconds = 0;
   if (answer != 1) {
-    host.AbortCode = 2;
+    host.AbortCode = AbortCode::NoAnswer;
     return false;
   }
   periodStartMs_ = host.clock.MonotonicMs();
@@ -135,9 +128,9 @@ bool TVorn2s::ReadDeviceClock() {
   uint8_t regs[256] = {};
   bool ok = link_.ReadRTC(regs, 0, 240);
   if (!ok) LinkFailed();
-  if (host.AbortCode != 0) return false;
+  if (host.AbortCode != AbortCode::None) return false;
   if (!ok) {
-    if (fields.LinkKind == "RS232") {
+    if (fields.LinkKind == LinkKind::RS232) {
       host.dialogs.ShowMessageBox("Не удалось получить системное время прибора");
     }
     return false;
@@ -150,7 +143,7 @@ bool TVorn2s::ReadDeviceClock() {
     date = TryEncodeDate(2000 + FromBcd(regs[9]), FromBcd(regs[8]), FromBcd(regs[7]));
   if (!date) {
     TimedMessage(host, 5, "Ошибка в дате прибора");
-    host.AbortCode = 6;
+    host.AbortCode = AbortCode::ModemFailed;
     return false;
   }
   DevObj->DeviceDate = *date;
@@ -160,10 +153,10 @@ bool TVorn2s::ReadDeviceClock() {
 
 bool TVorn2s::ReadSettings() {
   SettingsImage image{};
-  if (fields.LinkKind == "RS485" && !fields.Connected) {
+  if (fields.LinkKind == LinkKind::RS485 && !fields.Connected) {
     link_.EnterServiceMode(DeviceLink::kBudgetFlash);
     fields.Connected = true;
-  } else if (fields.LinkKind == "RS232L") {
+  } else if (fields.LinkKind == LinkKind::RS232L) {
     link_.EnterServiceMode(DeviceLink::kBudgetFlash);
   }
   bool complete = true;
@@ -183,14 +176,14 @@ bool TVorn2s::ReadSettings() {
     std::memcpy(image.data() + 256 * (k - 1), buffer, 256);
     host.pump.ProcessMessages();
   }
-  if (fields.LinkKind == "RS485") {
+  if (fields.LinkKind == LinkKind::RS485) {
     link_.FinishServiceMode();
     fields.Connected = false;
-  } else if (fields.LinkKind == "RS232L") {
+  } else if (fields.LinkKind == LinkKind::RS232L) {
     link_.FinishServiceMode();
   }
   // An image that was not read whole names nothing and creates nothing.
-  if (!complete || host.AbortCode != 0) return false;
+  if (!complete || host.AbortCode != AbortCode::None) return false;
 
   for (auto& raw : RawImages) raw = image;
   DevObj->LoadImage(image);
@@ -201,7 +194,8 @@ bool TVorn2s::ReadSettings() {
   DeviceKind = DeviceKindOfImage(image);
 
   SettingsImage& raw = KindImage();
-  if (DeviceKind == '-' && fields.Connected && fields.LinkKind == "RS232" && HandshakeSerial) {
+  if (DeviceKind == vorn::DeviceKind::Gas && fields.Connected &&
+      fields.LinkKind == LinkKind::RS232 && HandshakeSerial) {
     std::string hs = HandshakeSerial();
     if (DeviceIdentity::IsValidSerial(hs)) DeviceIdentity::StoreSerial(raw, hs);
   }
@@ -230,9 +224,9 @@ bool TVorn2s::Settings() {
   CreateObjects();
   Serial.clear();
   ParamRows.clear();
-  if (host.AbortCode != 0 || !ReadDeviceClock()) return false;
+  if (host.AbortCode != AbortCode::None || !ReadDeviceClock()) return false;
   if (!ReadSettings()) {
-    if (host.AbortCode == 0) TimedMessage(host, 10, kSettingsFailure);
+    if (host.AbortCode == AbortCode::None) TimedMessage(host, 10, kSettingsFailure);
     return false;
   }
   std::array<char, 4> media{};
@@ -242,19 +236,19 @@ bool TVorn2s::Settings() {
   if (!prepared.ok()) {
     host.view.AddLine(TransferList::EventLog, prepared.text);
     TimedMessage(host, 10, kSettingsFailure + std::string(" ") + prepared.text);
-    host.AbortCode = 3;
+    host.AbortCode = AbortCode::Stopped;
     return false;
   }
   const auto tableDir = DeviceTableDir(options_.dataDir, Serial);
   if (options_.readParamArchive) {
     host.view.SetText(TransferLabel::StepText, "Считывание архива параметров");
-    if (host.AbortCode == 0 && ReadDeviceClock()) {
+    if (host.AbortCode == AbortCode::None && ReadDeviceClock()) {
       ParamArchiveReader reader(host, link_, fields);
       reader.Read(ParamTablePath(tableDir, Serial), KindImage(), ParamRows);
     }
   }
-  if (host.AbortCode == 0) {
-    StartText = Cut(DeviceIdentity::StartText(KindObject(), DeviceKind), 20);
+  if (host.AbortCode == AbortCode::None) {
+    StartText = Utf8Prefix(DeviceIdentity::StartText(KindObject(), DeviceKind), 20);
     current.LatestDate = DevObj->DeviceDate;
     if (WriteSettingsReport) WriteSettingsReport(*this);
     DeviceFileStatus usd = WriteUsd(UsdPath(options_.devDir, Serial), KindImage());
@@ -274,7 +268,7 @@ bool TVorn2s::Settings() {
 
 void TVorn2s::DowArch() {
   host.view.SetText(TransferLabel::StepText, "Считывание настроек с прибора");
-  if (!fields.Connected && fields.LinkKind != "RS485") {
+  if (!fields.Connected && fields.LinkKind != LinkKind::RS485) {
     if (options_.modem && fields.ModemConnected) {
       host.dialogs.ShowMessageBox(
           "Ошибка39: Отсутствует связь с прибором. Пожалуйста проверте подключение");
@@ -286,16 +280,16 @@ void TVorn2s::DowArch() {
   }
   RowsWritten.clear();
   bool ok = Settings();
-  if (host.AbortCode != 0) TimedMessage(host, 5, "Передача данных оборвана");
+  if (host.AbortCode != AbortCode::None) TimedMessage(host, 5, "Передача данных оборвана");
   if (ok) {
     for (int n = 1; n <= 4; ++n) {
       DevObj->SelectChannel(n);
       auto family = RecordFamilyOfMedium(static_cast<char>(DevObj->Medium()));
-      if (DeviceKind == 'H' && n == 1) ReadAllData("Heat", 1);
+      if (DeviceKind == vorn::DeviceKind::Heat && n == 1) ReadAllData("Heat", 1);
       if (family) ReadAllData(std::string(TableFamilyName(*family)), n);
     }
   }
-  if (fields.LinkKind == "RS485") {
+  if (fields.LinkKind == LinkKind::RS485) {
     link_.FinishServiceMode();
     fields.Connected = false;
   }
@@ -308,7 +302,7 @@ void TVorn2s::ShowPercent(int remaining) {
 
 uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   host.view.SetText(TransferLabel::StepLabel, "ReadAllData");
-  if (host.AbortCode != 0) return 0;
+  if (host.AbortCode != AbortCode::None) return 0;
   if (fields.Connected) fields.Connected = false;  // the next request repeats the handshake
   link_.OpenLink();
 
@@ -357,14 +351,14 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
 
 void TVorn2s::ReadTotalVolume(int channel) {
   const char medium = static_cast<char>(DevObj->Medium());
-  bool applies = host.AbortCode == 0 && fields.LinkKind == "RS232" &&
+  bool applies = host.AbortCode == AbortCode::None && fields.LinkKind == LinkKind::RS232 &&
                  (medium == 'V' || medium == 'S' || medium == 'A' || medium == 'B') &&
                  RequestCurrentValues;
   if (applies) {
     host.view.SetText(TransferLabel::StepText,
                       "Получение итогового объема газа в стандартных условиях Vc (м3)");
     CurrentValuesWait wait;
-    wait.Stop = [this] { return host.AbortCode != 0; };
+    wait.Stop = [this] { return host.AbortCode != AbortCode::None; };
     wait.Waited = [this](int seconds) {
       host.view.SetText(
           TransferLabel::StateLabel,
@@ -391,7 +385,7 @@ void TVorn2s::ReadTotalVolume(int channel) {
       }
     }
   }
-  if (host.AbortCode == 0) WriteVolumeFile();
+  if (host.AbortCode == AbortCode::None) WriteVolumeFile();
 }
 
 void TVorn2s::WriteVolumeFile() {
@@ -433,7 +427,7 @@ void TVorn2s::ReceiveError(const ArchiveCursor& c) {
   host.view.SetText(TransferLabel::SerialLabel, text);
   TimedMessage(host, 10, "Ошибка14: " + text);
   TimedMessage(host, 5, "Опрос прибора прерван. Попробуйте уменьшить глубину скачивания архивов");
-  host.AbortCode = 6;
+  host.AbortCode = AbortCode::ModemFailed;
 }
 
 void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
@@ -444,7 +438,7 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
     return;
   }
   if (!ReadBlock(c)) {
-    if (host.AbortCode == 0) ReceiveError(c);
+    if (host.AbortCode == AbortCode::None) ReceiveError(c);
     c.stop = true;
     return;
   }
@@ -477,7 +471,8 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
   c.stop = true;
   if (result.status == ArchiveWriteStatus::Mismatch) return;  // "Ошибка 18" already shown
   if (family == TableFamily::GVRas || family == TableFamily::C3H8) {
-    if (host.AbortCode == 0) host.AbortCode = 6;  // the writer showed its own texts
+    if (host.AbortCode == AbortCode::None)
+      host.AbortCode = AbortCode::ModemFailed;  // the writer showed its own texts
     return;
   }
   ReceiveError(at);

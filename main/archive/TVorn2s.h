@@ -21,6 +21,7 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/ParamArchiveReader.h"
+#include "main/device/DeviceKind.h"
 #include "main/device/TDevObj.h"
 #include "main/device/TDevObjC3H8.h"
 #include "main/device/TDevObjFluid.h"
@@ -79,7 +80,7 @@ class TVorn2s {
   LinkFields& fields;
   CurrentDevice& current;
 
-  char DeviceKind = '-';
+  vorn::DeviceKind DeviceKind = vorn::DeviceKind::Gas;
   std::string DeviceName, SetupBy, Owner, Object, ProgramOwner;
   std::string StartText;  // start of operation as the settings report prints it
   std::array<SettingsImage, 5> RawImages{};
@@ -97,11 +98,11 @@ class TVorn2s {
   // Rows written per table name ("V1234" + channel + kind) in this run.
   std::map<std::string, int> RowsWritten;
 
-  // Raw image of the device kind (gas for '-').
+  // Raw image of the device kind.
   SettingsImage& KindImage();
   // The settings object of the device kind, as its common base.
   DevImage& KindObject();
-  static ImageKind ImageOfKind(char kind);
+  static ImageKind ImageOfKind(vorn::DeviceKind kind);
 
  private:
   void CreateObjects();

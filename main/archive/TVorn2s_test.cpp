@@ -8,12 +8,13 @@
 #include <random>
 
 #include "common/Bytes.h"
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/device/ImageBuilder.h"
+#include "testing/FakeClock.h"
+#include "testing/ImageBuilder.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 
 namespace vorn {
 namespace {
@@ -127,13 +128,13 @@ struct AcqFixture : ::testing::Test {
 };
 
 TEST_F(AcqFixture, SettingsNameEverythingByTheCanonicalSerial) {
-  for (const char* link : {"RS232", "RS485"}) {
+  for (const LinkKind link : {LinkKind::RS232, LinkKind::RS485}) {
     fields.LinkKind = link;
     current.serial = "999";  // a previously selected device
     ASSERT_TRUE(acq.Settings()) << link;
     EXPECT_EQ(acq.Serial, "12345");
     EXPECT_EQ(current.serial, "12345");
-    EXPECT_EQ(acq.DeviceKind, '-');
+    EXPECT_EQ(acq.DeviceKind, DeviceKind::Gas);
     EXPECT_TRUE(fs::is_directory(home / "Data" / "V2_12345"));
     EXPECT_TRUE(fs::exists(home / "Data" / "Dev" / "V2_12345.usd"));
     EXPECT_FALSE(fs::exists(home / "Data" / "V2_0012345"));
@@ -146,12 +147,12 @@ TEST_F(AcqFixture, SettingsNameEverythingByTheCanonicalSerial) {
 }
 
 TEST_F(AcqFixture, HeatDeviceOverMonitorGetsItsOwnSerial) {
-  fields.LinkKind = "RS485";
+  fields.LinkKind = LinkKind::RS485;
   fields.Connected = false;
   current.serial = "999";
   device.SetImage(ImageBuilder::Heat("0023456").Build());
   ASSERT_TRUE(acq.Settings());
-  EXPECT_EQ(acq.DeviceKind, 'H');
+  EXPECT_EQ(acq.DeviceKind, DeviceKind::Heat);
   EXPECT_EQ(current.serial, "23456");
   EXPECT_TRUE(fs::exists(home / "Data" / "V2_23456" / "V234561h.dbf"));
 }
@@ -164,7 +165,7 @@ TEST_F(AcqFixture, NothingIsCreatedWithoutACompleteSettingsRead) {
       {"read stopped",
        [&] {
          device.fail = [&](int sector, int address) {
-           if (sector == 0 && address == 0xF000 + 5 * 256) host.AbortCode = 3;
+           if (sector == 0 && address == 0xF000 + 5 * 256) host.AbortCode = AbortCode::Stopped;
            return sector == 0 && address == 0xF000 + 5 * 256;
          };
        }},
@@ -174,7 +175,7 @@ TEST_F(AcqFixture, NothingIsCreatedWithoutACompleteSettingsRead) {
   };
   for (auto& c : cases) {
     SetUp();
-    host.AbortCode = 0;
+    host.AbortCode = AbortCode::None;
     c.arrange();
     EXPECT_FALSE(acq.Settings()) << c.what;
     EXPECT_TRUE(acq.Serial.empty()) << c.what;
@@ -185,7 +186,7 @@ TEST_F(AcqFixture, NothingIsCreatedWithoutACompleteSettingsRead) {
     device.fail = nullptr;
   }
   EXPECT_TRUE(dialogs.Saw("Ошибка в дате прибора"));
-  EXPECT_EQ(host.AbortCode, 6);
+  EXPECT_EQ(host.AbortCode, AbortCode(6));
 }
 
 TEST_F(AcqFixture, EightRecordsPerBlockRequest) {
@@ -194,7 +195,7 @@ TEST_F(AcqFixture, EightRecordsPerBlockRequest) {
   acq.SetOptions(options);
   acq.StartPoll();
   acq.DowArch();
-  ASSERT_EQ(host.AbortCode, 0) << (dialogs.calls.empty() ? "" : dialogs.Last().text);
+  ASSERT_EQ(host.AbortCode, AbortCode(0)) << (dialogs.calls.empty() ? "" : dialogs.Last().text);
   // 12..14 March from 10 h and 10..13 h of the 15th: 76 records in 10 blocks.
   EXPECT_EQ(Rows("V123451h.dbf"), 76u);
   EXPECT_EQ(device.flashRequests, 16 + 10);
@@ -225,7 +226,7 @@ TEST_F(AcqFixture, ReceiveErrorStopsTheRun) {
   device.fail = [](int sector, int address) { return sector == 3 && address == 12 * 624 + 8 * 26; };
   acq.StartPoll();
   acq.DowArch();
-  EXPECT_EQ(host.AbortCode, 6);
+  EXPECT_EQ(host.AbortCode, AbortCode(6));
   ASSERT_GE(dialogs.calls.size(), 2u);
   EXPECT_EQ(dialogs.calls[0].text,
             "Ошибка14: Ошибка приема данных. Сектор:3 Адрес:7696. Часовой архив. Дата13.03.2025 "
@@ -246,7 +247,7 @@ TEST_F(AcqFixture, FiveMinuteQuestion) {
   dialogs.Script({1, 2});       // go on once, then stop
   acq.StartPoll();
   acq.DowArch();
-  EXPECT_EQ(host.AbortCode, 2);
+  EXPECT_EQ(host.AbortCode, AbortCode(2));
   ASSERT_EQ(dialogs.Count(DialogCall::Kind::Question), 2u);
   const DialogCall& q = dialogs.calls[0];
   EXPECT_EQ(q.caption, "Ошибка");
@@ -269,7 +270,7 @@ TEST_F(AcqFixture, TotalVolumeOfTheChannelAndTheVcFile) {
   };
   for (const auto& c : cases) {
     SetUp();
-    host.AbortCode = 0;
+    host.AbortCode = AbortCode::None;
     VolumeRecord stored;
     stored.VcTotal = {12.0f, 3.0f, 0, 0};
     ASSERT_TRUE(WriteVc(home / "Data" / "Dev" / "V2_12345.vc", stored).ok());
@@ -286,7 +287,7 @@ TEST_F(AcqFixture, TotalVolumeOfTheChannelAndTheVcFile) {
       return true;
     };
     // Channel 1 only ('V').
-    fields.LinkKind = "RS232";
+    fields.LinkKind = LinkKind::RS232;
     ASSERT_TRUE(acq.Settings());
     fs::remove(home / "Data" / "Dev" / "V2_12345.vc");
     if (!c.written) WriteVc(home / "Data" / "Dev" / "V2_12345.vc", stored);
@@ -313,12 +314,12 @@ namespace {
 // AbortCode alone) stops the whole transfer.
 TEST_F(AcqFixture, FailedMonitorReadStopsTheTransfer) {
   struct Case {
-    const char* link;
+    LinkKind link;
     int abortCode;
-  } cases[] = {{"RS232L", 1}, {"RS232", 6}};
+  } cases[] = {{LinkKind::RS232L, 1}, {LinkKind::RS232, 6}};
   for (auto c : cases) {
     SetUp();
-    host.AbortCode = 0;
+    host.AbortCode = AbortCode::None;
     dialogs.Clear();
     fields.LinkKind = c.link;
     Kinds({2, 5});
@@ -328,7 +329,7 @@ TEST_F(AcqFixture, FailedMonitorReadStopsTheTransfer) {
     device.fail = [](int sector, int) { return sector == 3; };
     acq.StartPoll();
     acq.DowArch();
-    EXPECT_EQ(host.AbortCode, c.abortCode) << c.link;
+    EXPECT_EQ(host.AbortCode, AbortCode(c.abortCode)) << c.link;
     EXPECT_EQ(device.flashRequests, 16 + 1) << c.link;  // nothing after the failed block
     EXPECT_EQ(dialogs.Saw("Ошибка14"), c.abortCode == 6) << c.link;
     device.fail = nullptr;
@@ -347,7 +348,7 @@ TEST_F(AcqFixture, PercentageByCheckedBoxes) {
   acq.SetOptions(options);
   acq.StartPoll();
   acq.DowArch();
-  ASSERT_EQ(host.AbortCode, 0);
+  ASSERT_EQ(host.AbortCode, AbortCode(0));
   EXPECT_EQ(view.progressHistory, (std::vector<int>{4, 49, 55, 100}));
 }
 
@@ -368,7 +369,7 @@ TEST_F(AcqFixture, DeviceWithoutStartOfOperation) {
   acq.SetOptions(options);
   acq.StartPoll();
   acq.DowArch();
-  ASSERT_EQ(host.AbortCode, 0);
+  ASSERT_EQ(host.AbortCode, AbortCode(0));
   EXPECT_EQ(acq.StartText, "Нет");
   EXPECT_TRUE(view.HasLine(TransferList::EventLog, "Ошибка в дате прибора"));
   EXPECT_EQ(Rows("V123451m.dbf"), 0u);
@@ -382,7 +383,7 @@ TEST_F(AcqFixture, DisagreeingStoredDataStopTheRun) {
   acq.SetOptions(options);
   acq.StartPoll();
   acq.DowArch();
-  ASSERT_EQ(host.AbortCode, 0);
+  ASSERT_EQ(host.AbortCode, AbortCode(0));
   const size_t stored = Rows("V123451h.dbf");
   ASSERT_GT(stored, 0u);
   auto& s3 = device.Sector(3);
@@ -391,7 +392,7 @@ TEST_F(AcqFixture, DisagreeingStoredDataStopTheRun) {
   fields.Connected = true;  // the download command opens the link again
   acq.StartPoll();
   acq.DowArch();
-  EXPECT_EQ(host.AbortCode, 6);
+  EXPECT_EQ(host.AbortCode, AbortCode(6));
   EXPECT_TRUE(dialogs.Saw("Ошибка 18: Полученные данные из прибора не совпадают"));
   EXPECT_EQ(device.flashRequests, 16 + 1);  // channel 2 is not read any more
   EXPECT_EQ(Rows("V123451h.dbf"), stored);

@@ -48,8 +48,8 @@ std::optional<TableFamily> RecordFamilyOfMedium(char medium) {
   }
 }
 
-std::optional<TableFamily> TemplateFamilyOfMedium(char deviceKind, char medium) {
-  if (deviceKind == 'H') {
+std::optional<TableFamily> TemplateFamilyOfMedium(DeviceKind deviceKind, char medium) {
+  if (deviceKind == DeviceKind::Heat) {
     if (medium == 'H') return TableFamily::Heat;
     if (medium == 'L') return TableFamily::Fluid;
     return std::nullopt;

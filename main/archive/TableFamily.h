@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "main/device/DeviceKind.h"
+
 namespace vorn {
 
 enum class TableFamily {
@@ -26,6 +28,6 @@ std::optional<TableFamily> RecordFamilyOfMedium(char medium);
 // Template a channel's tables are copied from when a device's tables are
 // prepared: a heat device only has heat and liquid tables; propane channels
 // use the GVRas columns.
-std::optional<TableFamily> TemplateFamilyOfMedium(char deviceKind, char medium);
+std::optional<TableFamily> TemplateFamilyOfMedium(DeviceKind deviceKind, char medium);
 
 }  // namespace vorn

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "main/device/ConversionTableEntry.h"
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
 #include "main/device/TDevObjFluid.h"
 #include "main/device/TDevObjHeat.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {

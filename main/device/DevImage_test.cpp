@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/Bytes.h"
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
 #include "main/device/TDevObjC3H8.h"
 #include "main/device/TDevObjFluid.h"
 #include "main/device/TDevObjHeat.h"
 #include "main/device/TDevObjSteam.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {

@@ -30,8 +30,8 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-DeviceIdentity DeviceIdentity::FromImage(std::span<const uint8_t> image, char kind) {
-  const auto& layout = kind == kKindGas ? image::kGasFields : image::kVariantFields;
+DeviceIdentity DeviceIdentity::FromImage(std::span<const uint8_t> image, DeviceKind kind) {
+  const auto& layout = kind == DeviceKind::Gas ? image::kGasFields : image::kVariantFields;
   DeviceIdentity id;
   id.name = ConvertedText(image, image::kDeviceName, image::kDeviceNameMax);
   id.setupBy = ConvertedText(image, image::kSetupBy, image::kTextMax);
@@ -74,9 +74,9 @@ bool DeviceIdentity::IsValidSerial(std::string_view serial) {
          std::all_of(serial.begin(), serial.end(), [](char c) { return IsDigit(c); });
 }
 
-std::string DeviceIdentity::StartText(const DevImage& obj, char kind) {
+std::string DeviceIdentity::StartText(const DevImage& obj, DeviceKind kind) {
   const ClockStamp stamp =
-      kind == kKindHeat ? obj.StartOfOperation() : obj.StartOfOperationShifted();
+      kind == DeviceKind::Heat ? obj.StartOfOperation() : obj.StartOfOperationShifted();
   return stamp.Text();
 }
 

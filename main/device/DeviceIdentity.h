@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "main/device/DeviceKind.h"
+
 namespace vorn {
 
 class DevImage;
@@ -19,7 +21,7 @@ struct DeviceIdentity {
   std::string programOwner;  // 1368 (gas) or 1369 (other kinds), max 20
 
   // `kind` is the device kind letter ('-' reads the gas layout).
-  static DeviceIdentity FromImage(std::span<const uint8_t> image, char kind);
+  static DeviceIdentity FromImage(std::span<const uint8_t> image, DeviceKind kind);
 
   // Serial field characters 1..10 (image offset 13 on) up to the first one
   // that is not a decimal digit; the length byte is not consulted.
@@ -35,7 +37,7 @@ struct DeviceIdentity {
 
   // Start of operation as the settings report prints it (20 characters at
   // most): shifted by the contract hour except on heat devices.
-  static std::string StartText(const DevImage& obj, char kind);
+  static std::string StartText(const DevImage& obj, DeviceKind kind);
 };
 
 }  // namespace vorn

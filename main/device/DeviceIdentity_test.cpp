@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
 #include "main/device/TDevObjHeat.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {
@@ -21,7 +21,7 @@ TEST(DeviceIdentityTest, TextsComeFromTheLayoutOfTheKind) {
         .Owner("ООО Газ")
         .Object("Котельная N2")
         .ProgramOwner("НПФ Ворн");
-    const auto id = DeviceIdentity::FromImage(b.Bytes(), kind);
+    const auto id = DeviceIdentity::FromImage(b.Bytes(), DeviceKind{kind});
     EXPECT_EQ(id.name, "Ворн-2М");
     EXPECT_EQ(id.setupBy, "Петров П.П.");
     EXPECT_EQ(id.owner, "ООО Газ");
@@ -29,7 +29,7 @@ TEST(DeviceIdentityTest, TextsComeFromTheLayoutOfTheKind) {
     EXPECT_EQ(id.programOwner, "НПФ Ворн");
     // the other layout looks one byte off and finds no text
     const char other = kind == '-' ? 'H' : '-';
-    EXPECT_EQ(DeviceIdentity::FromImage(b.Bytes(), other).programOwner, "");
+    EXPECT_EQ(DeviceIdentity::FromImage(b.Bytes(), DeviceKind{other}).programOwner, "");
   }
 }
 
@@ -38,13 +38,13 @@ TEST(DeviceIdentityTest, OverlongAndErasedTextsAreEmpty) {
   b.Byte(1, 11);     // name length above 10
   b.Byte(1273, 21);  // owner length above 20
   b.Object("Цех");
-  const auto id = DeviceIdentity::FromImage(b.Bytes(), '-');
+  const auto id = DeviceIdentity::FromImage(b.Bytes(), DeviceKind::Gas);
   EXPECT_EQ(id.name, "");
   EXPECT_EQ(id.owner, "");
   EXPECT_EQ(id.setupBy, "");
   EXPECT_EQ(id.object, "Цех");
   const std::vector<uint8_t> tiny(10, 0);
-  EXPECT_EQ(DeviceIdentity::FromImage(tiny, '-').object, "");
+  EXPECT_EQ(DeviceIdentity::FromImage(tiny, DeviceKind::Gas).object, "");
 }
 
 TEST(DeviceIdentityTest, SerialDigits) {
@@ -113,10 +113,10 @@ TEST(DeviceIdentityTest, StartTextIsShiftedExceptOnHeatDevices) {
   TDevObjHeat heat;
   gas.LoadImage(img);
   heat.LoadImage(img);
-  EXPECT_EQ(DeviceIdentity::StartText(gas, '-'), "03:00  01-02-2023");
-  EXPECT_EQ(DeviceIdentity::StartText(gas, 'G'), "03:00  01-02-2023");
-  EXPECT_EQ(DeviceIdentity::StartText(heat, 'H'), "22:00  31-01-2023");
-  EXPECT_EQ(DeviceIdentity::StartText(TDevObj(), '-'), "Нет");
+  EXPECT_EQ(DeviceIdentity::StartText(gas, DeviceKind::Gas), "03:00  01-02-2023");
+  EXPECT_EQ(DeviceIdentity::StartText(gas, DeviceKind::Steam), "03:00  01-02-2023");
+  EXPECT_EQ(DeviceIdentity::StartText(heat, DeviceKind::Heat), "22:00  31-01-2023");
+  EXPECT_EQ(DeviceIdentity::StartText(TDevObj(), DeviceKind::Gas), "Нет");
 }
 
 }  // namespace

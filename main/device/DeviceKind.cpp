@@ -2,51 +2,80 @@
 
 #include "main/device/DevImage.h"
 #include "main/device/ImageLayout.h"
+#include "main/device/TDevObj.h"
+#include "main/device/TDevObjC3H8.h"
+#include "main/device/TDevObjFluid.h"
+#include "main/device/TDevObjHeat.h"
+#include "main/device/TDevObjSteam.h"
 
 namespace vorn {
 
-char KindOfMedium(uint8_t medium) {
+std::optional<DeviceKind> DeviceKindOfLetter(char letter) {
+  switch (letter) {
+    case KindLetter(DeviceKind::Gas):
+    case KindLetter(DeviceKind::Heat):
+    case KindLetter(DeviceKind::Liquid):
+    case KindLetter(DeviceKind::Propane):
+    case KindLetter(DeviceKind::Steam):
+      return static_cast<DeviceKind>(letter);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<DeviceKind> KindOfMedium(uint8_t medium) {
   switch (medium) {
     case 'H':
-      return kKindHeat;
+      return DeviceKind::Heat;
     case 'L':
-      return kKindLiquid;
+      return DeviceKind::Liquid;
     case 'P':
-      return kKindPropane;
+      return DeviceKind::Propane;
     case 'S':
     case 'Q':
-      return kKindSteam;
+      return DeviceKind::Steam;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
 namespace {
 
 template <typename MediumOf>
-char KindFromMedia(MediumOf mediumOf) {
-  char kind = kKindGas;
+DeviceKind KindFromMedia(MediumOf mediumOf) {
+  DeviceKind kind = DeviceKind::Gas;
   for (int n = 1; n <= 4; ++n) {
-    if (const char k = KindOfMedium(mediumOf(n)); k != 0) kind = k;
+    if (const auto k = KindOfMedium(mediumOf(n))) kind = *k;
   }
   return kind;
 }
 
 }  // namespace
 
-char DeviceKindOf(const DevImage& obj) {
+DeviceKind DeviceKindOf(const DevImage& obj) {
   return KindFromMedia([&](int n) { return obj.MediumOf(n); });
 }
 
-char DeviceKindOfImage(std::span<const uint8_t> image) {
-  if (image.size() < image::kSize) return kKindGas;
+DeviceKind DeviceKindOfImage(std::span<const uint8_t> image) {
+  if (image.size() < image::kSize) return DeviceKind::Gas;
   return KindFromMedia(
       [&](int n) { return image[image::kChannels + image::kChannelSize * (n - 1)]; });
 }
 
-bool IsDeviceKind(char kind) {
-  return kind == kKindGas || kind == kKindHeat || kind == kKindLiquid || kind == kKindPropane ||
-         kind == kKindSteam;
+std::unique_ptr<DevImage> NewSettingsObject(DeviceKind kind) {
+  switch (kind) {
+    case DeviceKind::Heat:
+      return std::make_unique<TDevObjHeat>();
+    case DeviceKind::Liquid:
+      return std::make_unique<TDevObjFluid>();
+    case DeviceKind::Steam:
+      return std::make_unique<TDevObjSteam>();
+    case DeviceKind::Propane:
+      return std::make_unique<TDevObjC3H8>();
+    case DeviceKind::Gas:
+      break;
+  }
+  return std::make_unique<TDevObj>();
 }
 
 }  // namespace vorn

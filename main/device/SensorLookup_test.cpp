@@ -1,33 +1,24 @@
 // Sensor record lookup through the index tables of each settings object.
 #include <gtest/gtest.h>
 
+#include "main/device/DeviceKind.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
 #include "main/device/TDevObjC3H8.h"
 #include "main/device/TDevObjFluid.h"
 #include "main/device/TDevObjHeat.h"
 #include "main/device/TDevObjSteam.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {
 
 std::unique_ptr<DevImage> Make(char kind) {
-  switch (kind) {
-    case 'H':
-      return std::make_unique<TDevObjHeat>();
-    case 'L':
-      return std::make_unique<TDevObjFluid>();
-    case 'G':
-      return std::make_unique<TDevObjSteam>();
-    case 'P':
-      return std::make_unique<TDevObjC3H8>();
-    default:
-      return std::make_unique<TDevObj>();
-  }
+  return NewSettingsObject(DeviceKindOfLetter(kind).value_or(DeviceKind::Gas));
 }
 
 struct LookupCase {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "main/device/ImageBuilder.h"
 #include "main/device/TDevObj.h"
 #include "main/device/TDevObjC3H8.h"
 #include "main/device/TDevObjFluid.h"
 #include "main/device/TDevObjHeat.h"
+#include "testing/ImageBuilder.h"
 
 namespace vorn {
 namespace {

@@ -16,8 +16,6 @@ namespace vorn {
 
 namespace {
 
-constexpr const char* kRS232 = "RS232";
-constexpr const char* kRS232M = "RS232M";
 // A device that keeps talking must not hold the port reset forever.
 constexpr int kResetDiscardLimit = 8192;
 constexpr int kFlushRounds = 269;
@@ -32,7 +30,7 @@ DeviceLink::DeviceLink(Host& host, LinkFields& fields)
 DeviceLink::~DeviceLink() = default;
 
 void DeviceLink::BeginTransfer() {
-  host_.AbortCode = 0;
+  host_.AbortCode = AbortCode::None;
   host_.UserAbort = false;
 }
 
@@ -43,7 +41,7 @@ void DeviceLink::Show(TransferLabel label, const std::string& text) { trace_.Set
 void DeviceLink::Pump() { host_.pump.ProcessMessages(); }
 
 void DeviceLink::PauseMs(int64_t ms) {
-  for (int64_t done = 0; done < ms && host_.AbortCode == 0; done += 100) {
+  for (int64_t done = 0; done < ms && host_.AbortCode == AbortCode::None; done += 100) {
     host_.clock.SleepMs(std::min<int64_t>(100, ms - done));
     Pump();
   }
@@ -65,9 +63,10 @@ std::unique_ptr<TComPort> DeviceLink::CreatePort(std::string* error) {
 }
 
 bool DeviceLink::OpenLink() {
-  if (fields_.LinkKind == "RS485" || fields_.LinkKind == "RS232L") {
+  if (IsMonitorKind(fields_.LinkKind)) {
     if (monitor_) return monitor_->OpenLink();
-    host_.dialogs.ShowMessageBox("Ошибка 23. Ошибка создания связи по " + fields_.LinkKind);
+    host_.dialogs.ShowMessageBox(std::string("Ошибка 23. Ошибка создания связи по ") +
+                                 LinkKindText(fields_.LinkKind));
     fields_.Connected = false;
     return false;
   }
@@ -94,7 +93,7 @@ void DeviceLink::OpenDirectPort() {
   ResetPort();
   if (settings_.Modem() && !carrier && modem_) modem_->DialModem(*this);
   if (port_) fields_.Connected = port_->Status == 0;
-  if (host_.AbortCode == 6) fields_.Connected = false;
+  if (host_.AbortCode == AbortCode::ModemFailed) fields_.Connected = false;
   if (port_) {
     port_->BaseTimeout = static_cast<uint32_t>(settings_.ResponseTimeout);
     port_->LongWait = false;
@@ -102,11 +101,11 @@ void DeviceLink::OpenDirectPort() {
 }
 
 void DeviceLink::CloseLink() {
-  if (fields_.LinkKind == kRS232) {
+  if (fields_.LinkKind == LinkKind::RS232) {
     if (settings_.Modem() && modem_) modem_->HangUpModem(*this);
     FreePort();
     Pump();
-  } else if (fields_.LinkKind == kRS232M) {
+  } else if (fields_.LinkKind == LinkKind::RS232M) {
     FreePort();
   } else if (monitor_) {
     monitor_->CloseLink();
@@ -117,7 +116,7 @@ void DeviceLink::CloseLink() {
 void DeviceLink::FreePort() { port_.reset(); }
 
 void DeviceLink::FinishServiceMode() {
-  if (monitor_ && (fields_.LinkKind == "RS485" || fields_.LinkKind == "RS232L")) {
+  if (monitor_ && (IsMonitorKind(fields_.LinkKind))) {
     monitor_->FinishServiceMode();
   }
 }
@@ -143,7 +142,7 @@ void DeviceLink::SendPair(uint8_t b) {
 }
 
 char DeviceLink::EnterServiceMode(uint8_t budget) {
-  if (fields_.LinkKind == "RS485" || fields_.LinkKind == "RS232L") {
+  if (IsMonitorKind(fields_.LinkKind)) {
     if (monitor_) monitor_->EnterServiceMode(budget);
     return 0;
   }
@@ -165,7 +164,7 @@ char DeviceLink::Handshake(uint8_t budget) {
   if (!port_) return 0;
   const uint16_t t = static_cast<uint16_t>(port_->BaseTimeout);
   auto ok = [&] { return port_ && port_->Status == 0; };
-  auto running = [&] { return host_.AbortCode == 0; };
+  auto running = [&] { return host_.AbortCode == AbortCode::None; };
 
   // First attempt.
   for (char c : {'S', 'Y', 'S'}) port_->SendByte(static_cast<uint8_t>(c));
@@ -269,7 +268,7 @@ char DeviceLink::Handshake(uint8_t budget) {
     host_.dialogs.CountdownSeconds = 0;
     RepeatConnectDevice = 0;
     if (choice != 1) {
-      host_.AbortCode = 2;
+      host_.AbortCode = AbortCode::NoAnswer;
       return a;
     }
   }
@@ -306,15 +305,15 @@ char DeviceLink::Completion(char a, uint8_t budget) {
 }
 
 bool DeviceLink::ReadRTC(uint8_t* dest, int address, int count) {
-  if (fields_.LinkKind == "RS485" || fields_.LinkKind == "RS232L") {
+  if (IsMonitorKind(fields_.LinkKind)) {
     return monitor_ ? monitor_->ReadRTC(dest, address, count) : false;
   }
   return ReadDirect(false, dest, 0, address, count);
 }
 
 bool DeviceLink::ReadFLASH(uint8_t* dest, int sector, int address, int count) {
-  if (fields_.LinkKind == "RS485" || fields_.LinkKind == "RS232L") {
-    if (host_.AbortCode != 0) return false;
+  if (IsMonitorKind(fields_.LinkKind)) {
+    if (host_.AbortCode != AbortCode::None) return false;
     return monitor_ ? monitor_->ReadFLASH(dest, sector, address, count) : false;
   }
   return ReadDirect(true, dest, sector, address, count);
@@ -339,13 +338,13 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
       Show(TransferLabel::RequestLabel, "RTS TekCount=" + std::to_string(chunk));
       Pump();
     }
-    if (host_.AbortCode != 0) break;
+    if (host_.AbortCode != AbortCode::None) break;
     int err = 0;
     if (!port_ || port_->Status != 0) {
       if (port_) port_->SessionBudget = 0;
       if (!fields_.Connected) {
         if (host_.dialogs.AskYesNo(noLink, "Подтверждение") != 1) {
-          host_.AbortCode = 3;
+          host_.AbortCode = AbortCode::Stopped;
           break;
         }
       }
@@ -353,7 +352,7 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
     if (!port_ || port_->SessionBudget == 0) {
       EnterServiceMode(flash ? kBudgetFlash : kBudgetClock);
       if (flash && port_) port_->SessionBudget = kBudgetFlash;
-      if (host_.AbortCode != 0) break;
+      if (host_.AbortCode != AbortCode::None) break;
       if (!port_) break;
     }
     if (flash) {
@@ -439,14 +438,14 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
         Show(TransferLabel::StateLabel, "RTS ошибка проверки контрольной суммы ICRC <> CRC");
       }
     }
-    if (!good && host_.AbortCode == 0 && ++failures >= kFailuresBeforeQuestion) {
+    if (!good && host_.AbortCode == AbortCode::None && ++failures >= kFailuresBeforeQuestion) {
       // A device that keeps answering wrongly must not hold the read forever.
       failures = 0;
       host_.dialogs.CountdownSeconds = 15;
       const int choice = host_.dialogs.AskYesNo(noLink, "Ошибка");
       host_.dialogs.CountdownSeconds = 0;
       if (choice != 1) {
-        host_.AbortCode = 3;
+        host_.AbortCode = AbortCode::Stopped;
         break;
       }
     }
@@ -488,7 +487,7 @@ bool DeviceLink::WriteDeviceClock() {
   if (fields_.Connected) EnterServiceMode(kBudgetClockWrite);
   Log("SYS режим установлен");
   // Nothing is written after the user stopped the transfer.
-  const bool ok = host_.AbortCode == 0 && WriteBlock('R', 0, 10, block);
+  const bool ok = host_.AbortCode == AbortCode::None && WriteBlock('R', 0, 10, block);
   host_.dialogs.ShowMessageBox(ok ? "Процедура записи даты в прибор завершена. Опросите прибор "
                                     "повторно и убедитесь в правильности установленного времени."
                                   : "Ошибка записи времени в прибор");

@@ -6,9 +6,10 @@
 #include <map>
 
 #include "common/DateTime.h"
-#include "common/RecordingDialogs.h"
 #include "main/link/DeviceCrc.h"
-#include "main/link/FakeVornDevice.h"
+#include "testing/FakeClock.h"
+#include "testing/FakeVornDevice.h"
+#include "testing/RecordingDialogs.h"
 
 namespace vorn {
 namespace {
@@ -138,11 +139,11 @@ TEST_F(LinkFixture, PortThatCannotOpenLeavesLinkDown) {
 
 TEST_F(LinkFixture, OpeningKeepsAStopPressedEarlier) {
   link.OpenLink();
-  host.AbortCode = 3;
+  host.AbortCode = AbortCode::Stopped;
   link.OpenLink();
-  EXPECT_EQ(host.AbortCode, 3);
+  EXPECT_EQ(host.AbortCode, AbortCode(3));
   link.BeginTransfer();
-  EXPECT_EQ(host.AbortCode, 0);
+  EXPECT_EQ(host.AbortCode, AbortCode(0));
 }
 
 TEST_F(LinkFixture, HandshakeReadsSerialAndSendsBudget) {
@@ -241,7 +242,7 @@ TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
     if (attempt < 4) {
       EXPECT_EQ(link.RepeatConnectDevice, attempt + 1);
       EXPECT_TRUE(dialogs.calls.empty());
-      EXPECT_EQ(host.AbortCode, 0);
+      EXPECT_EQ(host.AbortCode, AbortCode(0));
     }
   }
   EXPECT_EQ(pauses, (std::vector<int64_t>{0, 2000, 4000, 6000, 8000}));
@@ -251,7 +252,7 @@ TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
   EXPECT_EQ(dialogs.calls[0].countdown, 15);
   EXPECT_EQ(dialogs.CountdownSeconds, 0);
   EXPECT_EQ(link.RepeatConnectDevice, 0);
-  EXPECT_EQ(host.AbortCode, 2);
+  EXPECT_EQ(host.AbortCode, AbortCode(2));
 }
 
 TEST_F(LinkFixture, YesToTheQuestionGoesOn) {
@@ -261,7 +262,7 @@ TEST_F(LinkFixture, YesToTheQuestionGoesOn) {
   link.RepeatConnectDevice = 4;
   link.EnterServiceMode(250);
   EXPECT_EQ(dialogs.calls.size(), 1u);
-  EXPECT_EQ(host.AbortCode, 0);
+  EXPECT_EQ(host.AbortCode, AbortCode(0));
   EXPECT_EQ(link.RepeatConnectDevice, 0);
   EXPECT_TRUE(link.Port()->Serial.empty());
 }
@@ -272,11 +273,11 @@ TEST_F(LinkFixture, StopDuringRetryPauseSurvives) {
   link.RepeatConnectDevice = 3;
   const int64_t t0 = clock.MonotonicMs();
   clock.SetOnAdvance([&](int64_t now) {
-    if (now - t0 > 3000 && host.AbortCode == 0) host.AbortCode = 3;
+    if (now - t0 > 3000 && host.AbortCode == AbortCode::None) host.AbortCode = AbortCode::Stopped;
   });
   link.EnterServiceMode(250);
   clock.SetOnAdvance({});
-  EXPECT_EQ(host.AbortCode, 3);
+  EXPECT_EQ(host.AbortCode, AbortCode(3));
   EXPECT_EQ(device.SysCount, 2);
 }
 
@@ -421,7 +422,7 @@ TEST_F(LinkFixture, TwentyFailuresInARowAsk) {
     ASSERT_EQ(d.calls.size(), 2u);
     EXPECT_EQ(d.calls[0].text, c.question);
     EXPECT_EQ(d.calls[0].countdown, 15);
-    EXPECT_EQ(h.AbortCode, 3);
+    EXPECT_EQ(h.AbortCode, AbortCode(3));
   }
 }
 
@@ -435,7 +436,7 @@ TEST_F(LinkFixture, BadLinkWhileNotConnectedAsksBeforeReading) {
   EXPECT_EQ(dialogs.calls[0].text, "Ошибка 10: Нет связи с прибором. Повторить попытку?");
   EXPECT_EQ(dialogs.calls[0].kind, DialogCall::Kind::Question);
   EXPECT_EQ(dialogs.calls[0].countdown, 0);
-  EXPECT_EQ(host.AbortCode, 3);
+  EXPECT_EQ(host.AbortCode, AbortCode(3));
   EXPECT_TRUE(line.Written().empty());
 }
 
@@ -474,7 +475,7 @@ TEST_F(LinkFixture, StopMidReadEndsBeforeTheNextRequest) {
   Session();
   std::vector<uint8_t> image(4096);
   pump.Set([&] {
-    if (device.FlashRequests() == 3) host.AbortCode = 3;
+    if (device.FlashRequests() == 3) host.AbortCode = AbortCode::Stopped;
   });
   EXPECT_FALSE(link.ReadFLASH(image.data(), 0, 0, 4096));
   EXPECT_EQ(device.FlashRequests(), 3);
@@ -593,7 +594,7 @@ class MonitorStub : public DeviceService {
 };
 
 TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
-  fields.LinkKind = "RS485";
+  fields.LinkKind = LinkKind::RS485;
   EXPECT_FALSE(link.OpenLink());
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].text, "Ошибка 23. Ошибка создания связи по RS485");
@@ -612,7 +613,7 @@ TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
   EXPECT_EQ(monitor.lastSector, 3);
   EXPECT_EQ(monitor.closes, 1);
   EXPECT_EQ(line.OpenCount(), 0);
-  host.AbortCode = 1;
+  host.AbortCode = AbortCode::LinkFailed;
   monitor.lastSector = -1;
   EXPECT_FALSE(link.ReadFLASH(buf, 4, 0, 16));
   EXPECT_EQ(monitor.lastSector, -1);

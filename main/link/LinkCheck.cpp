@@ -4,22 +4,12 @@
 
 #include "common/DateTime.h"
 #include "common/Numbers.h"
+#include "common/Utf8Text.h"
 #include "main/link/CurrentValuesRecord.h"
 
 namespace vorn {
 
-namespace {
-
-std::string Utf8Prefix(const std::string& s, size_t chars) {
-  size_t i = 0;
-  for (size_t n = 0; i < s.size() && n < chars; ++n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  }
-  return s.substr(0, std::min(i, s.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string LinkCheck::SerialText(const std::string& serial) {
   return Utf8Prefix("Номер прибора по SYS " + serial, 31);
@@ -54,7 +44,7 @@ LinkCheck::Result LinkCheck::Test2(const std::function<void(const std::string&)>
     host.dialogs.ShowMessageBox(kNoLink);
     return Result::NoLink;
   };
-  if (link_.Fields().LinkKind != "RS232") return noLink();
+  if (link_.Fields().LinkKind != LinkKind::RS232) return noLink();
   link_.OpenLink();
   TComPort* port = link_.Port();
   // A port that did not open cannot answer; no point in waiting 20 s.

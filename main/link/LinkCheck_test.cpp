@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-#include "common/RecordingDialogs.h"
-#include "common/RecordingTransferView.h"
-#include "common/serial/FakeSerialLine.h"
-#include "main/link/FakeVornDevice.h"
+#include "testing/FakeClock.h"
+#include "testing/FakeSerialLine.h"
+#include "testing/FakeVornDevice.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
 
 namespace vorn {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(CheckFixture, Test2Outcomes) {
 }
 
 TEST_F(CheckFixture, Test2OnlyOnTheCable) {
-  for (const char* kind : {"RS485", "RS232L"}) {
+  for (const LinkKind kind : {LinkKind::RS485, LinkKind::RS232L}) {
     dialogs.Clear();
     fields.LinkKind = kind;
     ValuesDevice device{line};

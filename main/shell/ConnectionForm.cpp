@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Numbers.h"
+#include "common/Utf8Text.h"
 
 namespace vorn {
 
@@ -10,21 +11,6 @@ namespace {
 
 constexpr DownloadKind kKindOrder[3] = {DownloadKind::Monthly, DownloadKind::Daily,
                                         DownloadKind::Hourly};
-
-size_t Utf8Length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Utf8Prefix(const std::string& s, size_t chars) {
-  size_t i = 0;
-  for (size_t n = 0; i < s.size() && n < chars; ++n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  }
-  return s.substr(0, std::min(i, s.size()));
-}
 
 }  // namespace
 
@@ -40,17 +26,15 @@ std::optional<long long> WholeNumber(const std::string& text) {
   return v;
 }
 
-std::string PendingKindOf(int linkType) {
-  if (linkType == TIniRecord::kLinkModem) return "RS232M";
-  if (linkType == TIniRecord::kLinkRS485) return "RS485";
-  return "RS232";
+LinkKind PendingKindOf(int linkType) {
+  if (linkType == TIniRecord::kLinkModem) return LinkKind::RS232M;
+  if (linkType == TIniRecord::kLinkRS485) return LinkKind::RS485;
+  return LinkKind::RS232;
 }
 
-std::string LinkKindOf(int linkType) {
-  return linkType == TIniRecord::kLinkRS485 ? "RS485" : "RS232";
+LinkKind LinkKindOf(int linkType) {
+  return linkType == TIniRecord::kLinkRS485 ? LinkKind::RS485 : LinkKind::RS232;
 }
-
-bool IsMonitorKind(const std::string& kind) { return kind == "RS485" || kind == "RS232L"; }
 
 ConnectionForm ConnectionForm::FromRecord(const TIniRecord& ini) {
   ConnectionForm f;
@@ -83,8 +67,8 @@ std::optional<int> ConnectionForm::ChosenAddress() const {
   return static_cast<int>(*v);
 }
 
-ConnectionApply ConnectionForm::ApplyTo(TIniRecord& ini, std::string& linkKind,
-                                        const std::string& pendingKind) const {
+ConnectionApply ConnectionForm::ApplyTo(TIniRecord& ini, LinkKind& linkKind,
+                                        LinkKind pendingKind) const {
   ConnectionApply out;
   // Port, timeout, depth and link kind: a text that is not a number ends
   // these steps; the rest of Apply still runs.
@@ -95,7 +79,7 @@ ConnectionApply ConnectionForm::ApplyTo(TIniRecord& ini, std::string& linkKind,
     ini.SetResponseTimeout(static_cast<int32_t>(*timeout));
     if (depth) {
       ini.SetDownloadDays(ClampDownloadDays(*depth));
-      const std::string oldKind = linkKind;
+      const LinkKind oldKind = linkKind;
       linkKind = LinkKindOf(linkType);
       // Leaving a monitor link for the cable or the reverse takes the old
       // link down; it would otherwise keep the port or the monitor.
@@ -104,7 +88,7 @@ ConnectionApply ConnectionForm::ApplyTo(TIniRecord& ini, std::string& linkKind,
       }
       if (pendingKind != linkKind) {
         out.close.push_back(pendingKind);
-        out.open = pendingKind != "RS232M";
+        out.open = pendingKind != LinkKind::RS232M;
       }
       out.linkStepsDone = true;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "main/link/LinkKind.h"
 #include "main/shell/TIniRecord.h"
 
 namespace vorn {
@@ -22,7 +23,7 @@ namespace vorn {
 // `close` (the link kind set to it for the call), then bring the link of
 // the applied kind up when `open` is set.
 struct ConnectionApply {
-  std::vector<std::string> close;
+  std::vector<LinkKind> close;
   bool open = false;
   // False when a field that is not a number ended the port, timeout, depth
   // and link-kind steps early.
@@ -62,8 +63,7 @@ struct ConnectionForm {
   // Stores the controls in the record and changes `linkKind` as Apply does.
   // `pendingKind` is the kind of the last link-type choice, or the link
   // kind at the time the window was shown when no choice was made.
-  ConnectionApply ApplyTo(TIniRecord& ini, std::string& linkKind,
-                          const std::string& pendingKind) const;
+  ConnectionApply ApplyTo(TIniRecord& ini, LinkKind& linkKind, LinkKind pendingKind) const;
 
   // The address Apply stores when "Использовать адрес, введенный ниже" is
   // ticked; none when the box is clear or the text is not a number.
@@ -74,12 +74,10 @@ struct ConnectionForm {
 int ClampDownloadDays(long long days);
 // A whole number with optional blanks around it; none otherwise.
 std::optional<long long> WholeNumber(const std::string& text);
-// "RS232" for the cable, "RS232M" for the modem, "RS485" for RS-485.
-std::string PendingKindOf(int linkType);
-// "RS232" for the cable and the modem, "RS485" for RS-485.
-std::string LinkKindOf(int linkType);
-// True for kinds carried by a network monitor.
-bool IsMonitorKind(const std::string& kind);
+// RS232 for the cable, RS232M for the modem, RS485 for RS-485.
+LinkKind PendingKindOf(int linkType);
+// RS232 for the cable and the modem, RS485 for RS-485.
+LinkKind LinkKindOf(int linkType);
 
 // What a COM number may be bound to in ports.ini: an absolute device path
 // or tcp://host:port (port 1..65535); no blanks or line breaks.

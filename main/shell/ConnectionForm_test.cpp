@@ -29,8 +29,8 @@ TEST(ConnectionFormDepth, ClampedToOneToSixty) {
     TIniRecord ini = Defaults();
     ConnectionForm f = ConnectionForm::FromRecord(ini);
     f.depthText = c.text;
-    std::string kind = "RS232";
-    ConnectionApply a = f.ApplyTo(ini, kind, "RS232");
+    LinkKind kind = LinkKind::RS232;
+    ConnectionApply a = f.ApplyTo(ini, kind, LinkKind::RS232);
     EXPECT_EQ(ini.DownloadDays(), c.stored) << c.text;
     EXPECT_TRUE(a.linkStepsDone) << c.text;
   }
@@ -40,15 +40,15 @@ TEST(ConnectionFormApply, TextsThatAreNotNumbersEndTheLinkStepsOnly) {
   struct Case {
     std::string timeout, depth;
     int32_t storedTimeout, storedDays;
-    std::string kindAfter;
+    LinkKind kindAfter;
   };
   // The record starts with timeout 50, depth 59, link kind "RS232"; the
   // form chooses RS-485, port 7, timeout and depth from the case.
   const Case cases[] = {
-      {"80", "20", 80, 20, "RS485"},
-      {"x", "20", 50, 59, "RS232"},    // timeout not a number: nothing of steps 2-4
-      {"80", "", 80, 59, "RS232"},     // depth empty: timeout kept, kind unchanged
-      {"80", "2.5", 80, 59, "RS232"},  // not a whole number
+      {"80", "20", 80, 20, LinkKind::RS485},
+      {"x", "20", 50, 59, LinkKind::RS232},    // timeout not a number: no link steps
+      {"80", "", 80, 59, LinkKind::RS232},     // depth empty: timeout kept, kind unchanged
+      {"80", "2.5", 80, 59, LinkKind::RS232},  // not a whole number
   };
   for (const Case& c : cases) {
     TIniRecord ini = Defaults();
@@ -60,8 +60,8 @@ TEST(ConnectionFormApply, TextsThatAreNotNumbersEndTheLinkStepsOnly) {
     f.kinds.fill(false);
     f.kinds[2] = true;  // "Ч1"
     f.readParamArchive = true;
-    std::string kind = "RS232";
-    f.ApplyTo(ini, kind, "RS485");
+    LinkKind kind = LinkKind::RS232;
+    f.ApplyTo(ini, kind, LinkKind::RS485);
     EXPECT_EQ(ini.ComPortNo(), 7);
     EXPECT_EQ(ini.ResponseTimeout(), c.storedTimeout) << c.timeout << "/" << c.depth;
     EXPECT_EQ(ini.DownloadDays(), c.storedDays) << c.timeout << "/" << c.depth;
@@ -78,31 +78,36 @@ TEST(ConnectionFormApply, TextsThatAreNotNumbersEndTheLinkStepsOnly) {
 
 TEST(ConnectionFormApply, LinkChanges) {
   struct Case {
-    const char* before;   // link kind when Apply starts
-    const char* pending;  // kind of the last choice
-    int linkType;         // chosen button
-    const char* after;
-    std::vector<std::string> close;
+    LinkKind before;   // link kind when Apply starts
+    LinkKind pending;  // kind of the last choice
+    int linkType;      // chosen button
+    LinkKind after;
+    std::vector<LinkKind> close;
     bool open;
   };
   const Case cases[] = {
       // The modem frees the port and does not open it.
-      {"RS232", "RS232M", 2, "RS232", {"RS232M"}, false},
+      {LinkKind::RS232, LinkKind::RS232M, 2, LinkKind::RS232, {LinkKind::RS232M}, false},
       // Nothing chosen: nothing to do.
-      {"RS232", "RS232", 1, "RS232", {}, false},
-      {"RS485", "RS485", 3, "RS485", {}, false},
+      {LinkKind::RS232, LinkKind::RS232, 1, LinkKind::RS232, {}, false},
+      {LinkKind::RS485, LinkKind::RS485, 3, LinkKind::RS485, {}, false},
       // Between the cable and a monitor the old link goes down.
-      {"RS232", "RS485", 3, "RS485", {"RS232"}, false},
-      {"RS485", "RS232", 1, "RS232", {"RS485"}, false},
-      {"RS485", "RS232M", 2, "RS232", {"RS485", "RS232M"}, false},
+      {LinkKind::RS232, LinkKind::RS485, 3, LinkKind::RS485, {LinkKind::RS232}, false},
+      {LinkKind::RS485, LinkKind::RS232, 1, LinkKind::RS232, {LinkKind::RS485}, false},
+      {LinkKind::RS485,
+       LinkKind::RS232M,
+       2,
+       LinkKind::RS232,
+       {LinkKind::RS485, LinkKind::RS232M},
+       false},
       // After an address switched the monitor kind, Apply cycles the link.
-      {"RS232L", "RS232L", 3, "RS485", {"RS232L"}, true},
+      {LinkKind::RS232L, LinkKind::RS232L, 3, LinkKind::RS485, {LinkKind::RS232L}, true},
   };
   for (const Case& c : cases) {
     TIniRecord ini = Defaults();
     ConnectionForm f = ConnectionForm::FromRecord(ini);
     f.linkType = c.linkType;
-    std::string kind = c.before;
+    LinkKind kind = c.before;
     ConnectionApply a = f.ApplyTo(ini, kind, c.pending);
     EXPECT_EQ(kind, c.after) << c.before << " " << c.pending;
     EXPECT_EQ(a.close, c.close) << c.before << " " << c.pending;
@@ -133,8 +138,8 @@ TEST(ConnectionFormApply, AddressRule) {
     f.useAddress = c.use;
     f.addressText = c.field;
     f.registryAddressText = c.registry;
-    std::string kind = "RS232";
-    f.ApplyTo(ini, kind, "RS232");
+    LinkKind kind = LinkKind::RS232;
+    f.ApplyTo(ini, kind, LinkKind::RS232);
     EXPECT_EQ(ini.RS485Address(), c.stored) << c.field << "|" << c.registry;
   }
 }
@@ -169,18 +174,18 @@ TEST(ConnectionFormCreate, ControlsFromTheRecord) {
 
   // What the window shows is what Apply stores again.
   TIniRecord copy = ini;
-  std::string kind = "RS232";
-  f.ApplyTo(copy, kind, "RS232M");
+  LinkKind kind = LinkKind::RS232;
+  f.ApplyTo(copy, kind, LinkKind::RS232M);
   EXPECT_EQ(copy.Bytes(), ini.Bytes());
 }
 
 TEST(ConnectionFormKinds, NamesOfLinkTypes) {
-  EXPECT_EQ(PendingKindOf(1), "RS232");
-  EXPECT_EQ(PendingKindOf(2), "RS232M");
-  EXPECT_EQ(PendingKindOf(3), "RS485");
-  EXPECT_EQ(LinkKindOf(1), "RS232");
-  EXPECT_EQ(LinkKindOf(2), "RS232");
-  EXPECT_EQ(LinkKindOf(3), "RS485");
+  EXPECT_EQ(PendingKindOf(1), LinkKind::RS232);
+  EXPECT_EQ(PendingKindOf(2), LinkKind::RS232M);
+  EXPECT_EQ(PendingKindOf(3), LinkKind::RS485);
+  EXPECT_EQ(LinkKindOf(1), LinkKind::RS232);
+  EXPECT_EQ(LinkKindOf(2), LinkKind::RS232);
+  EXPECT_EQ(LinkKindOf(3), LinkKind::RS485);
 }
 
 TEST(ConnectionFormPorts, BindingTexts) {

@@ -1,0 +1,716 @@
+#include "main/gui/TForm1.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <clocale>
+#include <cstdio>
+
+#include "main/archive/DeviceFiles.h"
+#include "main/gui/TFArhParam.h"
+#include "main/gui/TForm7.h"
+#include "main/gui/TForm8.h"
+#include "main/session/ProgramStart.h"
+#include "main/shell/ProgramDir.h"
+
+namespace vorn {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QDate ToQDate(TDateTime dt) {
+  int y, m, d;
+  DecodeDate(dt, y, m, d);
+  return QDate(y, m, d);
+}
+
+TDateTime FromQDate(const QDate& q) { return EncodeDate(q.year(), q.month(), q.day()); }
+
+const char* const kPeriodTitles[3] = {"Месячные", "Суточные", "Часовые"};
+const char kPeriodLetters[3] = {'m', 'd', 'h'};
+
+// Grid cells when the grid's own default width is meant.
+constexpr int kDefaultColumnWidth = 64;
+constexpr int kRowHeight = 15;
+
+}  // namespace
+
+TForm1::TForm1(std::string programDir, QWidget* parent)
+    : QMainWindow(parent), programDir_(std::move(programDir)) {
+  setObjectName("Form1");
+  BuildWindow();
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+std::string TForm1::IniPath() const { return ProgramDir::IniPath(programDir_); }
+
+void TForm1::SetHost(Host* host) {
+  host_ = host;
+  if (host_ && !session_) {
+    session_ = std::make_unique<DeviceSession>(*host_, Ini, Link, Current, programDir_);
+    vorn2s_ = &session_->Acquisition();
+  }
+}
+
+void TForm1::SetParamArchiveWindow(TFArhParam* window) {
+  paramWindow_ = window;
+  if (!paramWindow_) return;
+  paramWindow_->SetTableSource([this] {
+    return ParamTablePath(DeviceTableDir(Ini.DataDir(), Current.serial), Current.serial);
+  });
+  paramWindow_->SetDialogs(host_ ? &host_->dialogs : nullptr);
+}
+
+void TForm1::SetDeviceListWindow(TForm8* window) {
+  if (deviceList_) disconnect(deviceList_, nullptr, this, nullptr);
+  deviceList_ = window;
+  chooseDeviceAction_->setVisible(window != nullptr);
+  chooseDeviceButton_->setVisible(window != nullptr);
+  if (!window) return;
+  connect(window, &TForm8::StatusTextChanged, this,
+          [this](const QString& text) { statusLabel_->setText(text); });
+  // The automatic connection starts once the program is running.
+  connect(window, &TForm8::ConnectRequested, this, &TForm1::ConnectClick, Qt::QueuedConnection);
+}
+
+void TForm1::SetConnectionWindow(TForm7* window) {
+  connection_ = window;
+  settingsAction_->setVisible(window != nullptr);
+  settingsButton_->setVisible(window != nullptr);
+  if (window) {
+    registerRequest_ = [window]() -> RegisterRequest& { return window->Request(); };
+  } else {
+    registerRequest_ = nullptr;
+  }
+}
+
+void TForm1::BuildWindow() {
+  setWindowTitle("Ворн Монитор v1.15.10 - Программа для съема данных с вычислителей \"Ворн-2\" ");
+  resize(796, 497);
+  BuildMenu();
+  BuildCommandBar();
+  addToolBarBreak();
+  BuildRangeBar();
+  BuildTabs();
+  statusLabel_ = new QLabel(kNoDeviceText, this);
+  statusLabel_->setObjectName("statusText");
+  statusBar()->addWidget(statusLabel_, 1);
+}
+
+void TForm1::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  deviceMenu_ = bar->addMenu("Прибор");
+  deviceMenu_->setObjectName("deviceMenu");
+  // Shown once the device list window exists.
+  chooseDeviceAction_ = deviceMenu_->addAction("Выбрать прибор");
+  chooseDeviceAction_->setObjectName("chooseDeviceAction");
+  chooseDeviceAction_->setVisible(false);
+  connect(chooseDeviceAction_, &QAction::triggered, this, &TForm1::ChooseDeviceClick);
+  connectAction_ = deviceMenu_->addAction("Подключиться");
+  connectAction_->setObjectName("connectAction");
+  connect(connectAction_, &QAction::triggered, this, &TForm1::ConnectClick);
+
+  archiveMenu_ = bar->addMenu("Архивы");
+  archiveMenu_->setObjectName("archiveMenu");
+  downloadAction_ = archiveMenu_->addAction("Скачать");
+  downloadAction_->setObjectName("downloadAction");
+  connect(downloadAction_, &QAction::triggered, this, &TForm1::N2Click);
+  openAction_ = archiveMenu_->addAction("Открыть");
+  openAction_->setObjectName("openAction");
+  connect(openAction_, &QAction::triggered, this, &TForm1::OpenClick);
+  paramArchiveAction_ = archiveMenu_->addAction("Архив параметров");
+  paramArchiveAction_->setObjectName("paramArchiveAction");
+  connect(paramArchiveAction_, &QAction::triggered, this, &TForm1::ParamArchiveClick);
+  deleteAllAction_ = archiveMenu_->addAction("Удалить все");
+  deleteAllAction_->setObjectName("deleteAllAction");
+  connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
+
+  settingsAction_ = bar->addAction("Настройки");
+  settingsAction_->setObjectName("settingsAction");
+  settingsAction_->setVisible(false);
+  connect(settingsAction_, &QAction::triggered, this, &TForm1::SettingsClick);
+
+  aboutAction_ = bar->addAction("О программе");
+  aboutAction_->setObjectName("aboutAction");
+  connect(aboutAction_, &QAction::triggered, this, &TForm1::AboutClick);
+  exitAction_ = bar->addAction("Выход");
+  exitAction_->setObjectName("exitAction");
+  connect(exitAction_, &QAction::triggered, this, &TForm1::ExitClick);
+}
+
+void TForm1::BuildCommandBar() {
+  commandBar_ = addToolBar("commands");
+  commandBar_->setObjectName("commandBar");
+  commandBar_->setMovable(false);
+  commandBar_->setIconSize(QSize(16, 16));
+  QStyle* st = style();
+  auto button = [&](const char* name, QStyle::StandardPixmap icon, const char* hint,
+                    void (TForm1::*handler)()) {
+    QAction* a = commandBar_->addAction(st->standardIcon(icon), hint);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  chooseDeviceButton_ = button("chooseDeviceButton", QStyle::SP_DirOpenIcon, "Выбор прибора",
+                               &TForm1::ChooseDeviceClick);
+  chooseDeviceButton_->setVisible(false);
+  button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
+  settingsButton_ = button("settingsButton", QStyle::SP_ComputerIcon, "Настройки программы",
+                           &TForm1::SettingsClick);
+  settingsButton_->setVisible(false);
+  button("paramArchiveButton", QStyle::SP_FileDialogDetailedView, "Архив параметров",
+         &TForm1::ParamArchiveClick);
+  button("exitButton", QStyle::SP_DialogCloseButton, "Выход из программы", &TForm1::ExitClick);
+}
+
+void TForm1::BuildRangeBar() {
+  rangeBar_ = addToolBar("range");
+  rangeBar_->setObjectName("rangeBar");
+  rangeBar_->setMovable(false);
+  rangeBar_->setIconSize(QSize(16, 16));
+  rangeBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+  // Short marks instead of pictures; the hints say the rest.
+  currentMonthAction_ = rangeBar_->addAction("Тек.");
+  currentMonthAction_->setObjectName("currentMonthButton");
+  currentMonthAction_->setToolTip("Показать текущий месяц");
+  connect(currentMonthAction_, &QAction::triggered, this, &TForm1::CurrentMonthClick);
+  wholeArchiveAction_ = rangeBar_->addAction("Весь");
+  wholeArchiveAction_->setObjectName("wholeArchiveButton");
+  wholeArchiveAction_->setToolTip("Показать весь архив");
+  connect(wholeArchiveAction_, &QAction::triggered, this, &TForm1::WholeArchiveClick);
+  previousMonthAction_ = rangeBar_->addAction("Пред.");
+  previousMonthAction_->setObjectName("previousMonthButton");
+  previousMonthAction_->setToolTip("Показать предыдущий месяц");
+  connect(previousMonthAction_, &QAction::triggered, this, &TForm1::PreviousMonthClick);
+
+  yearBox_ = new QComboBox(this);
+  yearBox_->setObjectName("yearSelector");
+  yearBox_->setToolTip("Выбор года архива для отображения");
+  yearBox_->setMinimumContentsLength(8);
+  monthBox_ = new QComboBox(this);
+  monthBox_->setObjectName("monthSelector");
+  monthBox_->setToolTip("Выбор месяца для отображения");
+  monthBox_->setMaxVisibleItems(13);
+  monthBox_->setMinimumContentsLength(3);
+  dayBox_ = new QComboBox(this);
+  dayBox_->setObjectName("daySelector");
+  dayBox_->setToolTip("Выбор дня для отображения");
+  dayBox_->setMinimumContentsLength(3);
+  fromPicker_ = new QDateEdit(this);
+  fromPicker_->setObjectName("fromPicker");
+  fromPicker_->setToolTip("Выбор архива с данной даты");
+  toPicker_ = new QDateEdit(this);
+  toPicker_->setObjectName("toPicker");
+  toPicker_->setToolTip("Выбор архива по данную дату");
+  for (QDateEdit* p : {fromPicker_, toPicker_}) {
+    p->setDisplayFormat(kDateFormat);
+    p->setCalendarPopup(true);
+    // Numbers stay in the C locale, month names in the calendar are Russian.
+    p->calendarWidget()->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  }
+  for (QComboBox* b : {yearBox_, monthBox_, dayBox_}) b->setEnabled(false);
+  rangeBar_->addWidget(yearBox_);
+  rangeBar_->addWidget(monthBox_);
+  rangeBar_->addWidget(dayBox_);
+  rangeBar_->addWidget(new QLabel(" c ", this));
+  rangeBar_->addWidget(fromPicker_);
+  rangeBar_->addWidget(new QLabel(" по ", this));
+  rangeBar_->addWidget(toPicker_);
+
+  // Only the user's choices count: filling the lists is no choice.
+  connect(yearBox_, &QComboBox::activated, this, &TForm1::YearSelectorChange);
+  connect(monthBox_, &QComboBox::activated, this, &TForm1::MonthSelectorChange);
+  connect(dayBox_, &QComboBox::activated, this, &TForm1::DaySelectorChange);
+  connect(fromPicker_->calendarWidget(), &QCalendarWidget::clicked, this,
+          &TForm1::FromPickerCloseUp);
+  connect(toPicker_->calendarWidget(), &QCalendarWidget::clicked, this, &TForm1::ToPickerCloseUp);
+  connect(fromPicker_, &QDateEdit::editingFinished, this, [this] {
+    if (fromPicker_->hasFocus()) FromPickerCloseUp();
+  });
+  connect(toPicker_, &QDateEdit::editingFinished, this, [this] {
+    if (toPicker_->hasFocus()) ToPickerCloseUp();
+  });
+}
+
+void TForm1::BuildTabs() {
+  channelTabs_ = new QTabWidget(this);
+  channelTabs_->setObjectName("channelTabs");
+  for (int ch = 1; ch <= 4; ++ch) {
+    auto* periods = new QTabWidget(channelTabs_);
+    periods->setObjectName(QString("periodTabs%1").arg(ch));
+    periodTabs_[ch - 1] = periods;
+    for (int p = 0; p < 3; ++p) {
+      auto* grid = new QTableWidget(periods);
+      grid->setObjectName(QString("grid%1%2").arg(ch).arg(kPeriodLetters[p]));
+      grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      grid->verticalHeader()->setVisible(false);
+      grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
+      grid->verticalHeader()->setDefaultSectionSize(kRowHeight + 3);
+      grid->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
+      grid->setWordWrap(false);
+      // Channel 1 grids allow column sizing and range selection.
+      if (ch == 1) {
+        grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+      } else {
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+      }
+      grids_[ch - 1][p] = grid;
+      periods->addTab(grid, kPeriodTitles[p]);
+    }
+    channelTabs_->addTab(periods, QString("Канал%1").arg(ch));
+    connect(periods, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
+  }
+  connect(channelTabs_, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
+  setCentralWidget(channelTabs_);
+}
+
+void TForm1::FormCreate() {
+  // 1. Formats: day.month.year dates, "." as decimal separator, also for
+  // the C library (Qt took the user's locale at start).
+  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_NUMERIC, "C");
+
+  // 2. Program directory, settings record, templates and registry.
+  const ProgramStart start = StartProgram(programDir_, Ini);
+  for (const std::string& m : start.messages) startupMessages_ << Q(m);
+  if (start.settingsUnreadable) saveAtExit_ = false;
+
+  // 3. Selectors: current year, month and day.
+  const QDate today = QDate::currentDate();
+  yearBox_->clear();
+  yearBox_->addItem(QString::number(today.year()));
+  yearBox_->setCurrentIndex(0);
+  monthBox_->clear();
+  for (int m = 1; m <= 12; ++m) monthBox_->addItem(QString::number(m));
+  monthBox_->setCurrentIndex(today.month() - 1);
+  dayBox_->clear();
+  for (int d = 1; d <= 31; ++d) dayBox_->addItem(QString::number(d));
+  dayBox_->setCurrentIndex(today.day() - 1);
+
+  // 4. Date range; no device is selected yet, so the latest date is zero.
+  NewDate.Init(0);
+
+  // 5. Both pickers on today.
+  fromPicker_->setDate(today);
+  toPicker_->setDate(today);
+}
+
+void TForm1::FormShow() {
+  if (::chdir(programDir_.c_str()) != 0) {
+    startupMessages_ << Q("Не удалось перейти в каталог программы " + programDir_);
+  }
+  move(1, 1);
+  // After the window is on screen, not inside its show event.
+  QTimer::singleShot(0, this, &TForm1::ShowStartupMessages);
+}
+
+void TForm1::ShowStartupMessages() {
+  if (!host_) return;
+  const QStringList messages = startupMessages_;
+  startupMessages_.clear();
+  for (const QString& m : messages) host_->dialogs.ShowMessageBox(m.toStdString());
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+  if (host_) host_->dialogs.ShowMessageBox(text);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  if (!e->spontaneous() && !shownOnce_) {
+    shownOnce_ = true;
+    FormShow();
+  }
+  QMainWindow::showEvent(e);
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (!FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  // Closing the main window ends the program even while other windows are
+  // still open.
+  QCoreApplication::quit();
+}
+
+void TForm1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (!saveAtExit_) return;
+  IniResult r = Ini.Save(IniPath());
+  if (r.ok()) return;
+  settingsSaved_ = false;
+  std::fprintf(stderr, "%s\n", r.message.c_str());
+  if (host_) host_->dialogs.ShowMessageBox(r.message);
+}
+
+std::vector<std::string> TForm1::AboutLines() {
+  return {"", "Ворн Монитор v1.15.10", "Программа для съема данных с вычислителей \"Ворн-2\"",
+          "Разработка: проект Vorn, Linux"};
+}
+
+void TForm1::AboutClick() {
+  if (host_) host_->dialogs.ShowInfoBox(AboutLines(), "О программе");
+}
+
+void TForm1::ExitClick() { close(); }
+
+// ---------------------------------------------------------------- grids
+
+QTableWidget* TForm1::ActiveGrid() const {
+  const int ch = channelTabs_->currentIndex() + 1;
+  return Grid(ch, periodTabs_[ch - 1]->currentIndex());
+}
+
+void TForm1::SelectTab(int channel, int period) {
+  // One view for the move, not one per tab widget.
+  const QSignalBlocker block(channelTabs_);
+  const QSignalBlocker blockPeriods(periodTabs_[channel - 1]);
+  channelTabs_->setCurrentIndex(channel - 1);
+  periodTabs_[channel - 1]->setCurrentIndex(period);
+}
+
+QString TForm1::StatusText() const { return statusLabel_->text(); }
+
+void TForm1::SetStatusText(const std::string& text) { statusLabel_->setText(Q(text)); }
+
+void TForm1::SetSelectorMode(SelectorMode mode) {
+  const QPalette base = QApplication::palette();
+  auto paint = [&](QWidget* w, bool window) {
+    QPalette p = w->palette();
+    const QColor c = window ? base.color(QPalette::Base) : base.color(QPalette::Button);
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
+    w->setPalette(p);
+  };
+  const bool selectors = mode == SelectorMode::Selectors;
+  const bool calendar = mode == SelectorMode::Calendar;
+  for (QWidget* w : {static_cast<QWidget*>(yearBox_), static_cast<QWidget*>(monthBox_),
+                     static_cast<QWidget*>(dayBox_)}) {
+    paint(w, selectors);
+  }
+  paint(fromPicker_, calendar);
+  paint(toPicker_, calendar);
+  if (calendar) {
+    monthBox_->setEnabled(false);
+    dayBox_->setEnabled(false);
+  }
+}
+
+void TForm1::DataView(int rangeMode, int shortPrefix) {
+  // Colours.
+  if (rangeMode == 0) SetSelectorMode(SelectorMode::Neutral);
+
+  // Channel captions.
+  TDevObj* obj = vorn2s_ ? vorn2s_->DevObj.get() : nullptr;
+  const DeviceKind kind = vorn2s_ ? vorn2s_->DeviceKind : DeviceKind::Gas;
+  for (int ch = 1; ch <= 4; ++ch) {
+    const char medium = obj ? static_cast<char>(obj->MediumOf(ch)) : '\xff';
+    channelTabs_->setTabText(ch - 1, Q(ArchiveView::TabCaption(kind, ch, medium)));
+  }
+
+  // Active channel and period.
+  const int channel = channelTabs_->currentIndex() + 1;
+  const int period = periodTabs_[channel - 1]->currentIndex();
+
+  // Selectors.
+  monthBox_->setEnabled(false);
+  dayBox_->setEnabled(false);
+  yearBox_->setEnabled(true);
+  if (RangeChosen == 0) {
+    const QSignalBlocker block(yearBox_);
+    yearBox_->clear();
+    for (const std::string& y :
+         DateRangeSelection::ViewYearList(Current.EarliestDate, host_ ? host_->clock.Now() : 0)) {
+      yearBox_->addItem(Q(y));
+    }
+  }
+  monthBox_->setEnabled(true);
+  dayBox_->setEnabled(period != 0);
+
+  // The table of this channel and period.
+  ArchiveViewRequest r;
+  r.dataDir = Ini.DataDir();
+  r.serial = Current.serial;
+  r.deviceKind = kind;
+  r.channel = channel;
+  r.period = kPeriodLetters[period];
+  r.shortPrefix = shortPrefix == 1;
+  if (obj) {
+    obj->SelectChannel(channel);
+    r.info = ArchiveView::ChannelInfo(*obj, channel);
+    const std::string imageSerial = obj->SerialNumber();
+    r.imageSerial = IsValidSerial(imageSerial) ? CanonicalSerial(imageSerial) : imageSerial;
+  } else {
+    r.info.medium = '\xff';
+  }
+  r.rangeFilter = RangeChosen == 1;
+  r.begin = NewDate.BeginDate;
+  r.end = NewDate.EndDate;
+  if (ArchiveView::FamilyOf(kind, r.info.medium)) RangeChosen = 0;
+
+  const ArchiveGrid grid = ArchiveView::Build(r);
+  FillGrid(grids_[channel - 1][period], grid);
+  if (!grid.message.empty()) ShowMessage(grid.message);
+}
+
+void TForm1::FillGrid(QTableWidget* grid, const ArchiveGrid& data) {
+  grid->clear();
+  const bool dashes =
+      data.status == ArchiveViewStatus::NoTable || data.status == ArchiveViewStatus::NoFamily;
+  grid->setColumnCount(data.Columns());
+  if (dashes) {
+    // No header: the four cells are all "-".
+    grid->horizontalHeader()->setVisible(false);
+    grid->setRowCount(static_cast<int>(data.cells.size()));
+    for (int r = 0; r < static_cast<int>(data.cells.size()); ++r) {
+      for (int c = 0; c < data.Columns(); ++c) {
+        grid->setItem(r, c, new QTableWidgetItem(Q(data.cells[r][c])));
+      }
+    }
+    for (int c = 0; c < data.Columns(); ++c) grid->setColumnWidth(c, kDefaultColumnWidth);
+    return;
+  }
+  grid->horizontalHeader()->setVisible(true);
+  QStringList header;
+  for (const std::string& h : data.cells[0]) header << Q(h);
+  grid->setHorizontalHeaderLabels(header);
+  grid->setRowCount(data.DataRows());
+  for (int r = 1; r < static_cast<int>(data.cells.size()); ++r) {
+    for (int c = 0; c < data.Columns(); ++c) {
+      auto* item = new QTableWidgetItem(Q(data.cells[r][c]));
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid->setItem(r - 1, c, item);
+    }
+  }
+  // The widths the layout names are the least a column gets; headers and
+  // values in this font may need more than that, and are never cut.
+  const QFontMetrics fm = grid->fontMetrics();
+  for (int c = 0; c < data.Columns(); ++c) {
+    const int wanted = data.widths[c] ? data.widths[c] : kDefaultColumnWidth;
+    int fit = fm.horizontalAdvance(header[c]);
+    for (size_t r = 1; r < data.cells.size(); ++r) {
+      fit = std::max(fit, fm.horizontalAdvance(Q(data.cells[r][c])));
+    }
+    grid->setColumnWidth(c, std::max(wanted, fit + 12));
+  }
+}
+
+// ---------------------------------------------------------------- ranges
+
+void TForm1::SetPickers(TDateTime from, TDateTime to) {
+  const QSignalBlocker a(fromPicker_), b(toPicker_);
+  fromPicker_->setDate(ToQDate(from));
+  toPicker_->setDate(ToQDate(to));
+}
+
+void TForm1::ApplyRange(const DateRange& range) {
+  NewDate.BeginDate = range.begin;
+  NewDate.EndDate = range.end;
+  PickerDates p = NewDate.Apply();
+  SetPickers(p.From, p.To);
+  OpenClick();
+}
+
+void TForm1::YearSelectorChange() {
+  auto range = DateRangeSelection::Year(yearBox_->currentText().toStdString(), Limits());
+  if (!range) return;
+  SetSelectorMode(SelectorMode::Selectors);
+  RangeChosen = 1;
+  ApplyRange(*range);
+}
+
+void TForm1::MonthSelectorChange() {
+  auto month = DateRangeSelection::Month(yearBox_->currentText().toStdString(),
+                                         monthBox_->currentText().toStdString());
+  if (!month) return;
+  SetSelectorMode(SelectorMode::Selectors);
+  {
+    const QSignalBlocker block(dayBox_);
+    dayBox_->clear();
+    for (const std::string& d : DateRangeSelection::DayList(month->days)) dayBox_->addItem(Q(d));
+    dayBox_->setCurrentIndex(0);
+  }
+  RangeChosen = 1;
+  ApplyRange(month->range);
+}
+
+void TForm1::DaySelectorChange() {
+  auto day = DateRangeSelection::Day(yearBox_->currentText().toStdString(),
+                                     monthBox_->currentText().toStdString(),
+                                     dayBox_->currentText().toStdString());
+  if (!day) return;
+  SetSelectorMode(SelectorMode::Selectors);
+  RangeChosen = 1;
+  ApplyRange(*day);
+}
+
+void TForm1::FromPickerCloseUp() {
+  SetSelectorMode(SelectorMode::Calendar);
+  PickerAction a = DateRangeSelection::FromPickerClosed(FromQDate(fromPicker_->date()),
+                                                        FromQDate(toPicker_->date()), Limits());
+  SetPickers(a.from, a.to);
+  RangeChosen = 1;
+  ApplyRange(a.range);
+}
+
+void TForm1::ToPickerCloseUp() {
+  SetSelectorMode(SelectorMode::Calendar);
+  PickerAction a = DateRangeSelection::ToPickerClosed(FromQDate(fromPicker_->date()),
+                                                      FromQDate(toPicker_->date()), Limits());
+  SetPickers(a.from, a.to);
+  RangeChosen = 1;
+  ApplyRange(a.range);
+}
+
+void TForm1::CurrentMonthClick() {
+  RangeChosen = 1;
+  ApplyRange(DateRangeSelection::CurrentMonth(host_ ? host_->clock.Now() : 0));
+}
+
+void TForm1::PreviousMonthClick() {
+  RangeChosen = 1;
+  ApplyRange(DateRangeSelection::PreviousMonth(host_ ? host_->clock.Now() : 0));
+}
+
+void TForm1::WholeArchiveClick() {
+  // RangeChosen stays as it is: the next view shows every record.
+  ApplyRange(DateRangeSelection::WholeArchive(Limits()));
+}
+
+void TForm1::OpenClick() { DataView(1, 0); }
+
+// ---------------------------------------------------------------- commands
+
+RegisterRequest& TForm1::Request() { return registerRequest_ ? registerRequest_() : noRequest_; }
+
+void TForm1::ShowReadDevice() {
+  if (Current.selected && !Current.serial.empty()) {
+    SetStatusText(DeviceRegistry::StatusText(Current, vorn2s_));
+  }
+  if (!vorn2s_->Serial.empty()) ShowDevicePeriod();
+}
+
+void TForm1::ShowDevicePeriod() {
+  {
+    const QSignalBlocker block(yearBox_);
+    yearBox_->clear();
+    for (const std::string& y : NewDate.FillYearList()) yearBox_->addItem(Q(y));
+  }
+  // A range wholly before the device's start (the zero range of a program
+  // that has seen no device yet) would be clamped to the start day alone;
+  // the device's whole period is meant.
+  if (NewDate.EndDate < Current.EarliestDate) NewDate.EndDate = Current.LatestDate;
+  PickerDates p = NewDate.ClampAndShowPeriod(
+      Limits(), vorn2s_->StartText, vorn2s_->KindObject().SerialNumber(), host_->clock.Now());
+  SetPickers(p.From, p.To);
+  if (!p.Message.empty()) ShowMessage(p.Message);
+}
+
+void TForm1::ChooseDeviceClick() {
+  if (!deviceList_ || !vorn2s_) return;
+  deviceList_->Execute();
+  if (IsValidSerial(vorn2s_->DevObj->SerialNumber())) DataView(0, 0);
+}
+
+void TForm1::ShowChosenDevice() {
+  if (!vorn2s_ || !vorn2s_->DevObj || !Current.selected) return;
+  if (!IsValidSerial(vorn2s_->DevObj->SerialNumber())) return;
+  if (Current.LatestDate > 0) {
+    SetPickers(Current.EarliestDate > 0 ? Current.EarliestDate : Current.LatestDate,
+               Current.LatestDate);
+  }
+  DataView(0, 0);
+}
+
+void TForm1::SettingsClick() {
+  if (connection_) connection_->Execute();
+}
+
+void TForm1::ConnectClick() {
+  if (!session_) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  setEnabled(false);
+  session_->Connect(Request());
+  setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  ShowReadDevice();
+  DataView(0, 0);
+}
+
+void TForm1::N2Click() {
+  if (!session_) return;
+  DownloadSteps steps;
+  // The transfer window over the disabled main window while it runs.
+  steps.linkOpened = [this](bool) {
+    setEnabled(false);
+    if (transferWindow_) {
+      transferWindow_->setEnabled(true);
+      transferWindow_->show();
+      transferWindow_->raise();
+    }
+    return true;
+  };
+  steps.archivesRead = [this] {
+    // An open parameter-archive window shows what was just read.
+    if (paramWindow_ && paramWindow_->isVisible() && Ini.ReadParamArchive()) {
+      paramWindow_->ShowReadRows(vorn2s_->ParamRows);
+    }
+    if (transferWindow_) {
+      transferWindow_->setEnabled(false);
+      transferWindow_->hide();
+    }
+    setEnabled(true);
+  };
+  const DownloadOutcome out = session_->Download(session_->OptionsFromSettings(), Request(), steps);
+  ShowReadDevice();
+  if (out.abort == AbortCode::None) DataView(0, 0);
+  if (Link.BatchPolling) SetStatusText(StatusText().toStdString() + " Опрос завершен");
+  if (!isMaximized()) showMaximized();
+}
+
+void TForm1::ParamArchiveClick() {
+  if (Current.serial.empty()) {
+    ShowMessage("Для просмотра нужно выбрать вычислитель");
+    return;
+  }
+  if (!paramWindow_) return;
+  paramWindow_->show();
+  paramWindow_->raise();
+  paramWindow_->FormActivate();
+}
+
+void TForm1::DeleteAllClick() {
+  if (!session_) return;
+  const ArchiveDeletion d = session_->DeleteArchives();
+  if (d == ArchiveDeletion::Deleted || d == ArchiveDeletion::Failed) DataView(0, 0);
+}
+
+}  // namespace vorn

@@ -1,0 +1,601 @@
+#include "main/gui/TForm7.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "common/DateTime.h"
+#include "common/serial/PortNames.h"
+#include "main/archive/RegistryTelefon.h"
+#include "main/gui/TForm9.h"
+
+namespace vorn {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+constexpr DownloadKind kKindOrder[3] = {DownloadKind::Monthly, DownloadKind::Daily,
+                                        DownloadKind::Hourly};
+const char* const kKindLetters[3] = {"М", "С", "Ч"};
+
+}  // namespace
+
+TForm7::TForm7(DeviceSession& session, TForm9* directoryWindow, QWidget* parent)
+    : QDialog(parent),
+      session_(session),
+      ini_(session.Ini()),
+      host_(session.GetHost()),
+      link_(session.Link()),
+      current_(session.Current()),
+      programDir_(session.ProgramDir()),
+      dirWindow_(directoryWindow) {
+  setObjectName("Form7");
+  setWindowTitle("Настройки ");
+  setModal(true);
+  if (!dirWindow_) dirWindow_ = new TForm9(programDir_, this);
+
+  pages_ = new QTabWidget(this);
+  const char* const titles[] = {"Скачивание архивов", "Модем", "RS485", "Данные программы"};
+  for (const char* t : titles) pages_->addTab(new QWidget(pages_), t);
+  BuildArchivesPage(pages_->widget(PageArchives));
+  BuildModemPage(pages_->widget(PageModem));
+  BuildRS485Page(pages_->widget(PageRS485));
+  BuildProgramPage(pages_->widget(PageProgram));
+
+  cancel_ = new QPushButton("Отмена", this);
+  apply_ = new QPushButton("Применить", this);
+  apply_->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cancel_);
+  buttons->addWidget(apply_);
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(pages_, 1);
+  v->addLayout(buttons);
+
+  connect(apply_, &QPushButton::clicked, this, [this] { ApplyClick(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });
+  FormCreate();
+}
+
+void TForm7::BuildArchivesPage(QWidget* page) {
+  portGroup_ = new QGroupBox(" Порт для подключения: ", page);
+  portGroup_->installEventFilter(this);
+  portList_ = new QComboBox(portGroup_);
+  portList_->setObjectName("PortList");
+  for (int n = 1; n <= ConnectionForm::kPorts; ++n) portList_->addItem(QString::number(n));
+  portBinding_ = new QLineEdit(portGroup_);
+  portBinding_->setObjectName("PortBinding");
+  portBinding_->setToolTip("Устройство этого COM-порта: путь или tcp://адрес:порт");
+  test1_ = new QPushButton("Тест связи 1", portGroup_);
+  test2_ = new QPushButton("Тест связи 2", portGroup_);
+  auto* pg = new QGridLayout(portGroup_);
+  pg->addWidget(new QLabel("COM", portGroup_), 0, 0);
+  pg->addWidget(portList_, 0, 1);
+  pg->addWidget(test1_, 0, 3);
+  pg->addWidget(new QLabel("Устройство:", portGroup_), 1, 0);
+  pg->addWidget(portBinding_, 1, 1, 1, 2);
+  pg->addWidget(test2_, 1, 3);
+  pg->setColumnStretch(2, 1);
+
+  auto* kindsGroup = new QGroupBox("Скачивать следующие типы архивов", page);
+  auto* kg = new QGridLayout(kindsGroup);
+  const char* const rowNames[3] = {"Месячные", "Суточные", "Часовые"};
+  for (int k = 0; k < 3; ++k) kg->addWidget(new QLabel(rowNames[k], kindsGroup), k + 1, 0);
+  for (int n = 1; n <= 4; ++n) {
+    kg->addWidget(new QLabel(QString("Канал %1").arg(n), kindsGroup), 0, n, Qt::AlignHCenter);
+    for (int k = 0; k < 3; ++k) {
+      auto* box = new QCheckBox(QString("%1%2").arg(kKindLetters[k]).arg(n), kindsGroup);
+      kinds_[3 * (n - 1) + k] = box;
+      kg->addWidget(box, k + 1, n, Qt::AlignHCenter);
+    }
+  }
+  depth_ = new QLineEdit(kindsGroup);
+  depth_->setObjectName("DepthEdit");
+  depth_->setMaximumWidth(60);
+  paramArchive_ = new QCheckBox("Архив параметров прибора", kindsGroup);
+  auto* depthRow = new QHBoxLayout;
+  depthRow->addWidget(new QLabel("Глубина скачивания", kindsGroup));
+  depthRow->addWidget(depth_);
+  depthRow->addWidget(new QLabel("Суток (макс. 60)", kindsGroup));
+  depthRow->addStretch(1);
+  kg->addLayout(depthRow, 4, 0, 1, 5);
+  kg->addWidget(paramArchive_, 5, 0, 1, 5);
+
+  auto* timeoutGroup = new QGroupBox("Время ожидания ответа прибора (мс)", page);
+  timeout_ = new QSpinBox(timeoutGroup);
+  timeout_->setObjectName("TimeoutSpin");
+  timeout_->setRange(1, 1000);
+  timeout_->setValue(50);
+  auto* tg = new QHBoxLayout(timeoutGroup);
+  tg->addWidget(timeout_);
+  tg->addStretch(1);
+
+  auto* typeGroup = new QGroupBox("Тип связи", page);
+  direct_ = new QRadioButton("Прямое подключение через RS232", typeGroup);
+  modem_ = new QRadioButton("Модем", typeGroup);
+  rs485_ = new QRadioButton("RS485", typeGroup);
+  auto* yg = new QVBoxLayout(typeGroup);
+  for (QRadioButton* b : {direct_, modem_, rs485_}) {
+    yg->addWidget(b);
+    connect(b, &QRadioButton::clicked, this, [this] { LinkTypeClick(); });
+  }
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(timeoutGroup);
+  right->addWidget(typeGroup);
+  right->addStretch(1);
+  auto* left = new QVBoxLayout;
+  left->addWidget(portGroup_);
+  left->addWidget(kindsGroup);
+  left->addStretch(1);
+  auto* h = new QHBoxLayout(page);
+  h->addLayout(left, 3);
+  h->addLayout(right, 2);
+
+  connect(portList_, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this] { ShowBinding(); });
+  connect(portBinding_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const int n = portList_->currentIndex() + 1;
+    const std::string t = S(text.trimmed());
+    if (t.empty()) {
+      bindings_.erase(n);
+    } else {
+      bindings_[n] = t;
+    }
+  });
+  connect(test1_, &QPushButton::clicked, this, [this] { Test1Click(); });
+  connect(test2_, &QPushButton::clicked, this, [this] { Test2Click(); });
+}
+
+void TForm7::BuildModemPage(QWidget* page) {
+  auto* group = new QGroupBox("Дозванивающийся модем", page);
+  modemDevices_ = new QComboBox(group);
+  modemDevices_->setObjectName("ModemDevices");
+  registryPhone_ = new QLineEdit(group);
+  registryPhone_->setObjectName("RegistryPhone");
+  changePhone_ = new QPushButton("Изменить", group);
+  usePhone_ = new QCheckBox("Использовать телефон, введенный ниже", group);
+  phone_ = new QLineEdit(group);
+  phone_->setObjectName("PhoneEdit");
+  modemWait_ = new QSpinBox(group);
+  modemWait_->setRange(40, 150);
+  modemWait_->setValue(60);
+  auto* g = new QGridLayout(group);
+  g->addWidget(new QLabel("Прибор", group), 0, 0);
+  g->addWidget(modemDevices_, 0, 1);
+  g->addWidget(new QLabel("Номер", group), 1, 0);
+  g->addWidget(registryPhone_, 1, 1);
+  g->addWidget(changePhone_, 1, 2);
+  g->addWidget(usePhone_, 2, 0, 1, 3);
+  g->addWidget(phone_, 3, 0, 1, 2);
+  g->addWidget(new QLabel("Время ожидания соединения модемов", group), 4, 0, 1, 2);
+  g->addWidget(modemWait_, 4, 2);
+  g->setColumnStretch(1, 1);
+
+  auto* rules = new QGroupBox("Правила набора", page);
+  pulse_ = new QRadioButton("Импульсный", rules);
+  tone_ = new QRadioButton("Тоновый", rules);
+  gsm_ = new QRadioButton("GSM модем", rules);
+  auto* r = new QVBoxLayout(rules);
+  r->addWidget(new QLabel("Обычный модем", rules));
+  r->addWidget(pulse_);
+  r->addWidget(tone_);
+  r->addWidget(gsm_);
+
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(group);
+  v->addWidget(rules);
+  v->addStretch(1);
+
+  connect(modemDevices_, qOverload<int>(&QComboBox::activated), this,
+          [this] { DeviceListChange(PageModem); });
+  connect(changePhone_, &QPushButton::clicked, this, [this] { ChangeClick(PageModem); });
+  connect(usePhone_, &QCheckBox::toggled, this, [this](bool on) { request_.usePhone = on; });
+  connect(phone_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { request_.phone = S(t); });
+}
+
+void TForm7::BuildRS485Page(QWidget* page) {
+  auto* group = new QGroupBox("Выбор адреса прибора", page);
+  rs485Devices_ = new QComboBox(group);
+  rs485Devices_->setObjectName("RS485Devices");
+  registryAddress_ = new QLineEdit(group);
+  registryAddress_->setObjectName("RegistryAddress");
+  changeAddress_ = new QPushButton("Изменить", group);
+  linkKindLabel_ = new QLabel(group);
+  useAddress_ = new QCheckBox("Использовать адрес, введенный ниже", group);
+  address_ = new QLineEdit(group);
+  address_->setObjectName("AddressEdit");
+  setAddress_ = new QPushButton("Установить", group);
+  setAddress_->setVisible(false);  // until a monitor is there
+  auto* g = new QGridLayout(group);
+  g->addWidget(new QLabel("Прибор", group), 0, 0);
+  g->addWidget(rs485Devices_, 0, 1);
+  g->addWidget(linkKindLabel_, 0, 2);
+  g->addWidget(new QLabel("Адрес прибора", group), 1, 0);
+  g->addWidget(registryAddress_, 1, 1);
+  g->addWidget(changeAddress_, 1, 2);
+  g->addWidget(useAddress_, 2, 0, 1, 3);
+  g->addWidget(new QLabel("Адрес", group), 3, 0);
+  g->addWidget(address_, 3, 1);
+  g->addWidget(setAddress_, 3, 2);
+  g->setColumnStretch(1, 1);
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(group);
+  v->addStretch(1);
+
+  connect(rs485Devices_, qOverload<int>(&QComboBox::activated), this,
+          [this] { DeviceListChange(PageRS485); });
+  connect(changeAddress_, &QPushButton::clicked, this, [this] { ChangeClick(PageRS485); });
+  connect(setAddress_, &QPushButton::clicked, this, [this] { SetAddressClick(); });
+  connect(useAddress_, &QCheckBox::toggled, this, [this](bool on) { request_.useAddress = on; });
+  connect(address_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { request_.address = S(t); });
+}
+
+void TForm7::BuildProgramPage(QWidget* page) {
+  registryPath_ = new QLineEdit(page);
+  registryPath_->setObjectName("RegistryPath");
+  registryPath_->setReadOnly(true);
+  choose_ = new QPushButton("Выбор", page);
+  auto* row = new QHBoxLayout;
+  row->addWidget(registryPath_, 1);
+  row->addWidget(choose_);
+  auto* warning = new QLabel(
+      "Внимание!\nВ выбранном пути к файлу \nдолжны использоваться только\nимена папок, "
+      "написанные латинскими буквами\nи без пробелов!",
+      page);
+  warning->setAlignment(Qt::AlignHCenter);
+  auto* v = new QVBoxLayout(page);
+  v->addWidget(new QLabel("Путь к файлу Vorn2dev.DBF", page));
+  v->addLayout(row);
+  v->addSpacing(12);
+  v->addWidget(warning);
+  v->addStretch(1);
+  connect(choose_, &QPushButton::clicked, this, [this] { ChooseRegistryClick(); });
+}
+
+void TForm7::SetMonitorAddress(std::function<bool(LinkKind, int)> f) {
+  monitorAddress_ = std::move(f);
+  setAddress_->setVisible(static_cast<bool>(monitorAddress_));
+}
+
+QCheckBox* TForm7::KindBox(int channel, DownloadKind kind) const {
+  if (channel < 1 || channel > 4) return nullptr;
+  return kinds_[3 * (channel - 1) + static_cast<int>(kind)];
+}
+
+QRadioButton* TForm7::LinkButton(int linkType) const {
+  switch (linkType) {
+    case TIniRecord::kLinkDirect:
+      return direct_;
+    case TIniRecord::kLinkModem:
+      return modem_;
+    case TIniRecord::kLinkRS485:
+      return rs485_;
+    default:
+      return nullptr;
+  }
+}
+
+QComboBox* TForm7::DeviceList(Page page) const {
+  return page == PageModem ? modemDevices_ : page == PageRS485 ? rs485Devices_ : nullptr;
+}
+
+int TForm7::ChosenLinkType() const {
+  if (modem_->isChecked()) return TIniRecord::kLinkModem;
+  if (rs485_->isChecked()) return TIniRecord::kLinkRS485;
+  return TIniRecord::kLinkDirect;
+}
+
+void TForm7::SetControls(const ConnectionForm& f) {
+  portList_->setCurrentIndex(f.portIndex);
+  for (int i = 0; i < 12; ++i) kinds_[i]->setChecked(f.kinds[static_cast<size_t>(i)]);
+  depth_->setText(Q(f.depthText));
+  bool ok = false;
+  const int t = QString::fromStdString(f.timeoutText).toInt(&ok);
+  if (ok) timeout_->setValue(t);
+  paramArchive_->setChecked(f.readParamArchive);
+  LinkButton(f.linkType)->setChecked(true);
+  if (f.gsmModem) {
+    gsm_->setChecked(true);
+  } else if (f.pulseDial) {
+    pulse_->setChecked(true);
+  } else {
+    tone_->setChecked(true);
+  }
+  modemWait_->setValue(f.modemWait);
+  if (!f.addressText.empty()) address_->setText(Q(f.addressText));
+}
+
+ConnectionForm TForm7::ReadControls() const {
+  ConnectionForm f;
+  f.portIndex = portList_->currentIndex();
+  for (int i = 0; i < 12; ++i) f.kinds[static_cast<size_t>(i)] = kinds_[i]->isChecked();
+  f.depthText = S(depth_->text());
+  f.timeoutText = S(timeout_->text());
+  f.readParamArchive = paramArchive_->isChecked();
+  f.linkType = ChosenLinkType();
+  f.pulseDial = pulse_->isChecked();
+  f.gsmModem = gsm_->isChecked();
+  f.modemWait = modemWait_->value();
+  f.useAddress = useAddress_->isChecked();
+  f.addressText = S(address_->text());
+  f.registryAddressText = S(registryAddress_->text());
+  return f;
+}
+
+void TForm7::FormCreate() {
+  const ConnectionForm f = ConnectionForm::FromRecord(ini_);
+  SetControls(f);
+  ini_.SetUpdateExisting(true);
+  link_.Fields().LinkKind = LinkKindOf(f.linkType);
+  if (ini_.RS485Address() != 0) link_.Fields().DeviceAddress = ini_.RS485Address();
+  emit ModemChosen(f.linkType == TIniRecord::kLinkModem);
+  registryPath_->setText(Q(ini_.DevDir()));
+  storedBindings_ = ReadPortBindings(programDir_);
+  bindings_ = storedBindings_;
+  ShowBinding();
+}
+
+int TForm7::Execute() { return exec(); }
+
+void TForm7::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  FormShow();
+}
+
+void TForm7::FormShow() {
+  move(1, 1);
+  SyncRequestControls();
+  FillDeviceLists();
+  timeout_->setValue(std::clamp(ini_.ResponseTimeout(), 1, 1000));
+  depth_->setText(QString::number(ini_.DownloadDays()));
+  LinkTypeClick();
+  PendingKind = link_.Fields().LinkKind;
+}
+
+void TForm7::SyncRequestControls() {
+  // The registry may have unchecked a box since the window was last open.
+  usePhone_->setChecked(request_.usePhone);
+  useAddress_->setChecked(request_.useAddress);
+}
+
+void TForm7::FillDeviceLists() {
+  modemDevices_->clear();
+  rs485Devices_->clear();
+  rows_.clear();
+  DeviceRegistry registry(host_, ini_.DevDir());
+  if (!registry.Exists()) {
+    host_.dialogs.ShowMessageBox("Ошибка24: Ошибка открытия настройки");
+  } else {
+    rows_ = registry.List();
+  }
+  for (const RegistryRow& r : rows_) {
+    modemDevices_->addItem(Q(r.serial));
+    rs485Devices_->addItem(Q(r.serial));
+  }
+  const int at =
+      current_.serial.empty() ? -1 : DeviceRegistry::IndexOfSerial(rows_, current_.serial);
+  modemDevices_->setCurrentIndex(at);
+  rs485Devices_->setCurrentIndex(at);
+  if (at >= 0) SetPhoneAndAddress(Q(rows_[static_cast<size_t>(at)].telefon));
+  ShowLinkKind();
+}
+
+void TForm7::ShowLinkKind() {
+  linkKindLabel_->setText(QString("(%1)").arg(LinkKindText(link_.Fields().LinkKind)));
+}
+
+void TForm7::SetPhoneAndAddress(const QString& telefon) {
+  registryPhone_->setText(telefon.trimmed());
+  registryAddress_->setText(telefon.trimmed());
+}
+
+void TForm7::ShowBinding() {
+  const int n = portList_->currentIndex() + 1;
+  auto it = bindings_.find(n);
+  portBinding_->setText(it == bindings_.end() ? QString() : Q(it->second));
+  // Unbound numbers are the machine's own serial ports.
+  portBinding_->setPlaceholderText(QString("/dev/ttyS%1").arg(n - 1));
+}
+
+void TForm7::LinkTypeClick() {
+  const int type = ChosenLinkType();
+  PendingKind = PendingKindOf(type);
+  const bool modem = type == TIniRecord::kLinkModem;
+  emit ModemChosen(modem);
+  pages_->setTabVisible(PageModem, modem);
+  pages_->setTabVisible(PageRS485, type == TIniRecord::kLinkRS485);
+}
+
+bool TForm7::StoreBindings() {
+  for (const auto& [n, text] : bindings_) {
+    if (!IsPortBinding(text)) {
+      host_.dialogs.ShowMessageBox("Неверное устройство порта COM" + std::to_string(n) + ": " +
+                                   text);
+      return false;
+    }
+  }
+  if (bindings_ == storedBindings_) return true;
+  std::string error;
+  if (!WritePortBindings(programDir_, bindings_, &error)) {
+    host_.dialogs.ShowMessageBox("Ошибка записи файла ports.ini: " + error);
+    return false;
+  }
+  storedBindings_ = bindings_;
+  return true;
+}
+
+void TForm7::ApplyClick() {
+  // A binding that cannot name a port keeps the window open with the
+  // settings unapplied.
+  if (!StoreBindings()) return;
+  const ConnectionForm f = ReadControls();
+  LinkKind& kind = link_.Fields().LinkKind;
+  const ConnectionApply a = f.ApplyTo(ini_, kind, PendingKind);
+  if (a.linkStepsDone && (!a.close.empty() || a.open)) {
+    host_.pump.ProcessMessages();
+    for (const LinkKind k : a.close) {
+      // The old link goes down under its own kind and port settings.
+      const LinkKind applied = kind;
+      kind = k;
+      link_.CloseLink();
+      kind = applied;
+    }
+    host_.pump.ProcessMessages();
+    session_.ApplyLinkSettings();
+    if (a.open) link_.OpenLink();
+  }
+  session_.ApplyLinkSettings();
+  PendingKind = kind;
+  accept();
+}
+
+void TForm7::CancelClick() { reject(); }
+
+void TForm7::reject() {
+  FormCreate();
+  QDialog::reject();
+}
+
+std::string TForm7::Serial(Page page) const {
+  QComboBox* list = DeviceList(page);
+  return list && list->currentIndex() >= 0 ? S(list->currentText().trimmed()) : std::string();
+}
+
+void TForm7::DeviceListChange(Page page) {
+  const std::string serial = Serial(page);
+  if (serial.empty()) return;
+  const int at = DeviceRegistry::IndexOfSerial(rows_, serial);
+  if (at >= 0) {
+    const QString telefon = Q(rows_[static_cast<size_t>(at)].telefon).trimmed();
+    (page == PageModem ? registryPhone_ : registryAddress_)->setText(telefon);
+  }
+  ini_.SetLastSerial(serial.substr(0, TIniRecord::kSerialCapacity));
+  emit DeviceChosen(Q(serial));
+}
+
+void TForm7::ChangeClick(Page page) {
+  const std::string serial = Serial(page);
+  if (serial.empty()) return;
+  const std::string value = S((page == PageModem ? registryPhone_ : registryAddress_)->text());
+  DeviceRegistry registry(host_, ini_.DevDir());
+  const RegistryStatus st = StoreRegistryTelefon(registry, serial, value);
+  if (st != RegistryStatus::Ok) {
+    host_.dialogs.ShowMessageBox("Ошибка24: Ошибка открытия настройки");
+    return;
+  }
+  FillDeviceLists();
+  const int at = DeviceRegistry::IndexOfSerial(rows_, serial);
+  modemDevices_->setCurrentIndex(at);
+  rs485Devices_->setCurrentIndex(at);
+  if (at >= 0) {
+    (page == PageModem ? registryPhone_ : registryAddress_)
+        ->setText(Q(rows_[static_cast<size_t>(at)].telefon).trimmed());
+  }
+  if (page == PageRS485 && monitorAddress_) {
+    if (auto a = WholeNumber(value)) {
+      link_.Fields().DeviceAddress = static_cast<int>(*a);
+      monitorAddress_(link_.Fields().LinkKind, link_.Fields().DeviceAddress);
+    }
+    ShowLinkKind();
+  }
+}
+
+void TForm7::SetAddressClick() {
+  const QString text = (useAddress_->isChecked() ? address_ : registryAddress_)->text().trimmed();
+  LinkFields& fields = link_.Fields();
+  if (!text.isEmpty() && fields.LinkKind == LinkKind::RS485) {
+    auto a = WholeNumber(S(text));
+    if (!a || *a < INT32_MIN || *a > INT32_MAX) {
+      host_.dialogs.ShowMessageBox("Ошибка24: Неправильный адрес прибора");
+      ShowLinkKind();
+      return;
+    }
+    fields.DeviceAddress = static_cast<int>(*a);
+    ini_.SetRS485Address(fields.DeviceAddress);
+    fields.LinkKind = fields.DeviceAddress == 0 ? LinkKind::RS232L : LinkKind::RS485;
+  }
+  if (IsMonitorKind(fields.LinkKind) &&
+      !(monitorAddress_ && monitorAddress_(fields.LinkKind, fields.DeviceAddress))) {
+    host_.dialogs.ShowMessageBox("Неверный адрес");
+  }
+  ShowLinkKind();
+}
+
+void TForm7::ChooseRegistryClick() {
+  dirWindow_->ChosenDir = ini_.DevDir();
+  if (dirWindow_->Execute() != TForm9::kChosen) return;
+  const RegistryLocation r = CheckRegistryFolder(dirWindow_->ChosenDir);
+  if (!r.ok) {
+    host_.dialogs.ShowMessageBox(r.message);
+    return;
+  }
+  // Both fit or neither changes.
+  TIniRecord probe = ini_;
+  if (!probe.SetDevDir(r.devDir) || !probe.SetDataDir(r.dataDir)) {
+    host_.dialogs.ShowMessageBox("Путь к файлу Vorn2dev.DBF не помещается в настройки: " +
+                                 r.devDir);
+    return;
+  }
+  ini_.SetDevDir(r.devDir);
+  ini_.SetDataDir(r.dataDir);
+  registryPath_->setText(Q(ini_.DevDir()));
+}
+
+bool TForm7::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == portGroup_ && event->type() == QEvent::MouseButtonDblClick) {
+    PortGroupDblClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TForm7::PortGroupDblClick() {
+  host_.dialogs.AskYesNo(
+      "Вы уверены, что хотите записать в прибор время " + FormatDateTime(host_.clock.Now()),
+      "Запись системного времени в прибор");
+  if (host_.dialogs.Choice != 1) return;
+  RunTest([this] { session_.WriteClock(); });
+}
+
+void TForm7::RunTest(const std::function<void()>& test) {
+  // The window waits for the test; only the message processing of the
+  // test itself runs meanwhile.
+  pages_->setEnabled(false);
+  apply_->setEnabled(false);
+  cancel_->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  test();
+  QApplication::restoreOverrideCursor();
+  pages_->setEnabled(true);
+  apply_->setEnabled(true);
+  cancel_->setEnabled(true);
+}
+
+void TForm7::Test1Click() {
+  RunTest([this] { session_.LinkTest1(); });
+}
+
+void TForm7::Test2Click() {
+  RunTest([this] {
+    session_.LinkTest2([this](const std::string& caption) { test2_->setText(Q(caption)); });
+  });
+}
+
+}  // namespace vorn

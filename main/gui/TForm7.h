@@ -1,0 +1,189 @@
+#pragma once
+// "Настройки ": how the program reaches a device. The serial port and its
+// binding to a device on this machine, the link type, the response timeout,
+// which archives to download and how deep, the modem's dialling rules, the
+// device's network address and the directory of the device registry. Apply
+// stores them in the settings record and takes the link down or up as the
+// link type requires; Cancel throws unapplied edits away. It also offers the
+// two link tests and the clock write.
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "common/Host.h"
+#include "main/archive/CurrentDevice.h"
+#include "main/archive/DeviceRegistry.h"
+#include "main/link/DeviceLink.h"
+#include "main/session/DeviceSession.h"
+#include "main/shell/ConnectionForm.h"
+#include "main/shell/TIniRecord.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace vorn {
+
+class TForm9;
+
+class TForm7 : public QDialog {
+  Q_OBJECT
+ public:
+  enum Page { PageArchives, PageModem, PageRS485, PageProgram };
+
+  // `directoryWindow` is the program's directory window; without one the
+  // window makes its own.
+  TForm7(DeviceSession& session, TForm9* directoryWindow = nullptr, QWidget* parent = nullptr);
+
+  // What the registry asks to remember with a device: the telephone and
+  // address boxes and their fields. The registry unchecks a box it used;
+  // the window shows that the next time it opens.
+  RegisterRequest& Request() { return request_; }
+
+  // The network monitor's address operation ("Установить" and the RS485
+  // page's "Изменить"): sends the address to the monitor of the kind,
+  // starting it when needed; false on failure. "Установить" is shown only
+  // once a monitor is there.
+  void SetMonitorAddress(std::function<bool(LinkKind kind, int address)> f);
+
+  // Link kind implied by the last link-type choice (RS232, RS232M, RS485),
+  // or the link kind when the window was shown.
+  LinkKind PendingKind = LinkKind::RS232;
+
+  // Shows the window modally; QDialog::Accepted after "Применить".
+  int Execute();
+
+  // Handlers and entry points
+  void FormCreate();  // also "Отмена" before closing
+  void FormShow();
+  void LinkTypeClick();              // any of the three link-type buttons
+  void ApplyClick();                 // "Применить"
+  void CancelClick();                // "Отмена"
+  void DeviceListChange(Page page);  // a serial chosen in a "Прибор" list
+  void ChangeClick(Page page);       // "Изменить"
+  void SetAddressClick();            // "Установить"
+  void ChooseRegistryClick();        // "Выбор"
+  void PortGroupDblClick();          // writes the device clock
+  void Test1Click();                 // "Тест связи 1"
+  void Test2Click();                 // "Тест связи 2"
+  // The registry's "telefon" of the selected device into the telephone and
+  // address fields (the device list sends it).
+  void SetPhoneAndAddress(const QString& telefon);
+
+  // Controls, for the main window and tests.
+  QTabWidget* Pages() const { return pages_; }
+  QComboBox* PortList() const { return portList_; }
+  QLineEdit* PortBinding() const { return portBinding_; }
+  QCheckBox* KindBox(int channel, DownloadKind kind) const;
+  QLineEdit* DepthEdit() const { return depth_; }
+  QSpinBox* TimeoutSpin() const { return timeout_; }
+  QCheckBox* ParamArchiveBox() const { return paramArchive_; }
+  QRadioButton* LinkButton(int linkType) const;
+  QRadioButton* PulseButton() const { return pulse_; }
+  QRadioButton* ToneButton() const { return tone_; }
+  QRadioButton* GsmButton() const { return gsm_; }
+  QSpinBox* ModemWaitSpin() const { return modemWait_; }
+  QComboBox* DeviceList(Page page) const;
+  QLineEdit* RegistryPhone() const { return registryPhone_; }
+  QLineEdit* RegistryAddress() const { return registryAddress_; }
+  QCheckBox* UsePhoneBox() const { return usePhone_; }
+  QLineEdit* PhoneEdit() const { return phone_; }
+  QCheckBox* UseAddressBox() const { return useAddress_; }
+  QLineEdit* AddressEdit() const { return address_; }
+  QLabel* LinkKindLabel() const { return linkKindLabel_; }
+  QPushButton* SetAddressButton() const { return setAddress_; }
+  QLineEdit* RegistryPathEdit() const { return registryPath_; }
+  QGroupBox* PortGroup() const { return portGroup_; }
+  QPushButton* Test1Button() const { return test1_; }
+  QPushButton* Test2Button() const { return test2_; }
+  QPushButton* ApplyButton() const { return apply_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  TForm9* DirectoryWindow() const { return dirWindow_; }
+
+ signals:
+  // The main window's modem menu and buttons follow the "Модем" choice.
+  void ModemChosen(bool modem);
+  // A serial chosen in a "Прибор" list becomes the current device.
+  void DeviceChosen(const QString& serial);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* e) override;
+  void reject() override;
+
+ private:
+  void BuildArchivesPage(QWidget* page);
+  void BuildModemPage(QWidget* page);
+  void BuildRS485Page(QWidget* page);
+  void BuildProgramPage(QWidget* page);
+  void SetControls(const ConnectionForm& f);
+  ConnectionForm ReadControls() const;
+  void FillDeviceLists();
+  void ShowBinding();
+  bool StoreBindings();
+  void ShowLinkKind();
+  void SyncRequestControls();
+  int ChosenLinkType() const;
+  void RunTest(const std::function<void()>& test);
+  std::string Serial(Page page) const;
+
+  DeviceSession& session_;
+  TIniRecord& ini_;
+  Host& host_;
+  DeviceLink& link_;
+  CurrentDevice& current_;
+  std::string programDir_;
+  TForm9* dirWindow_;
+  RegisterRequest request_;
+  std::function<bool(LinkKind, int)> monitorAddress_;
+  std::map<int, std::string> bindings_;  // edited bindings, stored at Apply
+  std::map<int, std::string> storedBindings_;
+  std::vector<RegistryRow> rows_;
+
+  QTabWidget* pages_;
+  QGroupBox* portGroup_;
+  QComboBox* portList_;
+  QLineEdit* portBinding_;
+  QPushButton* test1_;
+  QPushButton* test2_;
+  QCheckBox* kinds_[12];
+  QLineEdit* depth_;
+  QCheckBox* paramArchive_;
+  QSpinBox* timeout_;
+  QRadioButton* direct_;
+  QRadioButton* modem_;
+  QRadioButton* rs485_;
+
+  QComboBox* modemDevices_;
+  QLineEdit* registryPhone_;
+  QPushButton* changePhone_;
+  QCheckBox* usePhone_;
+  QLineEdit* phone_;
+  QSpinBox* modemWait_;
+  QRadioButton* pulse_;
+  QRadioButton* tone_;
+  QRadioButton* gsm_;
+
+  QComboBox* rs485Devices_;
+  QLineEdit* registryAddress_;
+  QPushButton* changeAddress_;
+  QLabel* linkKindLabel_;
+  QCheckBox* useAddress_;
+  QLineEdit* address_;
+  QPushButton* setAddress_;
+
+  QLineEdit* registryPath_;
+  QPushButton* choose_;
+
+  QPushButton* apply_;
+  QPushButton* cancel_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,459 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "common/serial/PortNames.h"
+#include "main/gui/TForm7.h"
+#include "main/gui/TForm9.h"
+#include "main/session/DeviceSession.h"
+#include "testing/FakeClock.h"
+#include "testing/FakeSerialLine.h"
+#include "testing/FakeVornDevice.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
+#include "testing/TestRegistry.h"
+
+using namespace vorn;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program directory with a registry of two devices, the settings record
+// at its defaults and a cable link on a scripted line.
+struct World {
+  TestRegistry reg;
+  FakeClock clock{EncodeDate(2024, 5, 6) + EncodeTime(10, 20, 30)};
+  FakeSerialLine line{clock};
+  RecordingTransferView view;
+  RecordingDialogs dialogs;
+  CallbackEventPump pump;
+  Host host{clock, pump, dialogs, view};
+  LinkFields fields;
+  CurrentDevice current;
+  TIniRecord ini;
+  DeviceSession session{host, ini, fields, current, reg.home.string()};
+  DeviceLink& link = session.Link();
+  bool ready = false;
+
+  World() {
+    ini.SetDirectoryDefaults(reg.home.string());
+    ini.SetOtherDefaults();
+    DirectPortSettings s;
+    s.OpenTransport = [this](std::string*) { return line.Open(); };
+    link.SetPortSettings(s);
+    ready = reg.ok &&
+            reg.Add({"1", "0012345", "Ворн-2", "Горгаз", "Котельная", "", "", "", "8-800-1"}) &&
+            reg.Add({"2", "777", "Ворн-2", "Водоканал", "Насосная", "", "", "", "5"});
+  }
+  std::string Home() const { return reg.home.string(); }
+};
+
+void Click(QAbstractButton* b) { b->click(); }
+
+}  // namespace
+
+class TForm7Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void applyClampsTheDepth() {
+    struct Case {
+      QString depth;
+      int stored;
+    };
+    for (const Case& c :
+         {Case{"75", 60}, Case{"0", 1}, Case{"-3", 1}, Case{"45", 45}, Case{"abc", 59}}) {
+      World w;
+      QVERIFY(w.ready);
+      TForm7 f(w.session);
+      f.show();
+      f.DepthEdit()->setText(c.depth);
+      Click(f.ApplyButton());
+      QCOMPARE(w.ini.DownloadDays(), c.stored);
+      QVERIFY(!f.isVisible());
+      QCOMPARE(f.result(), int(QDialog::Accepted));
+    }
+  }
+
+  void applyStoresTheControls() {
+    World w;
+    QVERIFY(w.ready);
+    TForm7 f(w.session);
+    f.show();
+    // Defaults as created: monthly and daily on, hourly off; port 1; 50 ms.
+    QCOMPARE(f.windowTitle(), QString("Настройки "));
+    QCOMPARE(f.PortList()->count(), 256);
+    QCOMPARE(f.PortList()->currentText(), QString("1"));
+    QCOMPARE(f.KindBox(2, DownloadKind::Monthly)->text(), QString("М2"));
+    QCOMPARE(f.KindBox(4, DownloadKind::Hourly)->text(), QString("Ч4"));
+    QVERIFY(f.KindBox(3, DownloadKind::Daily)->isChecked());
+    QVERIFY(!f.KindBox(3, DownloadKind::Hourly)->isChecked());
+    QCOMPARE(f.TimeoutSpin()->value(), 50);
+    QVERIFY(f.LinkButton(1)->isChecked());
+    QVERIFY(f.PulseButton()->isChecked());
+
+    f.PortList()->setCurrentIndex(4);
+    f.KindBox(1, DownloadKind::Hourly)->setChecked(true);
+    f.KindBox(2, DownloadKind::Monthly)->setChecked(false);
+    f.TimeoutSpin()->setValue(80);
+    f.ParamArchiveBox()->setChecked(true);
+    Click(f.ToneButton());
+    f.ModemWaitSpin()->setValue(90);
+    Click(f.ApplyButton());
+    QCOMPARE(w.ini.ComPortNo(), 5);
+    QVERIFY(w.ini.DownloadKindChecked(1, DownloadKind::Hourly));
+    QVERIFY(!w.ini.DownloadKindChecked(2, DownloadKind::Monthly));
+    QVERIFY(w.ini.DownloadKindChecked(2, DownloadKind::Daily));
+    QCOMPARE(w.ini.ResponseTimeout(), 80);
+    QVERIFY(w.ini.ReadParamArchive());
+    QVERIFY(!w.ini.PulseDial());
+    QVERIFY(!w.ini.GsmModem());
+    QCOMPARE(w.ini.ModemWaitTime(), 90);
+    // The link opens the new port next time.
+    QCOMPARE(w.link.PortSettings().ComPortNo, 5);
+    QCOMPARE(w.link.PortSettings().ResponseTimeout, 80);
+  }
+
+  void cancelThrowsEditsAway() {
+    World w;
+    QVERIFY(w.ready);
+    const TIniRecord before = w.ini;
+    TForm7 f(w.session);
+    f.show();
+    f.DepthEdit()->setText("12");
+    f.KindBox(4, DownloadKind::Hourly)->setChecked(true);
+    Click(f.LinkButton(3));
+    f.PortList()->setCurrentIndex(9);
+    Click(f.CancelButton());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(w.ini.Bytes(), before.Bytes());
+    QCOMPARE(f.DepthEdit()->text(), QString("59"));
+    QVERIFY(!f.KindBox(4, DownloadKind::Hourly)->isChecked());
+    QVERIFY(f.LinkButton(1)->isChecked());
+    QCOMPARE(f.PortList()->currentIndex(), 0);
+    QCOMPARE(w.fields.LinkKind, LinkKind::RS232);
+  }
+
+  void linkTypeChoosesPagesAndKind() {
+    struct Case {
+      int type;
+      LinkKind pending;
+      bool modemPage, rs485Page;
+    };
+    const Case cases[] = {{2, LinkKind::RS232M, true, false},
+                          {3, LinkKind::RS485, false, true},
+                          {1, LinkKind::RS232, false, false}};
+    World w;
+    QVERIFY(w.ready);
+    TForm7 f(w.session);
+    f.show();
+    QCOMPARE(f.PendingKind, LinkKind::RS232);
+    QVERIFY(!f.Pages()->isTabVisible(TForm7::PageModem));
+    QVERIFY(!f.Pages()->isTabVisible(TForm7::PageRS485));
+    QSignalSpy modem(&f, &TForm7::ModemChosen);
+    for (const Case& c : cases) {
+      Click(f.LinkButton(c.type));
+      QCOMPARE(f.PendingKind, c.pending);
+      QCOMPARE(f.Pages()->isTabVisible(TForm7::PageModem), c.modemPage);
+      QCOMPARE(f.Pages()->isTabVisible(TForm7::PageRS485), c.rs485Page);
+      QCOMPARE(modem.last().at(0).toBool(), c.modemPage);
+    }
+  }
+
+  void applyingTheModemFreesThePort() {
+    World w;
+    QVERIFY(w.ready);
+    TForm7 f(w.session);
+    QVERIFY(w.link.OpenLink());
+    QVERIFY(w.link.Port() != nullptr);
+    f.show();
+    Click(f.LinkButton(2));
+    Click(f.ApplyButton());
+    QVERIFY(w.link.Port() == nullptr);
+    QCOMPARE(w.fields.LinkKind, LinkKind::RS232);
+    QCOMPARE(w.ini.LinkType(), uint8_t{2});
+    QVERIFY(w.ini.ModemLink());
+    QVERIFY(w.link.PortSettings().Modem());
+    const int opens = w.line.OpenCount();
+    // Applying again with nothing chosen leaves the link alone.
+    f.show();
+    Click(f.ApplyButton());
+    QCOMPARE(w.line.OpenCount(), opens);
+  }
+
+  void leavingTheCableForRS485ClosesIt() {
+    World w;
+    QVERIFY(w.ready);
+    TForm7 f(w.session);
+    QVERIFY(w.link.OpenLink());
+    f.show();
+    Click(f.LinkButton(3));
+    Click(f.ApplyButton());
+    QVERIFY(w.link.Port() == nullptr);
+    QCOMPARE(w.fields.LinkKind, LinkKind::RS485);
+    QCOMPARE(w.ini.LinkType(), uint8_t{3});
+  }
+
+  void addressRule() {
+    World w;
+    QVERIFY(w.ready);
+    TForm7 f(w.session);
+    f.show();
+    Click(f.LinkButton(3));
+    f.UseAddressBox()->setChecked(true);
+    f.AddressEdit()->setText("");
+    f.RegistryAddress()->setText("17");
+    Click(f.ApplyButton());
+    QCOMPARE(w.ini.RS485Address(), 17);
+    // "Установить" waits for a monitor.
+    QVERIFY(f.SetAddressButton()->isHidden());
+    // Apply stores the address; the link takes it from creation or "Установить".
+    QCOMPARE(w.fields.DeviceAddress, 1);
+  }
+
+  void setAddressThroughTheMonitor() {
+    struct Case {
+      QString text;
+      bool hookOk;
+      LinkKind kindAfter;
+      int address;      // DeviceAddress afterwards
+      QString message;  // "" none
+      int calls;
+    };
+    const Case cases[] = {
+        {"0", true, LinkKind::RS232L, 0, "", 1},  // address 0 goes to Tavlo232
+        {"12", true, LinkKind::RS485, 12, "", 1},
+        {"1x", true, LinkKind::RS485, 1, "Ошибка24: Неправильный адрес прибора", 0},
+        {"9", false, LinkKind::RS485, 9, "Неверный адрес", 1},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetLinkType(3);
+      TForm7 f(w.session);
+      std::vector<std::pair<LinkKind, int>> sent;
+      f.SetMonitorAddress([&](LinkKind kind, int address) {
+        sent.emplace_back(kind, address);
+        return c.hookOk;
+      });
+      f.show();
+      QVERIFY(!f.SetAddressButton()->isHidden());
+      f.UseAddressBox()->setChecked(true);
+      f.AddressEdit()->setText(c.text);
+      Click(f.SetAddressButton());
+      QCOMPARE(w.fields.LinkKind, c.kindAfter);
+      QCOMPARE(w.fields.DeviceAddress, c.address);
+      QCOMPARE(int(sent.size()), c.calls);
+      if (c.calls > 0) QCOMPARE(sent.back(), std::make_pair(c.kindAfter, c.address));
+      if (c.message.isEmpty()) {
+        QVERIFY(w.dialogs.calls.empty());
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      }
+      QCOMPARE(f.LinkKindLabel()->text(), QString("(%1)").arg(LinkKindText(c.kindAfter)));
+    }
+  }
+
+  void portBindingRoundTrip() {
+    World w;
+    QVERIFY(w.ready);
+    QVERIFY(WritePortBindings(w.Home(), {{5, "/dev/ttyUSB0"}}));
+    {
+      TForm7 f(w.session);
+      f.show();
+      QCOMPARE(f.PortBinding()->text(), QString());
+      QCOMPARE(f.PortBinding()->placeholderText(), QString("/dev/ttyS0"));
+      f.PortList()->setCurrentIndex(4);
+      QCOMPARE(f.PortBinding()->text(), QString("/dev/ttyUSB0"));
+      // Unbind COM5, bind COM7 to a device server.
+      f.PortBinding()->selectAll();
+      QTest::keyClick(f.PortBinding(), Qt::Key_Delete);
+      f.PortList()->setCurrentIndex(6);
+      QTest::keyClicks(f.PortBinding(), "tcp://127.0.0.1:4001");
+      Click(f.ApplyButton());
+      QVERIFY(!f.isVisible());
+    }
+    const std::map<int, std::string> expected = {{7, "tcp://127.0.0.1:4001"}};
+    QVERIFY(ReadPortBindings(w.Home()) == expected);
+    QCOMPARE(w.ini.ComPortNo(), 7);
+    QCOMPARE(ResolveComPort(7, w.Home()), std::string("tcp://127.0.0.1:4001"));
+    TForm7 again(w.session);
+    again.show();
+    QCOMPARE(again.PortList()->currentIndex(), 6);
+    QCOMPARE(again.PortBinding()->text(), QString("tcp://127.0.0.1:4001"));
+  }
+
+  void badBindingKeepsTheWindowOpen() {
+    World w;
+    QVERIFY(w.ready);
+    QVERIFY(WritePortBindings(w.Home(), {{2, "/dev/ttyUSB1"}}));
+    const TIniRecord before = w.ini;
+    TForm7 f(w.session);
+    f.show();
+    f.DepthEdit()->setText("10");
+    QTest::keyClicks(f.PortBinding(), "ttyUSB0");
+    Click(f.ApplyButton());
+    QVERIFY(f.isVisible());
+    QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
+             QString("Неверное устройство порта COM1: ttyUSB0"));
+    QCOMPARE(w.ini.Bytes(), before.Bytes());
+    const std::map<int, std::string> kept = {{2, "/dev/ttyUSB1"}};
+    QVERIFY(ReadPortBindings(w.Home()) == kept);
+  }
+
+  void registryFolderChoice() {
+    struct Case {
+      QString file;  // registry file name in the chosen folder
+      bool taken;
+    };
+    for (const Case& c : {Case{"VORN2DEV.DBF", false}, Case{"Vorn2dev.DBF", true}}) {
+      World w;
+      QVERIFY(w.ready);
+      const fs::path other = w.reg.home / "Other" / "Dev";
+      fs::create_directories(other);
+      fs::copy_file(w.reg.File(), other / c.file.toStdString());
+      const std::string devBefore = w.ini.DevDir(), dataBefore = w.ini.DataDir();
+      TForm9 dirs(w.Home());
+      TForm7 f(w.session, &dirs);
+      f.show();
+      // The directory window opens on the registry folder; walk to the other one.
+      QTimer::singleShot(0, &dirs, [&] {
+        dirs.OpenDirectory(QString::fromStdString(other.string()));
+        Click(dirs.SelectButton());
+      });
+      f.ChooseRegistryClick();
+      if (c.taken) {
+        QVERIFY(w.dialogs.calls.empty());
+        QCOMPARE(w.ini.DevDir(), other.string() + "/");
+        QCOMPARE(w.ini.DataDir(), (w.reg.home / "Other").string() + "/");
+        QCOMPARE(f.RegistryPathEdit()->text(), QString::fromStdString(other.string() + "/"));
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
+                 QString("Откройте пожалуйста файл Vorn2dev.DBF, а не VORN2DEV.DBF"));
+        QCOMPARE(w.ini.DevDir(), devBefore);
+        QCOMPARE(w.ini.DataDir(), dataBefore);
+      }
+    }
+  }
+
+  void deviceListsAndPhone() {
+    World w;
+    QVERIFY(w.ready);
+    w.current.serial = "12345";
+    TForm7 f(w.session);
+    QSignalSpy chosen(&f, &TForm7::DeviceChosen);
+    f.show();
+    QComboBox* list = f.DeviceList(TForm7::PageModem);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentText(), QString("0012345"));
+    QCOMPARE(f.RegistryPhone()->text(), QString("8-800-1"));
+    QCOMPARE(f.RegistryAddress()->text(), QString("8-800-1"));
+    QCOMPARE(f.LinkKindLabel()->text(), QString("(RS232)"));
+    list->setCurrentIndex(1);
+    f.DeviceListChange(TForm7::PageModem);
+    QCOMPARE(f.RegistryPhone()->text(), QString("5"));
+    QCOMPARE(w.ini.LastSerial(), std::string("777"));
+    QCOMPARE(chosen.last().at(0).toString(), QString("777"));
+    // "Изменить" stores the number with the device.
+    f.RegistryPhone()->setText("8-495-000");
+    f.ChangeClick(TForm7::PageModem);
+    DeviceRegistry registry(w.host, w.ini.DevDir());
+    QCOMPARE(registry.FindBySerial("777")->telefon, std::string("8-495-000"));
+    QCOMPARE(registry.FindBySerial("12345")->telefon, std::string("8-800-1"));
+    QCOMPARE(list->currentText(), QString("777"));
+    QVERIFY(w.dialogs.calls.empty());
+  }
+
+  void registryMissingAtShow() {
+    World w;
+    QVERIFY(w.ready);
+    fs::remove(w.reg.File());
+    TForm7 f(w.session);
+    f.show();
+    QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
+             QString("Ошибка24: Ошибка открытия настройки"));
+    QCOMPARE(f.DeviceList(TForm7::PageRS485)->count(), 0);
+    QCOMPARE(f.DepthEdit()->text(), QString("59"));
+  }
+
+  void rememberBoxesFollowTheRegistry() {
+    World w;
+    QVERIFY(w.ready);
+    TForm7 f(w.session);
+    f.show();
+    f.UsePhoneBox()->setChecked(true);
+    f.PhoneEdit()->setText("8-800-2");
+    QVERIFY(f.Request().usePhone);
+    QCOMPARE(f.Request().phone, std::string("8-800-2"));
+    Click(f.ApplyButton());
+    f.Request().usePhone = false;  // the registry remembered the number
+    f.show();
+    QVERIFY(!f.UsePhoneBox()->isChecked());
+  }
+
+  void linkTests() {
+    World w;
+    QVERIFY(w.ready);
+    FakeVornDevice device(w.line);
+    TForm7 f(w.session);
+    f.show();
+    Click(f.Test1Button());
+    QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
+             QString("Номер прибора по SYS 0012345"));
+
+    device.AnswerValues = true;
+    device.ValuesMark = 0x00;
+    w.link.FreePort();
+    Click(f.Test2Button());
+    QVERIFY(f.Test2Button()->text().endsWith(" Принял некоректные данные"));
+    QCOMPARE(w.dialogs.calls.size(), size_t{1});
+
+    device.ValuesMark = 0xC9;
+    device.ValueRequests = 0;
+    w.link.FreePort();
+    Click(f.Test2Button());
+    QCOMPARE(f.Test2Button()->text(), QString("Тест 2"));
+    // The scripted device does not name a medium.
+    QCOMPARE(QString::fromStdString(w.dialogs.Last().text), QString("Нет связи с прибором"));
+    QVERIFY(f.Pages()->isEnabled());
+  }
+
+  void clockWriteByDoubleClick() {
+    struct Case {
+      int answer;
+      bool written;
+    };
+    for (const Case& c : {Case{2, false}, Case{1, true}}) {
+      World w;
+      QVERIFY(w.ready);
+      FakeVornDevice device(w.line);
+      TForm7 f(w.session);
+      f.show();
+      w.dialogs.Script({c.answer});
+      QTest::mouseDClick(f.PortGroup(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+      QVERIFY(!w.dialogs.calls.empty());
+      const DialogCall& ask = w.dialogs.calls.front();
+      QCOMPARE(QString::fromStdString(ask.caption), QString("Запись системного времени в прибор"));
+      QCOMPARE(QString::fromStdString(ask.text),
+               QString("Вы уверены, что хотите записать в прибор время 06.05.2024 10:20:30"));
+      QCOMPARE(!device.LastWrite.empty(), c.written);
+      if (c.written) {
+        QVERIFY(QString::fromStdString(w.dialogs.Last().text)
+                    .startsWith("Процедура записи даты в прибор завершена."));
+      }
+    }
+  }
+};
+
+QTEST_MAIN(TForm7Test)
+#include "TForm7_qtest.moc"

@@ -1,0 +1,50 @@
+#include "main/gui/Vorn2aWindows.h"
+
+namespace vorn {
+
+Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c) {
+  Form1 = std::make_unique<TForm1>(programDir);
+  Form5 = std::make_unique<TForm5>();
+  FTrans = std::make_unique<TFTrans>(clock);
+  FArhParam = std::make_unique<TFArhParam>();
+  FError = std::make_unique<TFError>();
+  host = std::make_unique<Host>(Host{clock, pump, *FError, *FTrans});
+  FTrans->SetHost(host.get());
+  Form1->SetHost(host.get());
+  Form1->SetTransferWindow(FTrans.get());
+  Form1->SetParamArchiveWindow(FArhParam.get());
+  // The connection and device list windows work through the device
+  // session, which needs the host.
+  Form9 = std::make_unique<TForm9>(programDir);
+  Form7 = std::make_unique<TForm7>(*Form1->Session(), Form9.get());
+  Form8 = std::make_unique<TForm8>(*Form1->Session());
+  Form1->SetConnectionWindow(Form7.get());
+  Form1->SetDeviceListWindow(Form8.get());
+  QObject::connect(Form7.get(), &TForm7::DeviceChosen, Form8.get(),
+                   [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
+  QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
+  Form8->FormCreate();
+  // The remembered device is on screen from the start.
+  Form1->ShowChosenDevice();
+}
+
+Vorn2aWindows::~Vorn2aWindows() {
+  Form1->FormDestroy();
+  // Later windows go first, the main window last.
+  Form1->SetDeviceListWindow(nullptr);
+  Form1->SetConnectionWindow(nullptr);
+  Form8.reset();
+  Form7.reset();
+  Form9.reset();
+  Form1->SetParamArchiveWindow(nullptr);
+  Form1->SetTransferWindow(nullptr);
+  FError.reset();
+  FArhParam.reset();
+  FTrans->SetHost(nullptr);
+  FTrans.reset();
+  Form5.reset();
+  Form1->SetHost(nullptr);
+  Form1.reset();
+}
+
+}  // namespace vorn

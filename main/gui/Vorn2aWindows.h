@@ -1,0 +1,47 @@
+#pragma once
+// The windows of Vorn2a, created once at start-up and alive until the end,
+// and the Host that long device operations get. The main window comes
+// first (it loads the settings record); the message and transfer windows
+// follow at once, because every later window is built with the Host that
+// refers to them.
+#include <memory>
+#include <string>
+
+#include "common/Clock.h"
+#include "common/Host.h"
+#include "main/gui/QtEventPump.h"
+#include "main/gui/TFArhParam.h"
+#include "main/gui/TFError.h"
+#include "main/gui/TFTrans.h"
+#include "main/gui/TForm1.h"
+#include "main/gui/TForm5.h"
+#include "main/gui/TForm7.h"
+#include "main/gui/TForm8.h"
+#include "main/gui/TForm9.h"
+
+namespace vorn {
+
+class Vorn2aWindows {
+ public:
+  explicit Vorn2aWindows(const std::string& programDir, Clock& clock = SystemClock::Instance());
+  // The settings record is written while every window still exists, so a
+  // failure can still be shown.
+  ~Vorn2aWindows();
+
+  Vorn2aWindows(const Vorn2aWindows&) = delete;
+  Vorn2aWindows& operator=(const Vorn2aWindows&) = delete;
+
+  Clock& clock;
+  QtEventPump pump;
+  std::unique_ptr<TForm1> Form1;
+  std::unique_ptr<TForm5> Form5;
+  std::unique_ptr<TFTrans> FTrans;
+  std::unique_ptr<TFArhParam> FArhParam;
+  std::unique_ptr<TForm7> Form7;
+  std::unique_ptr<TForm8> Form8;
+  std::unique_ptr<TForm9> Form9;
+  std::unique_ptr<TFError> FError;
+  std::unique_ptr<Host> host;
+};
+
+}  // namespace vorn

@@ -1,0 +1,190 @@
+#include "main/session/DeviceSession.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "main/archive/DeviceFiles.h"
+#include "main/device/ClockStamp.h"
+#include "main/device/ImageLayout.h"
+#include "main/link/LinkCheck.h"
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
+                             CurrentDevice& current, std::string programDir)
+    : host_(host),
+      ini_(ini),
+      fields_(fields),
+      current_(current),
+      programDir_(std::move(programDir)),
+      link_(host, fields),
+      acq_(host, link_, fields, current) {
+  acq_.HandshakeSerial = [this] { return link_.CurrentDeviceNumber; };
+  acq_.RequestCurrentValues = [this](int limitMs, CurrentValuesRecord& rec,
+                                     const CurrentValuesWait& wait) {
+    return link_.RequestCurrentValues(limitMs, rec, wait);
+  };
+}
+
+void DeviceSession::SetPortOverride(std::string portName, std::optional<int> timeoutTicks) {
+  portName_ = std::move(portName);
+  timeout_ = timeoutTicks;
+}
+
+DirectPortSettings DeviceSession::PortSettings() const {
+  DirectPortSettings s = link_.PortSettings();
+  const uint8_t type = ini_.LinkType();
+  s.ConnectionType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
+                         ? type
+                         : TIniRecord::kLinkDirect;
+  s.ComPortNo = ini_.ComPortNo() < 1 ? 1 : ini_.ComPortNo();
+  s.PortName = portName_;
+  s.ProgramDir = programDir_;
+  const int timeout = timeout_ ? *timeout_ : ini_.ResponseTimeout();
+  s.ResponseTimeout = (timeout >= 1 && timeout <= 1000) ? timeout : 20;
+  return s;
+}
+
+void DeviceSession::ApplyLinkSettings() { link_.SetPortSettings(PortSettings()); }
+
+DownloadOptions DeviceSession::OptionsFromSettings() const {
+  DownloadOptions o;
+  o.dataDir = ini_.DataDir();
+  o.devDir = ini_.DevDir();
+  o.progDir = ini_.ProgDir();
+  o.depth = ini_.DownloadDays();
+  if (o.depth < 1 || o.depth > 60) o.depth = 59;
+  for (int n = 1; n <= 4; ++n) {
+    o.kinds[3 * (n - 1)] = ini_.DownloadKindChecked(n, DownloadKind::Monthly);
+    o.kinds[3 * (n - 1) + 1] = ini_.DownloadKindChecked(n, DownloadKind::Daily);
+    o.kinds[3 * (n - 1) + 2] = ini_.DownloadKindChecked(n, DownloadKind::Hourly);
+  }
+  o.readParamArchive = ini_.ReadParamArchive();
+  o.updateExisting = ini_.UpdateExisting();
+  o.modem = ini_.LinkType() == TIniRecord::kLinkModem;
+  return o;
+}
+
+void DeviceSession::BeginTransfer() {
+  ApplyLinkSettings();
+  link_.BeginTransfer();
+}
+
+bool DeviceSession::OpenLink() {
+  BeginTransfer();
+  return link_.OpenLink();
+}
+
+void DeviceSession::CloseLink() { link_.CloseLink(); }
+
+bool DeviceSession::Connect(RegisterRequest& request) {
+  BeginTransfer();
+  acq_.SetOptions(OptionsFromSettings());
+  acq_.StartPoll();
+  link_.OpenLink();
+  const bool read = fields_.Connected && acq_.Settings();
+  RegisterDevice(request);
+  return read;
+}
+
+DownloadOutcome DeviceSession::Download(const DownloadOptions& options, RegisterRequest& request,
+                                        const DownloadSteps& steps) {
+  DownloadOutcome out;
+  BeginTransfer();
+  link_.RepeatConnectDevice = 0;
+  acq_.SetOptions(options);
+  out.linkOpened = link_.OpenLink();
+  if (steps.linkOpened && !steps.linkOpened(out.linkOpened)) {
+    out.abort = host_.AbortCode;
+    return out;
+  }
+  out.started = true;
+  acq_.StartPoll();
+  acq_.DowArch();
+  if (steps.archivesRead) steps.archivesRead();
+  out.abort = host_.AbortCode;
+  RegisterDevice(request);
+  out.serial = acq_.Serial;
+  return out;
+}
+
+void DeviceSession::RegisterDevice(RegisterRequest& request) {
+  DeviceRegistry registry(host_, ini_.DevDir());
+  registry.RegisterDevice(acq_, request, current_);
+  // The device just read bounds the selectable dates: from its start of
+  // operation (otherwise the year list would begin in 1899 for a device
+  // never selected before) to its clock date, which the read has set.
+  if (!acq_.Serial.empty() && acq_.Serial == current_.serial) {
+    auto start = ClockStamp(acq_.KindImage().data() + image::kStartOfOperation).ToDateTime();
+    if (start) current_.EarliestDate = *start;
+  }
+  if (current_.selected && !current_.serial.empty()) ini_.SetLastSerial(current_.serial);
+}
+
+bool DeviceSession::WriteClock() {
+  BeginTransfer();
+  return link_.WriteDeviceClock();
+}
+
+void DeviceSession::LinkTest1() {
+  BeginTransfer();
+  LinkCheck(link_).Test1();
+}
+
+void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& showCaption) {
+  BeginTransfer();
+  LinkCheck(link_).Test2(showCaption);
+}
+
+int DeviceSession::SelectDevice(const RegistryRow& row) {
+  DeviceRegistry registry(host_, ini_.DevDir());
+  const int found = registry.SelectDevice(row, acq_, current_);
+  ini_.SetLastSerial(current_.serial);
+  return found;
+}
+
+ArchiveDeletion DeviceSession::DeleteArchives() {
+  if (host_.dialogs.AskYesNo("Вы действительно хотите удалить архивы?", "Подтверждение") != 1) {
+    return ArchiveDeletion::Declined;
+  }
+  const std::string serial = ini_.LastSerial();
+  auto fail = [this] {
+    host_.dialogs.ShowMessageBox("Данные не удалось удалить");
+    return ArchiveDeletion::Failed;
+  };
+  // A serial that cannot name a directory deletes nothing.
+  if (!IsValidSerial(serial)) return fail();
+  std::error_code ec;
+  const fs::path dir = DeviceTableDir(ini_.DataDir(), serial);
+  if (fs::is_directory(dir, ec)) {
+    for (;;) {
+      // The first "*.dbf" left, again and again, until none is.
+      fs::path first;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dbf") {
+          first = it->path();
+          break;
+        }
+      }
+      if (ec) return fail();
+      if (first.empty()) break;
+      if (!fs::remove(first, ec) || ec) {
+        host_.dialogs.ShowMessageBox("Файл " + (dir / "").string() + first.filename().string() +
+                                     " не удалось удалить. Попробуйте перезагрузить программу и "
+                                     "после этого удалить архивы");
+        return ArchiveDeletion::FileInUse;
+      }
+    }
+    fs::remove(dir, ec);  // only when nothing else is left in it
+  }
+  fs::remove(UsdPath(ini_.DevDir(), serial), ec);
+  fs::remove(VcPath(ini_.DevDir(), serial), ec);
+  host_.dialogs.ShowMessageBox("Данные успешно удалены");
+  return ArchiveDeletion::Deleted;
+}
+
+}  // namespace vorn

@@ -1,0 +1,120 @@
+#pragma once
+// The device workflows of Vorn2a, written once for the windows and the
+// console tool: the settings record's port and link options, opening and
+// closing the link, connecting (settings read), the download, registering
+// the device read, the clock write, the link tests, choosing a registered
+// device and deleting its archives. Windows show what it leaves in the
+// shared state (link fields, current device, acquisition object); messages
+// and questions go through the host's dialogs.
+//
+//   DeviceSession session(host, ini, fields, current, programDir);
+//   DownloadOutcome out = session.Download(session.OptionsFromSettings(), request);
+//   if (out.abort == AbortCode::None) ...
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/Host.h"
+#include "main/archive/CurrentDevice.h"
+#include "main/archive/DeviceRegistry.h"
+#include "main/archive/DownloadOptions.h"
+#include "main/archive/TVorn2s.h"
+#include "main/link/DeviceLink.h"
+#include "main/link/LinkFields.h"
+#include "main/shell/TIniRecord.h"
+
+namespace vorn {
+
+// What the caller does around a download; each step is optional.
+struct DownloadSteps {
+  // After the link was opened (or failed to). Returning false ends the
+  // download before anything is read (the console tool ends when its port
+  // cannot be used; the program goes on, the read reports the failure).
+  std::function<bool(bool opened)> linkOpened;
+  // After the archives were read, before the device is registered.
+  std::function<void()> archivesRead;
+};
+
+struct DownloadOutcome {
+  bool linkOpened = false;
+  bool started = false;  // the archives were read (linkOpened let it go on)
+  AbortCode abort = AbortCode::None;
+  // Canonical serial of the settings read; empty when it did not complete.
+  std::string serial;
+};
+
+enum class ArchiveDeletion {
+  Declined,   // "Нет" to the question
+  Deleted,    // "Данные успешно удалены"
+  Failed,     // "Данные не удалось удалить"
+  FileInUse,  // a table could not be removed; the user is told to restart
+};
+
+class DeviceSession {
+ public:
+  // `programDir` (no trailing "/") holds ports.ini.
+  DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields, CurrentDevice& current,
+                std::string programDir);
+
+  Host& GetHost() { return host_; }
+  DeviceLink& Link() { return link_; }
+  TVorn2s& Acquisition() { return acq_; }
+  TIniRecord& Ini() { return ini_; }
+  CurrentDevice& Current() { return current_; }
+  const std::string& ProgramDir() const { return programDir_; }
+
+  // A port and response timeout given on a command line instead of the
+  // settings record's COM number and timeout.
+  void SetPortOverride(std::string portName, std::optional<int> timeoutTicks = std::nullopt);
+  // The settings record as port options: link type, COM number (at least
+  // 1), the response timeout (20 ticks when out of 1..1000).
+  DirectPortSettings PortSettings() const;
+  // Those options on the link, for its next opening; a transport the
+  // caller installed stays.
+  void ApplyLinkSettings();
+  // The settings record's download boxes, depth (59 when out of 1..60),
+  // directories and modem choice.
+  DownloadOptions OptionsFromSettings() const;
+
+  // A new transfer on the settings of the record; true when connected.
+  bool OpenLink();
+  void CloseLink();
+
+  // "Подключиться": the settings read, then the device is registered.
+  bool Connect(RegisterRequest& request);
+  // "Скачать": settings, parameter changes and every chosen archive of every
+  // channel, then the device is registered.
+  DownloadOutcome Download(const DownloadOptions& options, RegisterRequest& request,
+                           const DownloadSteps& steps = {});
+  // The device of the last settings read into the registry and made the
+  // current one; the remembered serial follows it.
+  void RegisterDevice(RegisterRequest& request);
+
+  // Writes the computer's time into the device; true when acknowledged.
+  bool WriteClock();
+  // The connection window's link tests.
+  void LinkTest1();
+  void LinkTest2(const std::function<void(const std::string& caption)>& showCaption);
+
+  // A registry row as the current device with its saved settings image; 1
+  // when its ".usd" file was found, else 0. The serial is remembered.
+  int SelectDevice(const RegistryRow& row);
+  // Asks, then deletes the tables of the remembered device, its directory
+  // when empty, its ".usd" and ".vc"; tells the user the outcome.
+  ArchiveDeletion DeleteArchives();
+
+ private:
+  void BeginTransfer();
+
+  Host& host_;
+  TIniRecord& ini_;
+  LinkFields& fields_;
+  CurrentDevice& current_;
+  std::string programDir_;
+  DeviceLink link_;
+  TVorn2s acq_;
+  std::string portName_;
+  std::optional<int> timeout_;
+};
+
+}  // namespace vorn

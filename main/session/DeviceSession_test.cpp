@@ -1,0 +1,269 @@
+// The workflows against a simulated device on an in-process line: the whole
+// download, connecting, the clock write, choosing and deleting a device,
+// and the settings record's port and download options.
+#include "main/session/DeviceSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "common/dbf/DbfTable.h"
+#include "main/archive/DeviceFiles.h"
+#include "main/session/ProgramStart.h"
+#include "sim/Scenario.h"
+#include "sim/SimLine.h"
+#include "testing/FakeClock.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+sim::Scenario Gas() {
+  sim::ScenarioConfig cfg;
+  cfg.name = "gas";
+  cfg.serial = "0012345";
+  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
+  return *sim::Scenario::Make(cfg);
+}
+
+// A program directory with its settings record and registry, and a session
+// whose port is a simulated gas device.
+struct World {
+  fs::path home =
+      fs::temp_directory_path() / ("vorn_session_" + std::to_string(std::random_device{}()));
+  FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
+  sim::SimLine line{clock, Gas()};
+  RecordingDialogs dialogs;
+  RecordingTransferView view;
+  NullEventPump pump;
+  Host host{clock, pump, dialogs, view};
+  TIniRecord ini;
+  LinkFields fields;
+  CurrentDevice current;
+  DeviceSession session{host, ini, fields, current, home.string()};
+  RegisterRequest request;
+  ProgramStart start;
+
+  World() {
+    fs::create_directories(home);
+    start = StartProgram(home.string(), ini);
+    DirectPortSettings s;
+    s.OpenTransport = [this](std::string*) { return line.Open(); };
+    session.Link().SetPortSettings(s);
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+  DownloadOptions Options(int depth = 3) {
+    DownloadOptions o = session.OptionsFromSettings();
+    o.depth = depth;
+    return o;
+  }
+  fs::path Tables() const { return DeviceTableDir(ini.DataDir(), "12345"); }
+  std::vector<RegistryRow> Rows() { return DeviceRegistry(host, ini.DevDir()).List(); }
+};
+
+TEST(DeviceSession, PortSettingsFollowTheRecordUnlessOverridden) {
+  struct Case {
+    uint8_t linkType;
+    int com;
+    int timeout;
+    const char* port;  // override; "" none
+    std::optional<int> ticks;
+    int wantType, wantCom, wantTimeout;
+  } cases[] = {
+      {1, 5, 50, "", {}, 1, 5, 50},
+      {2, 3, 1000, "", {}, 2, 3, 1000},
+      {3, 1, 1, "", {}, 3, 1, 1},
+      // Values the record can hold but the link cannot use.
+      {0, 0, 0, "", {}, 1, 1, 20},
+      {7, -4, 1001, "", {}, 1, 1, 20},
+      // A command line's port and timeout win.
+      {1, 5, 50, "/dev/ttyUSB0", 300, 1, 5, 300},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.ini.SetLinkType(c.linkType);
+    w.ini.SetComPortNo(c.com);
+    w.ini.SetResponseTimeout(c.timeout);
+    w.session.SetPortOverride(c.port, c.ticks);
+    const DirectPortSettings s = w.session.PortSettings();
+    EXPECT_EQ(s.ConnectionType, c.wantType) << int(c.linkType);
+    EXPECT_EQ(s.ComPortNo, c.wantCom) << c.com;
+    EXPECT_EQ(s.ResponseTimeout, c.wantTimeout) << c.timeout;
+    EXPECT_EQ(s.PortName, c.port);
+    EXPECT_EQ(s.ProgramDir, w.home.string());
+    // The transport the caller installed survives.
+    EXPECT_TRUE(s.OpenTransport);
+  }
+}
+
+TEST(DeviceSession, DownloadOptionsFollowTheRecord) {
+  World w;
+  for (auto [days, want] : {std::pair{0, 59}, {1, 1}, {60, 60}, {61, 59}, {-5, 59}}) {
+    w.ini.SetDownloadDays(days);
+    EXPECT_EQ(w.session.OptionsFromSettings().depth, want) << days;
+  }
+  w.ini.SetDownloadKindChecked(2, DownloadKind::Hourly, true);
+  w.ini.SetDownloadKindChecked(3, DownloadKind::Monthly, false);
+  w.ini.SetLinkType(TIniRecord::kLinkModem);
+  w.ini.SetReadParamArchive(true);
+  const DownloadOptions o = w.session.OptionsFromSettings();
+  EXPECT_TRUE(o.Hourly(2));
+  EXPECT_FALSE(o.Monthly(3));
+  EXPECT_TRUE(o.Daily(3));
+  EXPECT_TRUE(o.modem);
+  EXPECT_TRUE(o.readParamArchive);
+  EXPECT_EQ(o.dataDir, fs::path(w.ini.DataDir()));
+}
+
+TEST(DeviceSession, DownloadStoresTheArchivesAndRegistersTheDevice) {
+  World w;
+  ASSERT_TRUE(w.start.ok());
+  int opened = 0, read = 0;
+  DownloadSteps steps;
+  steps.linkOpened = [&](bool ok) {
+    EXPECT_TRUE(ok);
+    ++opened;
+    return true;
+  };
+  steps.archivesRead = [&] {
+    // Registration comes after this step.
+    EXPECT_TRUE(w.Rows().empty());
+    ++read;
+  };
+  const DownloadOutcome out = w.session.Download(w.Options(), w.request, steps);
+  EXPECT_EQ(out.abort, AbortCode::None);
+  EXPECT_TRUE(out.linkOpened);
+  EXPECT_TRUE(out.started);
+  EXPECT_EQ(out.serial, "12345");
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(read, 1);
+  EXPECT_FALSE(w.session.Acquisition().RowsWritten.empty());
+  for (const auto& [table, rows] : w.session.Acquisition().RowsWritten) {
+    EXPECT_TRUE(fs::exists(w.Tables() / table)) << table;
+    EXPECT_GT(rows, 0) << table;
+  }
+  const auto rows = w.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].serial, "12345");
+  EXPECT_TRUE(w.current.selected);
+  EXPECT_EQ(w.current.serial, "12345");
+  EXPECT_EQ(w.ini.LastSerial(), "12345");
+  // The device's start of operation bounds the dates the windows offer.
+  const sim::SimDate start = Gas().Start();
+  EXPECT_EQ(w.current.EarliestDate, EncodeDate(start.year, start.month, start.day));
+  EXPECT_TRUE(fs::exists(UsdPath(w.ini.DevDir(), "12345")));
+}
+
+TEST(DeviceSession, ADownloadThatReadsNothingRegistersNothing) {
+  struct Case {
+    const char* what;
+    bool unplugged;
+    bool goOn;  // the caller's answer once the link is open
+  } cases[] = {{"the caller stops", false, false}, {"the device is silent", true, true}};
+  for (const Case& c : cases) {
+    World w;
+    w.line.Unplugged = c.unplugged;
+    w.dialogs.defaultAnswer = 2;  // "Нет" to every retry question
+    DownloadSteps steps;
+    steps.linkOpened = [&](bool) { return c.goOn; };
+    const DownloadOutcome out = w.session.Download(w.Options(), w.request, steps);
+    EXPECT_EQ(out.started, c.goOn) << c.what;
+    EXPECT_TRUE(out.serial.empty()) << c.what;
+    EXPECT_TRUE(w.Rows().empty()) << c.what;
+    EXPECT_FALSE(fs::exists(w.Tables())) << c.what;
+    EXPECT_TRUE(w.ini.LastSerial().empty()) << c.what;
+    if (c.unplugged) {
+      EXPECT_NE(out.abort, AbortCode::None);
+    }
+  }
+}
+
+TEST(DeviceSession, ConnectReadsTheSettingsAndRegistersWithoutArchives) {
+  World w;
+  EXPECT_TRUE(w.session.Connect(w.request));
+  EXPECT_EQ(w.session.Acquisition().Serial, "12345");
+  EXPECT_EQ(w.Rows().size(), 1u);
+  EXPECT_TRUE(w.current.selected);
+  EXPECT_TRUE(w.session.Acquisition().RowsWritten.empty());
+  // The settings read prepares the tables; no row goes in.
+  DbfTable daily;
+  ASSERT_TRUE(daily.Open((w.Tables() / ArchiveTableName("12345", 1, 'd')).string()).ok());
+  EXPECT_EQ(daily.RecordCount(), 0u);
+}
+
+TEST(DeviceSession, ClockWriteSetsTheDeviceToTheComputersTime) {
+  World w;
+  EXPECT_TRUE(w.session.WriteClock());
+  const sim::SimDateTime now = w.line.Device().Now(w.clock.MonotonicMs());
+  int y, m, d;
+  DecodeDate(w.clock.Now(), y, m, d);
+  EXPECT_EQ(now.date.year, y);
+  EXPECT_EQ(now.date.month, m);
+  EXPECT_EQ(now.date.day, d);
+  EXPECT_TRUE(w.dialogs.Saw("Процедура записи даты в прибор завершена"));
+
+  World silent;
+  silent.line.Unplugged = true;
+  silent.dialogs.defaultAnswer = 2;
+  EXPECT_FALSE(silent.session.WriteClock());
+  EXPECT_TRUE(silent.dialogs.Saw("Ошибка записи времени в прибор"));
+}
+
+TEST(DeviceSession, ChoosingARegisteredDeviceLoadsItsSavedSettings) {
+  World w;
+  ASSERT_EQ(w.session.Download(w.Options(1), w.request).serial, "12345");
+  // Another run of the program, no device connected.
+  TIniRecord ini = w.ini;
+  ini.SetLastSerial("");
+  LinkFields fields;
+  CurrentDevice current;
+  DeviceSession later(w.host, ini, fields, current, w.home.string());
+  const auto rows = w.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(later.SelectDevice(rows[0]), 1);
+  EXPECT_TRUE(current.selected);
+  EXPECT_EQ(current.serial, "12345");
+  EXPECT_EQ(ini.LastSerial(), "12345");
+  EXPECT_EQ(CanonicalSerial(later.Acquisition().KindObject().SerialNumber()), "12345");
+}
+
+TEST(DeviceSession, DeletingArchivesAsksFirstAndRemovesTheDevicesFiles) {
+  World w;
+  ASSERT_EQ(w.session.Download(w.Options(1), w.request).serial, "12345");
+  ASSERT_TRUE(fs::exists(w.Tables()));
+
+  w.dialogs.Script({2});
+  EXPECT_EQ(w.session.DeleteArchives(), ArchiveDeletion::Declined);
+  EXPECT_TRUE(fs::exists(w.Tables()));
+
+  // A file that is not a table keeps the directory.
+  std::ofstream(w.Tables() / "notes.txt") << "kept";
+  w.dialogs.Script({1});
+  EXPECT_EQ(w.session.DeleteArchives(), ArchiveDeletion::Deleted);
+  EXPECT_TRUE(w.dialogs.Saw("Данные успешно удалены"));
+  EXPECT_TRUE(fs::exists(w.Tables() / "notes.txt"));
+  for (const auto& e : fs::directory_iterator(w.Tables())) {
+    EXPECT_NE(e.path().extension(), ".dbf") << e.path();
+  }
+  EXPECT_FALSE(fs::exists(UsdPath(w.ini.DevDir(), "12345")));
+  EXPECT_FALSE(fs::exists(VcPath(w.ini.DevDir(), "12345")));
+  // The registry row stays: only the archives go.
+  EXPECT_EQ(w.Rows().size(), 1u);
+
+  // A remembered serial that cannot name a directory deletes nothing.
+  w.ini.SetLastSerial("../x");
+  w.dialogs.Script({1});
+  EXPECT_EQ(w.session.DeleteArchives(), ArchiveDeletion::Failed);
+  EXPECT_TRUE(w.dialogs.Saw("Данные не удалось удалить"));
+}
+
+}  // namespace
+}  // namespace vorn

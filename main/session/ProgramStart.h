@@ -1,0 +1,33 @@
+#pragma once
+// Start-up of the program directory as the program and the console tool
+// both need it: the folder layout, the settings record (created with its
+// defaults on first start), empty directory entries filled in, the table
+// templates and the empty registry an installer would leave.
+#include <string>
+#include <vector>
+
+#include "main/shell/TIniRecord.h"
+
+namespace vorn {
+
+struct ProgramStart {
+  // Texts for the user, in the order the steps ran.
+  std::vector<std::string> messages;
+  // The folder layout could not be made.
+  bool directoryFailed = false;
+  // The record was there but could not be read: this run works with
+  // defaults and must not overwrite what is on disk.
+  bool settingsUnreadable = false;
+  // The templates or the registry could not be made: nothing can be stored.
+  bool templatesFailed = false;
+  // The record could not be loaded or created (unreadable or not writable).
+  bool settingsFailed = false;
+
+  bool ok() const { return !directoryFailed && !settingsFailed && !templatesFailed; }
+};
+
+// `programDir` has no trailing "/". `ini` is loaded, or cleared to the
+// defaults when the record on disk cannot be read.
+ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini);
+
+}  // namespace vorn

@@ -1,0 +1,52 @@
+#pragma once
+// A simulated device on an in-process line, for tests of the host's link
+// code without a pseudo-terminal: the host's bytes go to the device's
+// protocol engine at the clock's time, and its reply bytes arrive one by one
+// at the line's speed. With a FakeClock a whole download runs in
+// milliseconds. The device lives as long as the line; each Open is a new
+// port on it.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/serial/ByteTransport.h"
+#include "sim/DeviceProtocol.h"
+#include "sim/SimDevice.h"
+
+namespace vorn::sim {
+
+class SimLine {
+ public:
+  SimLine(Clock& clock, const Scenario& scenario, ProtocolFaults faults = {});
+
+  std::unique_ptr<ByteTransport> Open();
+
+  SimDevice& Device() { return device_; }
+  const DeviceProtocol& Protocol() const { return protocol_; }
+  // Every byte the host has written, in order.
+  const std::vector<uint8_t>& HostBytes() const { return written_; }
+  // The device stays silent (a cable pulled out) while set.
+  bool Unplugged = false;
+  int Baud = 9600;
+
+ private:
+  friend class SimTransport;
+  struct Pending {
+    int64_t atUs;
+    uint8_t byte;
+  };
+  void HostWrote(uint8_t byte);
+  int Arrived() const;  // bytes whose time has come
+  int64_t NowUs() const { return clock_.MonotonicMs() * 1000; }
+
+  Clock& clock_;
+  SimDevice device_;
+  DeviceProtocol protocol_;
+  std::deque<Pending> pending_;
+  std::vector<uint8_t> written_;
+  int64_t lineFreeUs_ = 0;  // when the device's last reply byte is on the wire
+};
+
+}  // namespace vorn::sim
