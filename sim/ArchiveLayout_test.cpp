@@ -98,6 +98,10 @@ TEST(ArchiveLayout, OnlyFinishedPeriodsSinceTheStartHoldRecords) {
       {"today's day runs", gen.Daily(1, {2026, 3, 15}, kNow), false},
       {"February ended", gen.Monthly(1, 2026, 2, kNow), true},
       {"March runs", gen.Monthly(1, 2026, 3, kNow), false},
+      {"February runs until 10:00 on 1 March",
+       gen.Monthly(1, 2026, 2, SimDateTime{{2026, 3, 1}, 9, 59, 59}), false},
+      {"February ended at 10:00 on 1 March",
+       gen.Monthly(1, 2026, 2, SimDateTime{{2026, 3, 1}, 10, 0, 0}), true},
       {"January was before the start", gen.Monthly(1, 2026, 1, kNow), false},
   };
   for (const Case& c : cases) {

@@ -34,10 +34,10 @@ namespace fs = std::filesystem;
 const char* const kClock = "15.03.2026 12:20:00";
 const int kDepth = 20;
 
-sim::Scenario MakeScenario(const std::string& name) {
+sim::Scenario MakeScenario(const std::string& name, const char* clock) {
   sim::ScenarioConfig cfg;
   cfg.name = name;
-  cfg.clock = sim::ParseDateTime(kClock);
+  cfg.clock = sim::ParseDateTime(clock);
   return *sim::Scenario::Make(cfg);
 }
 
@@ -118,9 +118,9 @@ using Expected = std::map<Key, ArchiveRecord>;
 
 class Downloaded {
  public:
-  Downloaded(const std::string& scenario, fs::path home)
-      : s_(MakeScenario(scenario)), gen_(s_), home_(std::move(home)) {
-    now_ = *sim::ParseDateTime(kClock);
+  Downloaded(const std::string& scenario, fs::path home, const char* clock = kClock)
+      : s_(MakeScenario(scenario, clock)), gen_(s_), home_(std::move(home)) {
+    now_ = *sim::ParseDateTime(clock);
     T_ = ToDate(now_.date);
     D_ = s_.ContractHour();
     std::string serial = s_.Serial();
@@ -159,10 +159,13 @@ class Downloaded {
     }
     return e;
   }
+  // Finished accounting months: the month of the running accounting day is
+  // not read.
   Expected Monthly(int channel, TableFamily f) const {
     Expected e;
+    const sim::SimDate running = ToSim(now_.hour < D_ ? T_ - 1 : T_);
     sim::SimDate m{s_.Start().year, s_.Start().month, 1};
-    while (m.year * 12 + m.month < now_.date.year * 12 + now_.date.month) {
+    while (m.year * 12 + m.month < running.year * 12 + running.month) {
       TDateTime K = EncodeDate(m.year, m.month, sim::DaysInMonth(m.year, m.month));
       Add(e, gen_.Monthly(channel, m.year, m.month, now_), 'm', f, K, 0);
       m = sim::AddMonths(m, 1);
@@ -322,6 +325,39 @@ TEST(DownloadLine, LostBytesStillGiveCorrectTables) {
   d.Check(1, 'd', f1, d.Daily(1, f1, 4));
   d.Check(1, 'm', f1, d.Monthly(1, f1));
   d.Check(2, 'h', f2, d.Hourly(2, f2, start, 4));
+}
+
+// On the 1st before the contract hour the previous month has no record yet.
+// A download then must leave it out, so that the next one, after the
+// contract hour, stores the month instead of meeting a row it disagrees with.
+TEST(DownloadMonthEnd, FirstOfMonthBeforeThenAfterTheContractHour) {
+  const char* const kBefore = "01.12.2026 05:30:00";  // the gas scenario's contract hour is 10
+  const char* const kAfter = "01.12.2026 10:30:00";
+  const std::vector<std::string> args = {"--depth", "4", "--kinds", "m1,d1,h1"};
+  const Key november{EncodeDate(2026, 11, 30), 0};
+
+  SimProcess first;
+  ASSERT_TRUE(first.Start({"--scenario", "gas", "--clock", kBefore})) << first.Error();
+  const fs::path home = fs::path(first.Directory()) / "home";
+  std::string out, err;
+  ASSERT_EQ(RunDownload(home, first.Link(), args, &out, &err), 0) << out << err;
+  first.Stop();
+  Downloaded before("gas", home, kBefore);
+  const TableFamily f = *HostFamily(before.Scenario(), 1);
+  const std::string start = StartTextOf(home, before.Serial());
+  ASSERT_EQ(before.Monthly(1, f).count(november), 0u);
+  before.Check(1, 'm', f, before.Monthly(1, f));
+  before.Check(1, 'd', f, before.Daily(1, f, 4));
+  before.Check(1, 'h', f, before.Hourly(1, f, start, 4));
+
+  SimProcess second;
+  ASSERT_TRUE(second.Start({"--scenario", "gas", "--clock", kAfter})) << second.Error();
+  ASSERT_EQ(RunDownload(home, second.Link(), args, &out, &err), 0) << out << err;
+  Downloaded after("gas", home, kAfter);
+  ASSERT_EQ(after.Monthly(1, f).count(november), 1u);
+  after.Check(1, 'm', f, after.Monthly(1, f));
+  after.Check(1, 'd', f, after.Daily(1, f, 4));
+  after.Check(1, 'h', f, after.Hourly(1, f, start, 4));
 }
 
 // "Прервать связь" in the middle of the hourly archive: the run stops, the

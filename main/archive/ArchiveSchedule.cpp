@@ -219,13 +219,17 @@ void ArchiveSchedule::Monthly(int channel, const std::string& family, const Arch
   c.monthCounter = 1;
   c.K = LastDayOfMonth(S);
   c.address = static_cast<uint32_t>(MonthlyLocation(channel, c.startMonth, 1)->address);
-  if (!(T > c.K) || SameMonth(T, S)) return;
+  // Only finished accounting months: the device writes a month's record at
+  // the contract hour of the 1st of the next month, so before that hour on
+  // the 1st the previous month is still running.
+  const TDateTime running = c.CurrentAccountingDay();
+  if (!(running > c.K) || SameMonth(running, S)) return;
   do {
     if (Aborted()) break;
     read_(c);
     c.monthCounter += 1;
     c.K = LastDayOfMonth(c.K + 1);
-  } while (!SameMonth(c.K, T) && !c.stop && !Aborted());
+  } while (!SameMonth(c.K, running) && !c.stop && !Aborted());
 }
 
 }  // namespace vorn

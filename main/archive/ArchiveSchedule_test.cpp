@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "main/archive/ArchiveAddress.h"
 #include "main/archive/StartText.h"
 #include "testing/FakeClock.h"
 
@@ -311,6 +312,42 @@ TEST(MonthlySchedule, FromStartOfOperationWithoutDepth) {
     EXPECT_EQ(m[i].sector, 7);
     EXPECT_EQ(m[i].address, addresses[i]);
     EXPECT_EQ(m[i].K, ks[i]);
+  }
+}
+
+// A month's record is written at the contract hour of the 1st of the next
+// month; before that hour the month is still running and is not read.
+TEST(MonthlySchedule, FinishedAccountingMonthsOnly) {
+  struct Case {
+    TDateTime T;
+    int hour, D;
+    TDateTime lastK;  // last month read
+    size_t months;    // counted from January 2023
+  } cases[] = {
+      {EncodeDate(2025, 3, 1), 9, 10, EncodeDate(2025, 1, 31), 25},  // February, 28 days
+      {EncodeDate(2025, 3, 1), 10, 10, EncodeDate(2025, 2, 28), 26},
+      {EncodeDate(2024, 3, 1), 9, 10, EncodeDate(2024, 1, 31), 13},  // February, 29 days
+      {EncodeDate(2024, 3, 1), 10, 10, EncodeDate(2024, 2, 29), 14},
+      {EncodeDate(2026, 12, 1), 5, 10, EncodeDate(2026, 10, 31), 46},  // November, 30 days
+      {EncodeDate(2026, 12, 1), 10, 10, EncodeDate(2026, 11, 30), 47},
+      {EncodeDate(2025, 8, 1), 9, 10, EncodeDate(2025, 6, 30), 30},  // July, 31 days
+      {EncodeDate(2025, 8, 1), 11, 10, EncodeDate(2025, 7, 31), 31},
+      {EncodeDate(2026, 1, 1), 9, 10, EncodeDate(2025, 11, 30), 35},  // year change
+      {EncodeDate(2026, 1, 1), 10, 10, EncodeDate(2025, 12, 31), 36},
+      {EncodeDate(2026, 1, 1), 22, 23, EncodeDate(2025, 11, 30), 35},  // late contract hour
+      {EncodeDate(2026, 1, 1), 0, 0, EncodeDate(2025, 12, 31), 36},    // contract hour 0
+      {EncodeDate(2026, 12, 2), 5, 10, EncodeDate(2026, 11, 30), 47},  // the 2nd: ended yesterday
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatDate(c.T) + " " + std::to_string(c.hour) + " h, D " + std::to_string(c.D));
+    Fixture f;
+    ArchiveDates d = f.Dates("10:00  10-01-2023", c.T, c.hour, c.D, 59);
+    f.Schedule().Monthly(1, "GVRas", d);
+    auto m = f.Part('m', "");
+    ASSERT_EQ(m.size(), c.months);
+    EXPECT_EQ(m.front().K, EncodeDate(2023, 1, 31));
+    EXPECT_EQ(m.back().K, c.lastK);
+    EXPECT_EQ(m.back().address, MonthlyLocation(1, 1, static_cast<int>(c.months))->address);
   }
 }
 
