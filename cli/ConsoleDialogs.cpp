@@ -56,11 +56,9 @@ void ConsoleDialogs::Print(const std::string& text) {
   std::fflush(out_);
 }
 
-void ConsoleDialogs::ShowMessageBox(const std::string& text) {
-  Print(MessageCaption(text) + ": " + text + "\n");
+void ConsoleDialogs::ShowMessageBox(const std::string& text, int /*countdownSeconds*/) {
   // Printed and passed: as if "Далее" was pressed at once.
-  Choice = 1;
-  CountdownSeconds = 0;
+  Print(MessageCaption(text) + ": " + text + "\n");
 }
 
 void ConsoleDialogs::ShowInfoBox(const std::vector<std::string>& lines,
@@ -68,12 +66,10 @@ void ConsoleDialogs::ShowInfoBox(const std::vector<std::string>& lines,
   std::string text = caption + ":\n";
   for (const auto& l : lines) text += "  " + l + "\n";
   Print(text);
-  Choice = 1;
-  CountdownSeconds = 0;
 }
 
-int ConsoleDialogs::AskYesNo(const std::string& text, const std::string& caption) {
-  const int countdown = CountdownSeconds;
+Answer ConsoleDialogs::AskYesNo(const std::string& text, const std::string& caption,
+                                int countdown) {
   Print(caption + ": " + text + " [да/нет] ");
   int answer = 0;
   repeats_ = text == lastQuestion_ ? repeats_ + 1 : 1;
@@ -90,9 +86,7 @@ int ConsoleDialogs::AskYesNo(const std::string& text, const std::string& caption
   } else {
     answer = AskTerminal(countdown);
   }
-  Choice = answer;
-  CountdownSeconds = 0;
-  return Choice;
+  return answer == 1 ? Answer::Yes : Answer::No;
 }
 
 int ConsoleDialogs::AskTerminal(int countdown) {

@@ -23,9 +23,10 @@ class ConsoleDialogs final : public UserDialogs {
   explicit ConsoleDialogs(int presetAnswer = 0, int inputFd = 0, FILE* out = stderr,
                           int tickMs = 1000);
 
-  void ShowMessageBox(const std::string& text) override;
+  void ShowMessageBox(const std::string& text, int countdownSeconds = 0) override;
   void ShowInfoBox(const std::vector<std::string>& lines, const std::string& caption) override;
-  int AskYesNo(const std::string& text, const std::string& caption) override;
+  Answer AskYesNo(const std::string& text, const std::string& caption,
+                  int countdownSeconds = 0) override;
 
   // "да", "д", "yes", "y" -> 1; "нет", "н", "no", "n" -> 2 (any case,
   // blanks around ignored); anything else -> 0.

@@ -77,10 +77,7 @@ TEST(ConsoleDialogs, ParseAnswer) {
 TEST(ConsoleDialogs, MessagesGoOutWithTheirCaption) {
   Capture out;
   ConsoleDialogs d(0, -1, out.file());
-  d.CountdownSeconds = 5;
-  d.ShowMessageBox("Ошибка24: Нет ответа");
-  EXPECT_EQ(d.Choice, 1);
-  EXPECT_EQ(d.CountdownSeconds, 0);
+  d.ShowMessageBox("Ошибка24: Нет ответа", 5);
   d.ShowMessageBox("Готово");
   d.ShowInfoBox({"Ворн Монитор", "Версия 1"}, "О программе");
   EXPECT_EQ(out.Text(),
@@ -95,17 +92,15 @@ TEST(ConsoleDialogs, PresetAnswersAndNoTerminal) {
   ASSERT_EQ(write(pipeFds[1], "да\n", 4), 4);  // a pipe is never asked
   struct Case {
     int preset;
-    int answer;
+    Answer answer;
     const char* shown;
   };
-  const Case cases[] = {{1, 1, "да\n"}, {2, 2, "нет\n"}, {0, 2, "нет (нет терминала)\n"}};
+  const Case cases[] = {
+      {1, Answer::Yes, "да\n"}, {2, Answer::No, "нет\n"}, {0, Answer::No, "нет (нет терминала)\n"}};
   for (const auto& c : cases) {
     Capture out;
     ConsoleDialogs d(c.preset, pipeFds[0], out.file());
-    d.CountdownSeconds = 15;
-    EXPECT_EQ(d.AskYesNo("Повторить попытку?", "Внимание"), c.answer);
-    EXPECT_EQ(d.Choice, c.answer);
-    EXPECT_EQ(d.CountdownSeconds, 0);
+    EXPECT_EQ(d.AskYesNo("Повторить попытку?", "Внимание", 15), c.answer);
     EXPECT_EQ(out.Text(), std::string("Внимание: Повторить попытку? [да/нет] ") + c.shown);
   }
   close(pipeFds[0]);
@@ -116,20 +111,23 @@ TEST(ConsoleDialogs, PresetYesGivesUpOnTheSameQuestion) {
   Capture out;
   ConsoleDialogs d(1, -1, out.file());
   for (int i = 0; i < ConsoleDialogs::kMaxPresetRepeats; ++i) {
-    EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), 1) << i;
+    EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), Answer::Yes) << i;
   }
-  EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), 2);
+  EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), Answer::No);
   // Another question in between starts the count again.
-  EXPECT_EQ(d.AskYesNo("Продолжить?", "Внимание"), 1);
-  EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), 1);
+  EXPECT_EQ(d.AskYesNo("Продолжить?", "Внимание"), Answer::Yes);
+  EXPECT_EQ(d.AskYesNo("Прибор не отвечает. Повторить попытку?", "Ошибка"), Answer::Yes);
 }
 
 TEST(ConsoleDialogs, TerminalAnswers) {
   struct Case {
     const char* typed;
-    int answer;
+    Answer answer;
   };
-  const Case cases[] = {{"да\n", 1}, {"нет\n", 2}, {"что?\nДа\n", 1}, {"\n\nн\n", 2}};
+  const Case cases[] = {{"да\n", Answer::Yes},
+                        {"нет\n", Answer::No},
+                        {"что?\nДа\n", Answer::Yes},
+                        {"\n\nн\n", Answer::No}};
   for (const auto& c : cases) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
@@ -145,10 +143,7 @@ TEST(ConsoleDialogs, TerminalCountdownRunsOutAsNo) {
   ASSERT_TRUE(pty.ok());
   Capture out;
   ConsoleDialogs d(0, pty.slave(), out.file(), /*tickMs=*/10);
-  d.Choice = 1;
-  d.CountdownSeconds = 3;
-  EXPECT_EQ(d.AskYesNo("Продолжить?", "Вопрос"), 2);
-  EXPECT_EQ(d.CountdownSeconds, 0);
+  EXPECT_EQ(d.AskYesNo("Продолжить?", "Вопрос", 3), Answer::No);
   const std::string text = out.Text();
   EXPECT_NE(text.find("(Время ожидания вашего выбора:3 сек.)"), std::string::npos) << text;
   EXPECT_NE(text.find("время ожидания истекло"), std::string::npos) << text;
@@ -160,7 +155,7 @@ TEST(ConsoleDialogs, TerminalHangupAnswersNo) {
   pty.CloseMaster();
   Capture out;
   ConsoleDialogs d(0, pty.slave(), out.file());
-  EXPECT_EQ(d.AskYesNo("Продолжить?", "Вопрос"), 2);
+  EXPECT_EQ(d.AskYesNo("Продолжить?", "Вопрос"), Answer::No);
 }
 
 TEST(ConsoleTransferView, LinesModePrintsOnlyChanges) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "common/Utf8Text.h"
+
 namespace vorn {
 namespace {
 
@@ -65,24 +67,6 @@ const Reverse& Reverse1251() {
   return r;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string DecodeSingleByte(std::string_view bytes, const std::array<char16_t, 128>& high) {
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -91,53 +75,6 @@ std::string DecodeSingleByte(std::string_view bytes, const std::array<char16_t, 
     AppendUtf8(out, b < 0x80 ? char32_t{b} : char32_t{high[b - 0x80]});
   }
   return out;
-}
-
-// Reads one code point; malformed sequences (stray continuation bytes,
-// overlong forms, surrogates, truncated tails) yield nullopt and consume one byte.
-bool NextCodePoint(std::string_view s, size_t& i, char32_t& cp) {
-  const auto b0 = static_cast<uint8_t>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    ++i;
-    return true;
-  }
-  int extra = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-    min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-    min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-    min = 0x10000;
-  } else {
-    ++i;
-    return false;
-  }
-  if (i + extra >= s.size()) {
-    ++i;
-    return false;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return false;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return false;
-  }
-  i += 1 + extra;
-  return true;
 }
 
 std::string EncodeSingleByte(std::string_view utf8, const Reverse& rev, char replacement) {

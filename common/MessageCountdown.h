@@ -2,7 +2,7 @@
 // The message window's self-closing countdown as a plain state machine, so
 // the Qt window, the console and the tests share one rule. One Tick per
 // second while Running(): a box started with n seconds shows n-1 .. 1 and
-// closes as "Нет" (Choice 2) at the n-th tick. 0 seconds means no countdown.
+// closes as "Нет" at the n-th tick. 0 seconds means no countdown.
 #include <string>
 
 namespace vorn {
@@ -17,7 +17,7 @@ class MessageCountdown {
     bool closeAsNo = false;
   };
 
-  // Arms the countdown with the box's CountdownSeconds.
+  // Arms the countdown with the seconds of the box.
   void Start(int seconds);
   // A button or the frame closed the box: no further ticks.
   void Stop();

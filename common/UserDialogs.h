@@ -1,9 +1,16 @@
 #pragma once
-// The message window as the core sees it. Texts are UTF-8.
+// The message window as the core sees it. Texts are UTF-8. A box with a
+// countdown closes by itself after that many seconds (0: no countdown); a
+// question closed that way is answered "Нет".
 #include <string>
 #include <vector>
 
 namespace vorn {
+
+enum class Answer {
+  Yes = 1,  // "Да"
+  No = 2,   // "Нет", the countdown ran out, or the box was closed
+};
 
 class UserDialogs {
  public:
@@ -11,18 +18,12 @@ class UserDialogs {
 
   // Caption "Ошибка" when the text starts with "Ошибка", else "Сообщение";
   // one button "Далее".
-  virtual void ShowMessageBox(const std::string& text) = 0;
+  virtual void ShowMessageBox(const std::string& text, int countdownSeconds = 0) = 0;
   // Lines shown as given, with the given caption and one button "Далее".
   virtual void ShowInfoBox(const std::vector<std::string>& lines, const std::string& caption) = 0;
-  // Buttons "Да"/"Нет"; the answer is left in Choice (1 = Да, 2 = Нет, the
-  // countdown ran out, or the box was closed) and also returned.
-  virtual int AskYesNo(const std::string& text, const std::string& caption) = 0;
-
-  // Answer of the last box; callers read it after AskYesNo.
-  int Choice = 0;
-  // Seconds until the next box closes by itself as "Нет"; 0 = no countdown.
-  // Callers set it just before a box and back to 0 afterwards.
-  int CountdownSeconds = 0;
+  // Buttons "Да"/"Нет".
+  virtual Answer AskYesNo(const std::string& text, const std::string& caption,
+                          int countdownSeconds = 0) = 0;
 };
 
 // Caption rule of ShowMessageBox.

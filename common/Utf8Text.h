@@ -14,6 +14,13 @@ size_t Utf8Length(std::string_view s);
 std::string Utf8Prefix(std::string_view s, size_t chars);
 // `chars` characters from character `from` on (fewer at the end).
 std::string Utf8Sub(std::string_view s, size_t from, size_t chars);
+// The code point as UTF-8 (one to four bytes) at the end of `out`.
+void AppendUtf8(std::string& out, char32_t cp);
+// Reads the code point at byte `i` and moves `i` past it. A malformed
+// sequence (stray continuation byte, overlong form, surrogate, cut short)
+// gives false and moves `i` on by one byte.
+bool NextCodePoint(std::string_view s, size_t& i, char32_t& cp);
+
 // Without the spaces at both ends.
 std::string_view TrimSpaces(std::string_view s);
 // Without the spaces and tabs at both ends.

@@ -5,9 +5,6 @@
 namespace vorn {
 
 void RecordingDialogs::Record(DialogCall call) {
-  call.countdown = CountdownSeconds;
-  Choice = call.answer;
-  CountdownSeconds = 0;
   calls.push_back(std::move(call));
   // Copy: the hook may show further boxes and grow `calls`.
   if (onCall) {
@@ -16,13 +13,14 @@ void RecordingDialogs::Record(DialogCall call) {
   }
 }
 
-void RecordingDialogs::ShowMessageBox(const std::string& text) {
+void RecordingDialogs::ShowMessageBox(const std::string& text, int countdownSeconds) {
   DialogCall c;
+  c.countdown = countdownSeconds;
   c.kind = DialogCall::Kind::Message;
   c.text = text;
   c.lines = {text};
   c.caption = MessageCaption(text);
-  c.answer = CountdownSeconds > 0 ? 2 : 1;
+  c.answer = countdownSeconds > 0 ? 2 : 1;
   Record(std::move(c));
 }
 
@@ -36,12 +34,14 @@ void RecordingDialogs::ShowInfoBox(const std::vector<std::string>& lines,
   }
   c.lines = lines;
   c.caption = caption;
-  c.answer = CountdownSeconds > 0 ? 2 : 1;
+  c.answer = 1;
   Record(std::move(c));
 }
 
-int RecordingDialogs::AskYesNo(const std::string& text, const std::string& caption) {
+Answer RecordingDialogs::AskYesNo(const std::string& text, const std::string& caption,
+                                  int countdownSeconds) {
   DialogCall c;
+  c.countdown = countdownSeconds;
   c.kind = DialogCall::Kind::Question;
   c.text = text;
   c.lines = {text};
@@ -50,10 +50,11 @@ int RecordingDialogs::AskYesNo(const std::string& text, const std::string& capti
     c.answer = answers.front();
     answers.pop_front();
   } else {
-    c.answer = CountdownSeconds > 0 ? 2 : defaultAnswer;
+    c.answer = countdownSeconds > 0 ? 2 : defaultAnswer;
   }
+  const Answer answer = c.answer == 1 ? Answer::Yes : Answer::No;
   Record(std::move(c));
-  return Choice;
+  return answer;
 }
 
 std::vector<std::string> RecordingDialogs::Texts() const {

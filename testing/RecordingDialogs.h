@@ -8,14 +8,12 @@
 //   EXPECT_TRUE(dialogs.Saw("Ошибка24"));
 //   EXPECT_EQ(dialogs.calls[0].countdown, 15);
 //
-// Answers (the Choice a box leaves):
+// Answers (1 "Да"/"Далее", 2 "Нет"):
 //  * AskYesNo takes the front of `answers`. With the queue empty it answers
-//    2 ("Нет": the countdown ran out) when CountdownSeconds > 0 at the call,
+//    2 ("Нет": the countdown ran out) when the box has a countdown,
 //    otherwise `defaultAnswer`.
 //  * ShowMessageBox / ShowInfoBox never take from the queue: they answer 2
-//    when a countdown is in effect (it ran out) and 1 ("Далее") otherwise.
-// Like the real window's buttons and timer, every box sets CountdownSeconds
-// back to 0 once answered.
+//    when the box has a countdown (it ran out) and 1 ("Далее") otherwise.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -37,8 +35,8 @@ struct DialogCall {
   std::vector<std::string> lines;
   // Message box: MessageCaption(text). Info box and question: as passed.
   std::string caption;
-  int countdown = 0;  // CountdownSeconds in effect when the box was shown
-  int answer = 0;     // the Choice the box left
+  int countdown = 0;  // seconds of the box's countdown; 0 none
+  int answer = 0;     // 1 "Да"/"Далее", 2 "Нет" or the countdown ran out
 };
 
 class RecordingDialogs final : public UserDialogs {
@@ -55,9 +53,10 @@ class RecordingDialogs final : public UserDialogs {
 
   void Script(std::initializer_list<int> choices) { answers.insert(answers.end(), choices); }
 
-  void ShowMessageBox(const std::string& text) override;
+  void ShowMessageBox(const std::string& text, int countdownSeconds = 0) override;
   void ShowInfoBox(const std::vector<std::string>& lines, const std::string& caption) override;
-  int AskYesNo(const std::string& text, const std::string& caption) override;
+  Answer AskYesNo(const std::string& text, const std::string& caption,
+                  int countdownSeconds = 0) override;
 
   // Texts of all boxes in order.
   std::vector<std::string> Texts() const;
@@ -66,7 +65,7 @@ class RecordingDialogs final : public UserDialogs {
   size_t Count(DialogCall::Kind kind) const;
   // The last box; calls must not be empty.
   const DialogCall& Last() const { return calls.back(); }
-  // Forgets the calls and the script; Choice and CountdownSeconds stay.
+  // Forgets the calls and the script.
   void Clear();
 
  private:

@@ -12,25 +12,23 @@ using Kind = DialogCall::Kind;
 TEST(RecordingDialogs, QuestionAnswersFollowScriptThenCountdownThenDefault) {
   struct Step {
     int countdown;
-    int expected;
+    Answer expected;
   };
   RecordingDialogs d;
   d.defaultAnswer = 1;
   d.Script({2, 1});
   const Step steps[] = {
-      {15, 2},  // scripted
-      {0, 1},   // scripted
-      {15, 2},  // queue empty, countdown runs out: "Нет"
-      {0, 1},   // queue empty, no countdown: default
+      {15, Answer::No},  // scripted
+      {0, Answer::Yes},  // scripted
+      {15, Answer::No},  // queue empty, countdown runs out: "Нет"
+      {0, Answer::Yes},  // queue empty, no countdown: default
   };
   for (const auto& s : steps) {
-    d.CountdownSeconds = s.countdown;
-    EXPECT_EQ(d.AskYesNo("Повторить попытку?", "Внимание"), s.expected);
-    EXPECT_EQ(d.Choice, s.expected);
-    EXPECT_EQ(d.CountdownSeconds, 0);  // reset once answered, like the window
+    EXPECT_EQ(d.AskYesNo("Повторить попытку?", "Внимание", s.countdown), s.expected);
+    EXPECT_EQ(d.Last().answer, int(s.expected));
   }
   d.defaultAnswer = 2;
-  EXPECT_EQ(d.AskYesNo("?", ""), 2);
+  EXPECT_EQ(d.AskYesNo("?", ""), Answer::No);
   ASSERT_EQ(d.calls.size(), 5u);
   EXPECT_EQ(d.calls[0].countdown, 15);
   EXPECT_EQ(d.calls[1].countdown, 0);
@@ -42,10 +40,10 @@ TEST(RecordingDialogs, MessagesAreRecordedWithCaptionAndDoNotEatTheScript) {
   RecordingDialogs d;
   d.Script({2});
   d.ShowMessageBox("Ошибка24: Нет ответа");
-  d.CountdownSeconds = 3;
-  d.ShowMessageBox("Нет связи с прибором");
+  d.ShowMessageBox("Нет связи с прибором", 3);
   d.ShowInfoBox({"Ворн Монитор", "Версия 1"}, "О программе");
-  EXPECT_EQ(d.AskYesNo("Продолжить?", "Вопрос"), 2);  // the script was kept for the question
+  EXPECT_EQ(d.AskYesNo("Продолжить?", "Вопрос"),
+            Answer::No);  // the script was kept for the question
 
   ASSERT_EQ(d.calls.size(), 4u);
   EXPECT_EQ(d.calls[0].caption, "Ошибка");
@@ -75,7 +73,7 @@ TEST(RecordingDialogs, HookSeesEachAnsweredBoxAndMayShowMore) {
   };
   std::vector<Seen> seen;
   d.onCall = [&](const DialogCall& c) {
-    seen.push_back({c.kind, d.Choice, d.calls.size()});
+    seen.push_back({c.kind, c.answer, d.calls.size()});
     if (c.kind == Kind::Question) d.ShowMessageBox("nested");
   };
   d.Script({2});

@@ -205,9 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(SimLink, Vorn2ctlProbePrintsTheSerial) {
-#ifndef VORN2CTL_PATH
-  GTEST_SKIP() << "vorn2ctl is not built";
-#else
   SimProcess sim;
   ASSERT_TRUE(sim.Start(SimArgs("propane", {"--serial", "0907"}))) << sim.Error();
   std::string out, err;
@@ -215,13 +212,9 @@ TEST(SimLink, Vorn2ctlProbePrintsTheSerial) {
       {VORN2CTL_PATH, "--home", sim.Directory(), "probe", "--port", sim.Link()}, &out, &err);
   EXPECT_EQ(rc, 0) << err;
   EXPECT_EQ(out, "907\n") << err;
-#endif
 }
 
 TEST(SimLink, Vorn2ctlProbeOverTcp) {
-#ifndef VORN2CTL_PATH
-  GTEST_SKIP() << "vorn2ctl is not built";
-#else
   SimProcess sim;
   ASSERT_TRUE(sim.StartTcp(SimArgs("gas", {"--serial", "5150"}))) << sim.Error();
   ASSERT_EQ(sim.Link().rfind("tcp://127.0.0.1:", 0), 0u) << sim.Link();
@@ -230,7 +223,6 @@ TEST(SimLink, Vorn2ctlProbeOverTcp) {
       {VORN2CTL_PATH, "--home", sim.Directory(), "probe", "--port", sim.Link()}, &out, &err);
   EXPECT_EQ(rc, 0) << err;
   EXPECT_EQ(out, "5150\n") << err;
-#endif
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/CodePage.h"
+#include "common/Utf8Text.h"
 
 namespace vorn {
 
@@ -23,44 +24,6 @@ const uint16_t kCp437High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Next code point of UTF-8 text; 0xFFFFFFFF for a broken sequence.
-uint32_t NextCodePoint(std::string_view s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-    ++i;
-    return 0xFFFFFFFF;
-  }
-  uint32_t cp = c & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    if ((b(i + static_cast<size_t>(k)) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFFFFFF;
-    }
-    cp = (cp << 6) | (b(i + static_cast<size_t>(k)) & 0x3F);
-  }
-  i += static_cast<size_t>(len);
-  return cp;
-}
-
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -75,7 +38,8 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = NextCodePoint(utf8, i);
+    char32_t cp = 0;
+    if (!NextCodePoint(utf8, i, cp)) return std::nullopt;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
       continue;
@@ -153,7 +117,8 @@ std::string DbfDecodeText(std::string_view bytes, DbfCodePage cp) {
 
 std::optional<std::string> DbfEncodeText(std::string_view utf8, DbfCodePage cp) {
   for (size_t i = 0; i < utf8.size();) {
-    if (NextCodePoint(utf8, i) == 0xFFFFFFFF) return std::nullopt;
+    char32_t cp = 0;
+    if (!NextCodePoint(utf8, i, cp)) return std::nullopt;
   }
   if (cp == DbfCodePage::Cp437) return Utf8ToCp437(utf8);
   // NUL never occurs in field text, so it marks a character without a code.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/Utf8Text.h"
+
 namespace vorn::dbftext {
 
 std::string_view TrimRight(std::string_view s) {
@@ -16,19 +18,6 @@ std::string_view Trim(std::string_view s) {
   s = TrimRight(s);
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return s;
-}
-
-static void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 std::string FoldCase(std::string_view s) {

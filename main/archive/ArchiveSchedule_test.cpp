@@ -14,11 +14,11 @@ namespace {
 
 class NoteDialogs : public UserDialogs {
  public:
-  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
+  void ShowMessageBox(const std::string& text, int) override { messages.push_back(text); }
   void ShowInfoBox(const std::vector<std::string>&, const std::string&) override {}
-  int AskYesNo(const std::string& text, const std::string&) override {
+  Answer AskYesNo(const std::string& text, const std::string&, int) override {
     messages.push_back(text);
-    return Choice = 2;
+    return Answer::No;
   }
   std::vector<std::string> messages;
 };

@@ -80,11 +80,7 @@ struct ArchiveTableWriter::Impl {
   Impl(Host& h, fs::path dir, std::string s, bool update)
       : host(h), dataDir(std::move(dir)), serial(std::move(s)), updateExisting(update) {}
 
-  void Show(const std::string& text, int seconds) {
-    host.dialogs.CountdownSeconds = seconds;
-    host.dialogs.ShowMessageBox(text);
-    host.dialogs.CountdownSeconds = 0;
-  }
+  void Show(const std::string& text, int seconds) { host.dialogs.ShowMessageBox(text, seconds); }
 
   DbfTable* Table(int channel, char kind, DbfStatus& st) {
     auto key = std::make_pair(channel, kind);

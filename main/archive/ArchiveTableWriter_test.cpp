@@ -17,16 +17,16 @@ namespace fs = std::filesystem;
 
 class RecordingDialogsFake : public UserDialogs {
  public:
-  void ShowMessageBox(const std::string& text) override {
+  void ShowMessageBox(const std::string& text, int countdownSeconds) override {
     shown.push_back(text);
-    countdowns.push_back(CountdownSeconds);
+    countdowns.push_back(countdownSeconds);
   }
   void ShowInfoBox(const std::vector<std::string>& lines, const std::string&) override {
     for (const auto& l : lines) shown.push_back(l);
   }
-  int AskYesNo(const std::string& text, const std::string&) override {
+  Answer AskYesNo(const std::string& text, const std::string&, int) override {
     shown.push_back(text);
-    return Choice = 2;
+    return Answer::No;
   }
   std::vector<std::string> shown;
   std::vector<int> countdowns;

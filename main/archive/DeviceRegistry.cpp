@@ -41,16 +41,11 @@ RegistryRow RowOf(const DbfRecord& r) {
 }
 
 void Timed(Host& host, int seconds, const std::string& text) {
-  host.dialogs.CountdownSeconds = seconds;
-  host.dialogs.ShowMessageBox(text);
-  host.dialogs.CountdownSeconds = 0;
+  host.dialogs.ShowMessageBox(text, seconds);
 }
 
-int AskTimed(Host& host, const std::string& text, const std::string& caption) {
-  host.dialogs.CountdownSeconds = 10;
-  int answer = host.dialogs.AskYesNo(text, caption);
-  host.dialogs.CountdownSeconds = 0;
-  return answer;
+Answer AskTimed(Host& host, const std::string& text, const std::string& caption) {
+  return host.dialogs.AskYesNo(text, caption, 10);
 }
 
 // Sets a text column, cut to the column's width as the table defines it.
@@ -147,13 +142,13 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
     } else {
       remember =
           AskTimed(host_, "Запомнить телефонный номер " + request.phone + " за прибором " + s + "?",
-                   "Подтверждение") == 1;
+                   "Подтверждение") == Answer::Yes;
     }
     phoneAsked = remember;
   }
   if (request.useAddress) {
     remember = AskTimed(host_, "Запомнить адрес " + request.address + " за прибором " + s + "?",
-                        "Подтверждение") == 1;
+                        "Подтверждение") == Answer::Yes;
     addressAsked = remember;
   }
   if (phoneAsked) request.usePhone = false;

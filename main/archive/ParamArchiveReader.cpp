@@ -80,10 +80,8 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
   }
   auto failDelete = [&](const std::string& why) {
     (void)why;
-    host_.dialogs.CountdownSeconds = 10;
-    host_.dialogs.ShowMessageBox("Ошибка16: Ошибка удаления записи параметра прибора delete from " +
-                                 table);
-    host_.dialogs.CountdownSeconds = 0;
+    host_.dialogs.ShowMessageBox(
+        "Ошибка16: Ошибка удаления записи параметра прибора delete from " + table, 10);
     host_.AbortCode = AbortCode::NoAnswer;
     return false;
   };
@@ -105,10 +103,8 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
     if (!ok) {
       t.Close();
       std::filesystem::remove(tmp, ec);
-      host_.dialogs.CountdownSeconds = 15;
-      host_.dialogs.ShowMessageBox("Ошибка17: Ошибка записи в таблицу арвхива параметров " +
-                                   InsertText(table, row));
-      host_.dialogs.CountdownSeconds = 0;
+      host_.dialogs.ShowMessageBox(
+          "Ошибка17: Ошибка записи в таблицу арвхива параметров " + InsertText(table, row), 15);
       host_.AbortCode = AbortCode::NoAnswer;
       host_.view.SetText(TransferLabel::ErrorLabel,
                          "Ошибка17:Ошибка записи в таблицу арвхива параметров");

@@ -27,9 +27,7 @@ const char* kSettingsFailure = "Ошибка 23:Исключение в проц
 
 // A box that closes by itself after `seconds`.
 void TimedMessage(Host& host, int seconds, const std::string& text) {
-  host.dialogs.CountdownSeconds = seconds;
-  host.dialogs.ShowMessageBox(text);
-  host.dialogs.CountdownSeconds = 0;
+  host.dialogs.ShowMessageBox(text, seconds);
 }
 
 }  // namespace
@@ -107,14 +105,12 @@ void TVorn2s::ShowDuration() {
 
 bool TVorn2s::FiveMinuteCheck() {
   if (host.clock.MonotonicMs() - periodStartMs_ <= kFiveMinutesMs) return true;
-  host.dialogs.CountdownSeconds = 20;
-  int answer = host.dialogs.AskYesNo(
+  const Answer answer = host.dialogs.AskYesNo(
       "Ошибка 23:Превышено время опроса прибора 5 минуты. Уменьшите глубину скачивания ахрива и "
       "повторите попытку. При продолжении опроса в приборе возникает нештатная ситуация. "
       "Продолжить опрос?",
-      "Ошибка");
-  host.dialogs.CountdownSeconds = 0;
-  if (answer != 1) {
+      "Ошибка", 20);
+  if (answer != Answer::Yes) {
     host.AbortCode = AbortCode::NoAnswer;
     return false;
   }

@@ -107,9 +107,9 @@ TEST(DevImageTest, SelectChannelOutsideRangeKeepsTheCurrentChannel) {
 
 class RecordingDialogs : public UserDialogs {
  public:
-  void ShowMessageBox(const std::string& text) override { messages.push_back(text); }
+  void ShowMessageBox(const std::string& text, int) override { messages.push_back(text); }
   void ShowInfoBox(const std::vector<std::string>&, const std::string&) override {}
-  int AskYesNo(const std::string&, const std::string&) override { return Choice = 2; }
+  Answer AskYesNo(const std::string&, const std::string&, int) override { return Answer::No; }
   std::vector<std::string> messages;
 };
 

@@ -79,7 +79,8 @@ void TFError::ShowBox() {
   exec();
 }
 
-void TFError::ShowMessageBox(const std::string& text) {
+void TFError::ShowMessageBox(const std::string& text, int countdownSeconds) {
+  CountdownSeconds = countdownSeconds;
   setWindowTitle(Q(MessageCaption(text)));
   Arrange(kMessageHeight, Buttons::Next);
   memo_->setPlainText("\n" + Q(text));
@@ -88,6 +89,7 @@ void TFError::ShowMessageBox(const std::string& text) {
 }
 
 void TFError::ShowInfoBox(const std::vector<std::string>& lines, const std::string& caption) {
+  CountdownSeconds = 0;
   setWindowTitle(Q(caption));
   Arrange(kInfoHeight, Buttons::Next);
   QStringList text;
@@ -97,13 +99,15 @@ void TFError::ShowInfoBox(const std::vector<std::string>& lines, const std::stri
   ShowBox();
 }
 
-int TFError::AskYesNo(const std::string& text, const std::string& caption) {
+Answer TFError::AskYesNo(const std::string& text, const std::string& caption,
+                         int countdownSeconds) {
+  CountdownSeconds = countdownSeconds;
   setWindowTitle(Q(caption));
   Arrange(kQuestionHeight, Buttons::YesNo);
   memo_->setPlainText("\n" + Q(text));
   countdownText_->clear();
   ShowBox();
-  return Choice;
+  return Choice == 1 ? Answer::Yes : Answer::No;
 }
 
 void TFError::Finish(int choice) {

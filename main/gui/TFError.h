@@ -21,9 +21,15 @@ class TFError : public QDialog, public UserDialogs {
  public:
   explicit TFError(QWidget* parent = nullptr);
 
-  void ShowMessageBox(const std::string& text) override;
+  void ShowMessageBox(const std::string& text, int countdownSeconds = 0) override;
   void ShowInfoBox(const std::vector<std::string>& lines, const std::string& caption) override;
-  int AskYesNo(const std::string& text, const std::string& caption) override;
+  Answer AskYesNo(const std::string& text, const std::string& caption,
+                  int countdownSeconds = 0) override;
+
+  // Answer of the last box (1 "Да"/"Далее", 2 "Нет"), and the seconds its
+  // countdown has left while it is shown.
+  int Choice = 0;
+  int CountdownSeconds = 0;
 
   // One countdown tick per interval; a second unless a test says otherwise.
   void SetTickIntervalMs(int ms);

@@ -86,7 +86,6 @@ class TFErrorTest : public QObject {
     QFETCH(QString, button);
     QFETCH(int, choice);
     TFError box;
-    box.CountdownSeconds = 10;
     QSize size;
     QString memo, yesText, noText;
     bool nextShown = true;
@@ -98,8 +97,8 @@ class TFErrorTest : public QObject {
       nextShown = box.NextButton()->isVisible();
       QTest::mouseClick(box.findChild<QPushButton*>(button), Qt::LeftButton);
     });
-    int answer = box.AskYesNo("Повторить попытку?", "Ошибка");
-    QCOMPARE(answer, choice);
+    const vorn::Answer answer = box.AskYesNo("Повторить попытку?", "Ошибка", 10);
+    QCOMPARE(int(answer), choice);
     QCOMPARE(box.Choice, choice);
     QCOMPARE(box.CountdownSeconds, 0);
     QCOMPARE(size, QSize(500, 137));
@@ -116,7 +115,6 @@ class TFErrorTest : public QObject {
     TFError box;
     box.SetTickIntervalMs(3600 * 1000);
     box.Choice = 1;
-    box.CountdownSeconds = 15;
     QStringList texts;
     bool visibleBeforeLastTick = false;
     WhenShown(box, [&] {
@@ -128,7 +126,7 @@ class TFErrorTest : public QObject {
       visibleBeforeLastTick = box.isVisible();
       box.Timer1Timer();
     });
-    QCOMPARE(box.AskYesNo("Прибор не отвечает", "Ошибка"), 2);
+    QCOMPARE(box.AskYesNo("Прибор не отвечает", "Ошибка", 15), vorn::Answer::No);
     QCOMPARE(texts.size(), 15);
     QCOMPARE(texts.first(), QString());
     QCOMPARE(texts.at(1), QString("Время ожидания вашего выбора:14 сек."));
@@ -142,8 +140,7 @@ class TFErrorTest : public QObject {
   void countdownRunsOnItsTimer() {
     TFError box;
     box.SetTickIntervalMs(5);
-    box.CountdownSeconds = 3;
-    box.ShowMessageBox("Ошибка 4: Не могу соединится с удаленным модемом (NO CARRIER)");
+    box.ShowMessageBox("Ошибка 4: Не могу соединится с удаленным модемом (NO CARRIER)", 3);
     QCOMPARE(box.Choice, 2);
     QVERIFY(!box.isVisible());
   }
@@ -158,34 +155,33 @@ class TFErrorTest : public QObject {
       stillOpen = box.isVisible();
       box.YesButton()->click();
     });
-    QCOMPARE(box.AskYesNo("Удалить?", "Сообщение"), 1);
+    QCOMPARE(box.AskYesNo("Удалить?", "Сообщение"), vorn::Answer::Yes);
     QVERIFY(stillOpen);
   }
 
   void frameCloseAnswersNoAfterAnEarlierYes() {
     TFError box;
     WhenShown(box, [&] { box.YesButton()->click(); });
-    QCOMPARE(box.AskYesNo("Первый", "Вопрос"), 1);
+    QCOMPARE(box.AskYesNo("Первый", "Вопрос"), vorn::Answer::Yes);
     WhenShown(box, [&] { box.close(); });
-    QCOMPARE(box.AskYesNo("Второй", "Вопрос"), 2);
+    QCOMPARE(box.AskYesNo("Второй", "Вопрос"), vorn::Answer::No);
     QCOMPARE(box.Choice, 2);
     // Escape counts as the frame.
     WhenShown(box, [&] { box.YesButton()->click(); });
     box.AskYesNo("Третий", "Вопрос");
     WhenShown(box, [&] { QTest::keyClick(&box, Qt::Key_Escape); });
-    QCOMPARE(box.AskYesNo("Четвертый", "Вопрос"), 2);
+    QCOMPARE(box.AskYesNo("Четвертый", "Вопрос"), vorn::Answer::No);
   }
 
   // A box closed early leaves no countdown running into the next box.
   void closedCountdownDoesNotReachTheNextBox() {
     TFError box;
     box.SetTickIntervalMs(3600 * 1000);
-    box.CountdownSeconds = 5;
     WhenShown(box, [&] {
       box.Timer1Timer();
       box.close();
     });
-    QCOMPARE(box.AskYesNo("Первый", "Вопрос"), 2);
+    QCOMPARE(box.AskYesNo("Первый", "Вопрос", 5), vorn::Answer::No);
     QCOMPARE(box.CountdownSeconds, 0);
     bool open = false;
     WhenShown(box, [&] {
@@ -193,7 +189,7 @@ class TFErrorTest : public QObject {
       open = box.isVisible();
       box.YesButton()->click();
     });
-    QCOMPARE(box.AskYesNo("Второй", "Вопрос"), 1);
+    QCOMPARE(box.AskYesNo("Второй", "Вопрос"), vorn::Answer::Yes);
     QVERIFY(open);
   }
 };

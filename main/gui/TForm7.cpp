@@ -567,10 +567,10 @@ bool TForm7::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm7::PortGroupDblClick() {
-  host_.dialogs.AskYesNo(
+  const Answer answer = host_.dialogs.AskYesNo(
       "Вы уверены, что хотите записать в прибор время " + FormatDateTime(host_.clock.Now()),
       "Запись системного времени в прибор");
-  if (host_.dialogs.Choice != 1) return;
+  if (answer != Answer::Yes) return;
   RunTest([this] { session_.WriteClock(); });
 }
 

@@ -151,9 +151,7 @@ char DeviceLink::EnterServiceMode(uint8_t budget) {
   try {
     a = Handshake(budget);
   } catch (const std::exception&) {
-    host_.dialogs.CountdownSeconds = 3;
-    host_.dialogs.AskYesNo("Исключение 2. При установки связи с прибораом.", "Ошибка");
-    host_.dialogs.CountdownSeconds = 0;
+    host_.dialogs.AskYesNo("Исключение 2. При установки связи с прибораом.", "Ошибка", 3);
     a = 'E';
   }
   return a;
@@ -262,12 +260,10 @@ char DeviceLink::Handshake(uint8_t budget) {
   ++RepeatConnectDevice;
   Show(TransferLabel::RetryLabel, "RepeatConnectDevice:=" + std::to_string(RepeatConnectDevice));
   if (RepeatConnectDevice > 4) {
-    host_.dialogs.CountdownSeconds = 15;
-    const int choice =
-        host_.dialogs.AskYesNo("Ошибка 3:Прибор не отвечает. Повторить попытку?", "Ошибка");
-    host_.dialogs.CountdownSeconds = 0;
+    const Answer choice =
+        host_.dialogs.AskYesNo("Ошибка 3:Прибор не отвечает. Повторить попытку?", "Ошибка", 15);
     RepeatConnectDevice = 0;
-    if (choice != 1) {
+    if (choice != Answer::Yes) {
       host_.AbortCode = AbortCode::NoAnswer;
       return a;
     }
@@ -295,10 +291,8 @@ char DeviceLink::Completion(char a, uint8_t budget) {
            "Номер прибора по SYS " + serial + " " + FormatDateTime(host_.clock.Now()));
       RepeatConnectDevice = 0;
     } else {
-      host_.dialogs.CountdownSeconds = 3;
-      host_.dialogs.AskYesNo("Ошбика 34. С прибора получен некорректный номер: " + serial,
-                             "Ошибка");
-      host_.dialogs.CountdownSeconds = 0;
+      host_.dialogs.AskYesNo("Ошбика 34. С прибора получен некорректный номер: " + serial, "Ошибка",
+                             3);
     }
   }
   return a;
@@ -343,7 +337,7 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
     if (!port_ || port_->Status != 0) {
       if (port_) port_->SessionBudget = 0;
       if (!fields_.Connected) {
-        if (host_.dialogs.AskYesNo(noLink, "Подтверждение") != 1) {
+        if (host_.dialogs.AskYesNo(noLink, "Подтверждение") != Answer::Yes) {
           host_.AbortCode = AbortCode::Stopped;
           break;
         }
@@ -441,10 +435,7 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
     if (!good && host_.AbortCode == AbortCode::None && ++failures >= kFailuresBeforeQuestion) {
       // A device that keeps answering wrongly must not hold the read forever.
       failures = 0;
-      host_.dialogs.CountdownSeconds = 15;
-      const int choice = host_.dialogs.AskYesNo(noLink, "Ошибка");
-      host_.dialogs.CountdownSeconds = 0;
-      if (choice != 1) {
+      if (host_.dialogs.AskYesNo(noLink, "Ошибка", 15) != Answer::Yes) {
         host_.AbortCode = AbortCode::Stopped;
         break;
       }

@@ -250,7 +250,6 @@ TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
   EXPECT_EQ(dialogs.calls[0].text, "Ошибка 3:Прибор не отвечает. Повторить попытку?");
   EXPECT_EQ(dialogs.calls[0].caption, "Ошибка");
   EXPECT_EQ(dialogs.calls[0].countdown, 15);
-  EXPECT_EQ(dialogs.CountdownSeconds, 0);
   EXPECT_EQ(link.RepeatConnectDevice, 0);
   EXPECT_EQ(host.AbortCode, AbortCode(2));
 }

@@ -146,7 +146,8 @@ int DeviceSession::SelectDevice(const RegistryRow& row) {
 }
 
 ArchiveDeletion DeviceSession::DeleteArchives() {
-  if (host_.dialogs.AskYesNo("Вы действительно хотите удалить архивы?", "Подтверждение") != 1) {
+  if (host_.dialogs.AskYesNo("Вы действительно хотите удалить архивы?", "Подтверждение") !=
+      Answer::Yes) {
     return ArchiveDeletion::Declined;
   }
   const std::string serial = ini_.LastSerial();
