@@ -2,6 +2,7 @@
 // Commands of vorn2ctl register themselves; each lives in its own file.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,12 @@ struct RegisterCommand {
   }
 };
 
-// Value of "--name VALUE" in args (removed from args), or `fallback`.
+// Value of "--name VALUE" or "--name=VALUE" in args (removed from args);
+// none when the option is absent. "--name" as the last argument is removed
+// and sets *missing.
+std::optional<std::string> TakeValue(std::vector<std::string>& args, const std::string& name,
+                                     bool* missing = nullptr);
+// The same with `fallback` for an absent or empty value.
 std::string TakeOption(std::vector<std::string>& args, const std::string& name,
                        const std::string& fallback = "");
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);

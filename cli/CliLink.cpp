@@ -9,18 +9,37 @@
 namespace vorn::cli {
 
 namespace {
+
 bool TakeVerbose(CliContext& ctx) { return TakeFlag(ctx.args, "--verbose"); }
+
+// "COM0", "COM999" or "0" would otherwise open a file of that name.
+bool IsUsablePortText(const std::string& text) {
+  std::string t = text;
+  if (t.size() > 3 && (t[0] == 'C' || t[0] == 'c') && (t[1] == 'O' || t[1] == 'o') &&
+      (t[2] == 'M' || t[2] == 'm')) {
+    t = t.substr(3);
+  } else if (t.find_first_not_of("0123456789") != std::string::npos) {
+    return true;  // a device path or tcp://host:port
+  }
+  if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return true;
+  return t.size() <= 3 && std::stoi(t) >= 1 && std::stoi(t) <= 256;
+}
+
 }  // namespace
 
 CliLink::CliLink(CliContext& ctx, TIniRecord* settings, const std::string& programDir)
     : dialogs_(ctx.assumeYes ? 1 : 0),
       view_(stderr, TakeVerbose(ctx)),
       host_{SystemClock::Instance(), pump_, dialogs_, view_} {
-  port_ = TakeOption(ctx.args, "--port");
-  const std::string timeout = TakeOption(ctx.args, "--timeout");
+  bool noPort = false, noTimeout = false;
+  port_ = TakeValue(ctx.args, "--port", &noPort).value_or("");
+  const std::string timeout = TakeValue(ctx.args, "--timeout", &noTimeout).value_or("");
   std::optional<int> ticks;
-  if (port_.empty() && !settings)
+  if ((port_.empty() && !settings) || noPort)
     optionError_ = "--port P is required (COM number, device path or tcp://host:port)";
+  if (!port_.empty() && !IsUsablePortText(port_))
+    optionError_ = "COM numbers are 1 to 256 (" + port_ + ")";
+  if (noTimeout) optionError_ = "--timeout needs a number of ticks of 55 ms";
   if (!timeout.empty()) {
     long long t = 0;
     if (!TryStrToInt(timeout, t) || t < 1 || t > 1000) {

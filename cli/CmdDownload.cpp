@@ -7,6 +7,7 @@
 
 #include "cli/CliLink.h"
 #include "common/Numbers.h"
+#include "common/serial/PortNames.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/session/ProgramStart.h"
 #include "main/shell/ProgramDir.h"
@@ -38,18 +39,20 @@ int Fail(const std::string& text) {
 int Download(CliContext& ctx) {
   const auto started = std::chrono::steady_clock::now();
   // The command line is checked before anything is written.
+  bool missing = false;
   std::optional<int> depth;
-  const std::string depthText = TakeOption(ctx.args, "--depth");
-  if (!depthText.empty()) {
+  const std::optional<std::string> depthText = TakeValue(ctx.args, "--depth", &missing);
+  if (missing) return Fail("--depth needs a number of days (1 to 60)");
+  if (depthText) {
     long long d = 0;
-    if (!TryStrToInt(depthText, d) || d < 1 || d > 60) return Fail("--depth takes 1 to 60 days");
+    if (!TryStrToInt(*depthText, d) || d < 1 || d > 60) return Fail("--depth takes 1 to 60 days");
     depth = static_cast<int>(d);
   }
   std::optional<std::array<bool, 12>> kinds;
-  const std::string kindsText = TakeOption(ctx.args, "--kinds");
-  if (!kindsText.empty()) {
+  const std::optional<std::string> kindsText = TakeValue(ctx.args, "--kinds", &missing);
+  if (kindsText || missing) {
     kinds.emplace();
-    if (!ParseKinds(kindsText, *kinds)) {
+    if (missing || !ParseKinds(*kindsText, *kinds)) {
       return Fail(
           "--kinds takes a list like m1,d1,h1,m2 (m/d/h = monthly/daily/hourly, channel 1-4)");
     }
@@ -68,6 +71,12 @@ int Download(CliContext& ctx) {
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
 
   DeviceSession& session = cl.Session();
+  if (session.PortSettings().PortName.empty()) {
+    // The port comes from the settings record: say which one it is.
+    const DirectPortSettings s = session.PortSettings();
+    std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
+                 ResolveComPort(s.ComPortNo, s.ProgramDir).c_str());
+  }
   DownloadOptions options = session.OptionsFromSettings();
   if (depth) options.depth = *depth;
   if (kinds) options.kinds = *kinds;

@@ -11,21 +11,33 @@ std::map<std::string, CommandInfo>& Commands() {
   return commands;
 }
 
-std::string TakeOption(std::vector<std::string>& args, const std::string& name,
-                       const std::string& fallback) {
+std::optional<std::string> TakeValue(std::vector<std::string>& args, const std::string& name,
+                                     bool* missing) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == name && i + 1 < args.size()) {
+    const auto at = args.begin() + static_cast<long>(i);
+    if (args[i] == name) {
+      if (i + 1 == args.size()) {
+        args.erase(at);
+        if (missing) *missing = true;
+        return std::nullopt;
+      }
       std::string v = args[i + 1];
-      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      args.erase(at, at + 2);
       return v;
     }
     if (args[i].rfind(name + "=", 0) == 0) {
       std::string v = args[i].substr(name.size() + 1);
-      args.erase(args.begin() + static_cast<long>(i));
+      args.erase(at);
       return v;
     }
   }
-  return fallback;
+  return std::nullopt;
+}
+
+std::string TakeOption(std::vector<std::string>& args, const std::string& name,
+                       const std::string& fallback) {
+  const std::optional<std::string> v = TakeValue(args, name);
+  return v && !v->empty() ? *v : fallback;
 }
 
 bool TakeFlag(std::vector<std::string>& args, const std::string& name) {

@@ -2,6 +2,7 @@
 // registry, no template folder in the program directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -22,13 +23,20 @@ TEST(CliDownloadOptions, ARefusedCommandLeavesAnEmptyDirectoryEmpty) {
       {{"--kinds", "zz"}, "--kinds takes a list"},
       {{"--timeout", "0"}, "--timeout takes 1 to 1000"},
       {{"--bogus"}, "unexpected argument --bogus"},
+      {{"--kinds", ""}, "--kinds takes a list"},
+      {{"--depth"}, "--depth needs a number of days"},
+      {{"--port", "COM0"}, "COM numbers are 1 to 256"},
+      {{"--port", "com999"}, "COM numbers are 1 to 256"},
+      {{"--port"}, "--port P is required"},
   };
   for (const Case& c : cases) {
     const fs::path home =
         fs::temp_directory_path() / ("vorn_cli_refused_" + std::to_string(std::random_device{}()));
     fs::create_directories(home);
-    std::vector<std::string> argv = {VORN2CTL_PATH, "--home", home.string(),
-                                     "download",    "--port", (home / "nothing").string()};
+    std::vector<std::string> argv = {VORN2CTL_PATH, "--home", home.string(), "download"};
+    if (std::find(c.args.begin(), c.args.end(), "--port") == c.args.end()) {
+      argv.insert(argv.end(), {"--port", (home / "nothing").string()});
+    }
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     std::string out, err;
     EXPECT_EQ(RunProgram(argv, &out, &err), 2) << c.says;

@@ -1,5 +1,6 @@
 #include "main/session/ProgramStart.h"
 
+#include "common/Log.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/shell/PrepareProgramDirectory.h"
 #include "main/shell/ProgramDir.h"
@@ -28,6 +29,9 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
     }
   }
 
+  for (const std::string& moved : ini.RelocateDirectories(programDir)) {
+    VORN_LOG("settings", "directory of a copied program directory: " + moved);
+  }
   if (!ini.FillEmptyDirectories(programDir)) {
     out.messages.push_back("Путь каталога программы не помещается в файл настроек: " + programDir);
   }

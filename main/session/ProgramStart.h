@@ -1,8 +1,9 @@
 #pragma once
 // Start-up of the program directory as the program and the console tool
 // both need it: the folder layout, the settings record (created with its
-// defaults on first start), empty directory entries filled in, the table
-// templates and the empty registry an installer would leave.
+// defaults on first start), the directories of a record copied from another
+// program directory taken under this one, empty directory entries filled
+// in, the table templates and the empty registry an installer would leave.
 #include <string>
 #include <vector>
 

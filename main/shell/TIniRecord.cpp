@@ -142,6 +142,26 @@ bool TIniRecord::FillEmptyDirectories(std::string_view progDir) {
   return ok;
 }
 
+std::vector<std::string> TIniRecord::RelocateDirectories(std::string_view progDir) {
+  std::vector<std::string> changed;
+  const std::string recorded = ProgDir();
+  const std::string current = DefaultProgDir(progDir);
+  if (recorded.empty() || recorded == current || recorded.back() != '/') return changed;
+  // ProgDir last: the others are compared with its recorded value.
+  const std::pair<std::string (TIniRecord::*)() const, bool (TIniRecord::*)(std::string_view)>
+      fields[] = {{&TIniRecord::DataDir, &TIniRecord::SetDataDir},
+                  {&TIniRecord::DevDir, &TIniRecord::SetDevDir},
+                  {&TIniRecord::ReportDir, &TIniRecord::SetReportDir},
+                  {&TIniRecord::ProgDir, &TIniRecord::SetProgDir}};
+  for (const auto& [get, set] : fields) {
+    const std::string dir = (this->*get)();
+    if (dir.compare(0, recorded.size(), recorded) != 0) continue;
+    const std::string moved = current + dir.substr(recorded.size());
+    if ((this->*set)(moved)) changed.push_back(dir + " -> " + moved);
+  }
+  return changed;
+}
+
 IniResult TIniRecord::Load(const std::string& path) {
   Fd f;
   f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

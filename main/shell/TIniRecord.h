@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -130,6 +131,13 @@ class TIniRecord {
   // Empty directory entries get their defaults, the others stay as stored;
   // false when a default did not fit.
   bool FillEmptyDirectories(std::string_view progDir);
+  // A record copied or moved with its program directory still names the
+  // old one: every directory that lay under the recorded program directory
+  // (ProgDir) is taken under `progDir` instead, so a copy never writes into
+  // the original; directories elsewhere (a network share) stay. Returns the
+  // entries changed as "old -> new"; a new path that does not fit leaves its
+  // entry as it was.
+  std::vector<std::string> RelocateDirectories(std::string_view progDir);
 
   // Reads up to kSize bytes; a shorter file leaves the rest zero, a longer
   // one is read up to kSize. On failure the record is left as it was.

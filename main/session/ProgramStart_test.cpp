@@ -1,0 +1,152 @@
+// Start-up of a program directory: first start, and a directory copied from
+// another one, whose settings record still names the original.
+#include "main/session/ProgramStart.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "main/session/DeviceSession.h"
+#include "main/shell/ProgramDir.h"
+#include "sim/Scenario.h"
+#include "sim/SimLine.h"
+#include "testing/FakeClock.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/RecordingTransferView.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path =
+      fs::temp_directory_path() / ("vorn_start_" + std::to_string(std::random_device{}()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+TEST(ProgramStart, FirstStartCreatesTheRecordTemplatesAndRegistry) {
+  TempDir tmp;
+  const std::string home = (tmp.path / "Vorn2a").string();
+  TIniRecord ini;
+  const ProgramStart start = StartProgram(home, ini);
+  EXPECT_TRUE(start.ok());
+  EXPECT_TRUE(start.messages.empty());
+  EXPECT_EQ(fs::file_size(ProgramDir::IniPath(home)), TIniRecord::kSize);
+  EXPECT_EQ(ini.DataDir(), home + "/Data/");
+  EXPECT_EQ(ini.ProgDir(), home + "/");
+  EXPECT_TRUE(fs::exists(fs::path(ini.DevDir()) / "Vorn2dev.dbf"));
+  EXPECT_TRUE(fs::is_directory(fs::path(home) / "sourse"));
+}
+
+TEST(ProgramStart, ACopiedRecordTakesItsDirectoriesUnderTheDirectoryInUse) {
+  struct Case {
+    const char* what;
+    std::string recordedProg, data, dev, report;
+    std::string wantData, wantDev, wantReport;  // "@" stands for the new directory
+  } cases[] = {
+      {"all under the old one", "/old/prog/", "/old/prog/Data/", "/old/prog/Data/Dev/",
+       "/old/prog/Report/", "@/Data/", "@/Data/Dev/", "@/Report/"},
+      {"tables on a share", "/old/prog/", "/mnt/share/Data/", "/mnt/share/Data/Dev/",
+       "/old/prog/Report/", "/mnt/share/Data/", "/mnt/share/Data/Dev/", "@/Report/"},
+      {"a sibling with the same start", "/old/prog/", "/old/program2/Data/", "/old/prog/Data/Dev/",
+       "/old/prog/Out/", "/old/program2/Data/", "@/Data/Dev/", "@/Out/"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string home = (tmp.path / "copy").string();
+    TIniRecord old;
+    old.SetOtherDefaults();
+    ASSERT_TRUE(old.SetProgDir(c.recordedProg));
+    ASSERT_TRUE(old.SetDataDir(c.data));
+    ASSERT_TRUE(old.SetDevDir(c.dev));
+    ASSERT_TRUE(old.SetReportDir(c.report));
+    fs::create_directories(home);
+    ASSERT_TRUE(old.Save(ProgramDir::IniPath(home)).ok());
+
+    auto at = [&](const std::string& s) { return s[0] == '@' ? home + s.substr(1) : s; };
+    TIniRecord ini;
+    StartProgram(home, ini);
+    EXPECT_EQ(ini.ProgDir(), home + "/") << c.what;
+    EXPECT_EQ(ini.DataDir(), at(c.wantData)) << c.what;
+    EXPECT_EQ(ini.DevDir(), at(c.wantDev)) << c.what;
+    EXPECT_EQ(ini.ReportDir(), at(c.wantReport)) << c.what;
+  }
+}
+
+TEST(ProgramStart, TheRecordOfTheDirectoryInUseStaysAsItIs) {
+  TempDir tmp;
+  const std::string home = (tmp.path / "p").string();
+  TIniRecord first;
+  StartProgram(home, first);
+  ASSERT_TRUE(first.SetDataDir("/mnt/share/Data/"));
+  ASSERT_TRUE(first.Save(ProgramDir::IniPath(home)).ok());
+  TIniRecord again;
+  StartProgram(home, again);
+  EXPECT_EQ(again.DataDir(), "/mnt/share/Data/");
+  EXPECT_EQ(again.DevDir(), home + "/Data/Dev/");
+}
+
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    out[fs::relative(e.path(), dir).string()] = s.str();
+  }
+  return out;
+}
+
+// A download into a copy of a program directory leaves every file of the
+// original as it was.
+TEST(ProgramStart, ADownloadIntoACopyLeavesTheOriginalUntouched) {
+  TempDir tmp;
+  const fs::path original = tmp.path / "A";
+  const fs::path copy = tmp.path / "B";
+  sim::ScenarioConfig cfg;
+  cfg.serial = "4321";
+  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
+  FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
+  sim::SimLine line{clock, *sim::Scenario::Make(cfg)};
+  RecordingDialogs dialogs;
+  RecordingTransferView view;
+  NullEventPump pump;
+  Host host{clock, pump, dialogs, view};
+  auto download = [&](const fs::path& home) {
+    TIniRecord ini;
+    LinkFields fields;
+    CurrentDevice current;
+    EXPECT_TRUE(StartProgram(home.string(), ini).ok());
+    DeviceSession session(host, ini, fields, current, home.string());
+    DirectPortSettings s;
+    s.OpenTransport = [&](std::string*) { return line.Open(); };
+    session.Link().SetPortSettings(s);
+    DownloadOptions o = session.OptionsFromSettings();
+    o.depth = 2;
+    RegisterRequest request;
+    EXPECT_EQ(session.Download(o, request).serial, "4321");
+    EXPECT_TRUE(ini.Save(ProgramDir::IniPath(home.string())).ok());
+  };
+  download(original);
+  fs::copy(original, copy, fs::copy_options::recursive);
+  const auto before = Contents(original);
+  download(copy);
+  EXPECT_EQ(Contents(original), before);
+  TIniRecord saved;
+  ASSERT_TRUE(saved.Load(ProgramDir::IniPath(copy.string())).ok());
+  EXPECT_EQ(saved.DataDir(), copy.string() + "/Data/");
+  EXPECT_TRUE(fs::exists(copy / "Data" / "V2_4321"));
+}
+
+}  // namespace
+}  // namespace vorn
