@@ -69,7 +69,7 @@ function(vorn_gui_library name)
     get_filename_component(tname ${t} NAME_WE)
     add_executable(${tname} ${t})
     set_target_properties(${tname} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${tname} PRIVATE ${name} vorn_testing Qt6::Test)
+    target_link_libraries(${tname} PRIVATE ${name} vorn_sim vorn_testing Qt6::Test)
     target_compile_definitions(${tname} PRIVATE
       VORN_SOURCE_DIR="${VORN_ROOT}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${tname} COMMAND ${tname})

@@ -1,5 +1,6 @@
 #include "sim/DeviceProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "main/link/DeviceCrc.h"
@@ -39,8 +40,8 @@ void DeviceProtocol::Feed(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& re
   if (window_[0] == 'S' && window_[1] == 'Y' && window_[2] == 'S') {
     window_[2] = 0;
     ResetFrame();
-    ++handshakesSeen_;
-    if (handshakesSeen_ <= faults_.silentHandshakes) {
+    if (faults_.silentHandshakes > 0) {
+      --faults_.silentHandshakes;
       ++counters_.silentHandshakes;
       state_ = State::Idle;
       return;
@@ -53,6 +54,7 @@ void DeviceProtocol::Feed(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& re
     case State::AwaitBudget:
       // The host may accept k + 1 requests after a budget of k.
       requestsLeft_ = byte + 1;
+      if (keepLog_) log_.budgets.push_back(byte);
       state_ = State::Idle;
       return;
     case State::Idle:
@@ -69,7 +71,9 @@ void DeviceProtocol::Feed(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& re
 void DeviceProtocol::IdleByte(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply) {
   if (byte == 'n') {
     const auto record = device_.NextCurrentValues(monoMs);
-    reply.insert(reply.end(), record.begin(), record.end());
+    std::vector<uint8_t> full(record.begin(), record.end());
+    if (faults_.valuesMark >= 0) full[0] = static_cast<uint8_t>(faults_.valuesMark);
+    Answer(full, reply);
     ++counters_.currentValues;
     lastRequest_ = "current values";
     return;
@@ -125,6 +129,7 @@ void DeviceProtocol::FrameByte(uint8_t byte, int64_t monoMs, std::vector<uint8_t
   }
   const size_t expected = ExpectedLength();
   if (expected != 0 && frame_.size() == expected) {
+    if (keepLog_) log_.frames.push_back(frame_);
     Execute(monoMs, reply);
     ResetFrame();
   }
@@ -140,13 +145,34 @@ size_t DeviceProtocol::ExpectedLength() const {
 void DeviceProtocol::AppendChecked(const uint8_t* data, int count, std::vector<uint8_t>& reply) {
   uint16_t crc = DeviceCrcOf(data, static_cast<size_t>(count));
   ++checkedReplies_;
-  if (faults_.corruptCrcEvery > 0 && checkedReplies_ % faults_.corruptCrcEvery == 0) {
+  bool spoil = faults_.corruptCrcEvery > 0 && checkedReplies_ % faults_.corruptCrcEvery == 0;
+  if (faults_.corruptCrcFirst > 0) {
+    --faults_.corruptCrcFirst;
+    spoil = true;
+  }
+  if (spoil) {
     crc ^= 0x5AA5;
     ++counters_.corruptedReplies;
   }
-  reply.insert(reply.end(), data, data + count);
-  reply.push_back(static_cast<uint8_t>(crc & 0xFF));
-  reply.push_back(static_cast<uint8_t>(crc >> 8));
+  std::vector<uint8_t> full(data, data + count);
+  full.push_back(static_cast<uint8_t>(crc & 0xFF));
+  full.push_back(static_cast<uint8_t>(crc >> 8));
+  Answer(full, reply);
+}
+
+void DeviceProtocol::Answer(const std::vector<uint8_t>& full, std::vector<uint8_t>& reply) {
+  if (faults_.silentReplies > 0) {
+    --faults_.silentReplies;
+    ++counters_.silentReplies;
+    return;
+  }
+  size_t count = full.size();
+  if (faults_.cutReplies > 0) {
+    --faults_.cutReplies;
+    ++counters_.cutReplies;
+    count = std::min(count, static_cast<size_t>(std::max(faults_.cutAfter, 0)));
+  }
+  reply.insert(reply.end(), full.begin(), full.begin() + static_cast<long>(count));
 }
 
 void DeviceProtocol::Execute(int64_t monoMs, std::vector<uint8_t>& reply) {
@@ -170,6 +196,7 @@ void DeviceProtocol::Execute(int64_t monoMs, std::vector<uint8_t>& reply) {
     const int count = CountOf(frame_[5]);
     uint8_t data[256];
     device_.ReadFlash(sector, address, count, monoMs, data);
+    if (faults_.zeroFlash) std::fill(data, data + count, 0);
     AppendChecked(data, count, reply);
     ++counters_.flashReads;
     std::snprintf(text, sizeof text, "flash read %d bytes, sector %d, address 0x%04X", count,
@@ -183,7 +210,13 @@ void DeviceProtocol::Execute(int64_t monoMs, std::vector<uint8_t>& reply) {
       ok = device_.WriteClock(address, frame_.data() + 4, count, monoMs);
       ++counters_.clockWrites;
     }
-    reply.push_back(ok ? 'K' : 'N');
+    if (faults_.silentWrites) {
+      ++counters_.silentReplies;
+    } else if (faults_.writeReply >= 0) {
+      reply.push_back(static_cast<uint8_t>(faults_.writeReply));
+    } else {
+      reply.push_back(ok ? 'K' : 'N');
+    }
     std::snprintf(text, sizeof text, "write %d bytes to area '%c' at %d: %s", count, area, address,
                   ok ? "accepted" : "refused");
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "main/link/DeviceCrc.h"
@@ -196,6 +197,120 @@ TEST(DeviceProtocol, FaultsSpoilChecksumsAndSwallowHandshakes) {
   EXPECT_TRUE(ChecksumOk(w.Send(req), 32));
   EXPECT_EQ(w.protocol_.Counters().silentHandshakes, 2);
   EXPECT_EQ(w.protocol_.Counters().corruptedReplies, 1);
+}
+
+TEST(DeviceProtocol, ReplyFaultsSpoilTheFirstRepliesThenWearOff) {
+  const auto flashRead = Paired({0x01, 'F', 0, 0xF0, 0, 32});
+  const std::vector<uint8_t> values = {'n'};
+  struct Case {
+    const char* what;
+    ProtocolFaults faults;
+    std::vector<uint8_t> request;
+    size_t spoiltSize;
+    size_t healthySize;
+  };
+  const Case cases[] = {
+      {"silent read", {.silentReplies = 2}, flashRead, 0, 34},
+      {"silent values", {.silentReplies = 2}, values, 0, 48},
+      {"cut read", {.cutReplies = 2, .cutAfter = 12}, flashRead, 12, 34},
+      {"cut values", {.cutReplies = 2, .cutAfter = 30}, values, 30, 48},
+      {"spoilt checksum", {.corruptCrcFirst = 2}, flashRead, 34, 34},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wire w(c.faults);
+    w.Open();
+    std::vector<uint8_t> healthy(c.healthySize);
+    if (c.request == flashRead) {
+      w.device_.Flash(kT0).Read(0, 0xF000, 32, healthy.data());
+      const uint16_t crc = DeviceCrcOf(healthy.data(), 32);
+      healthy[32] = static_cast<uint8_t>(crc & 0xFF);
+      healthy[33] = static_cast<uint8_t>(crc >> 8);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const auto r = w.Send(c.request);
+      ASSERT_EQ(r.size(), c.spoiltSize);
+      if (c.request == flashRead && c.spoiltSize > 0) {
+        // What does come is the true reply up to the fault.
+        const size_t same = std::min<size_t>(r.size(), 32);
+        EXPECT_TRUE(std::equal(r.begin(), r.begin() + static_cast<long>(same), healthy.begin()));
+        if (r.size() == 34) {
+          EXPECT_FALSE(ChecksumOk(r, 32));
+        }
+      }
+    }
+    const auto r = w.Send(c.request);
+    ASSERT_EQ(r.size(), c.healthySize);
+    if (c.request == flashRead) {
+      EXPECT_EQ(r, healthy);
+    }
+    const ProtocolCounters& n = w.protocol_.Counters();
+    EXPECT_EQ(n.silentReplies + n.cutReplies + n.corruptedReplies, 2);
+    EXPECT_EQ(n.flashReads + n.currentValues, 3) << "a spoilt request still counts as served";
+  }
+}
+
+TEST(DeviceProtocol, ZeroFlashAndAWrongMarkLastWhileSet) {
+  ProtocolFaults f;
+  f.zeroFlash = true;
+  f.valuesMark = 0x00;
+  Wire w(f);
+  w.Open();
+  for (int i = 0; i < 2; ++i) {
+    // Zeros carry the checksum 0, so the reply is a well-formed one.
+    EXPECT_EQ(w.Send(Paired({0x01, 'F', 0, 0xF0, 0, 32})), std::vector<uint8_t>(34, 0));
+    const auto r = w.Send("n");
+    ASSERT_EQ(r.size(), 48u);
+    EXPECT_EQ(r[0], 0x00);
+    EXPECT_EQ((r[4] >> 4) & 3, i) << "the rest of the record is the device's own";
+  }
+  // The clock is left alone.
+  EXPECT_TRUE(ChecksumOk(w.Send(Paired({0x01, 'R', 0, 10})), 10));
+}
+
+TEST(DeviceProtocol, WriteFaultsChangeOnlyTheAnswer) {
+  const auto write = Paired({0x02, 'R', 0, 10, 0x09, 0, 0x05, 0, 0x14, 0, 0, 0x07, 0x03, 0x09});
+  struct Case {
+    int writeReply;
+    bool silent;
+    std::vector<uint8_t> answer;
+  };
+  const Case cases[] = {{-1, false, {'K'}}, {'X', false, {'X'}}, {-1, true, {}}};
+  for (const Case& c : cases) {
+    ProtocolFaults f;
+    f.writeReply = c.writeReply;
+    f.silentWrites = c.silent;
+    Wire w(f);
+    w.Open();
+    EXPECT_EQ(w.Send(write), c.answer) << c.writeReply << " " << c.silent;
+    // The clock was set all the same: 07.03.2009.
+    const auto r = w.Send(Paired({0x01, 'R', 0, 10}));
+    ASSERT_TRUE(ChecksumOk(r, 10));
+    EXPECT_EQ(r[9], 0x09);
+    EXPECT_EQ(r[8], 0x03);
+    EXPECT_EQ(w.protocol_.Counters().clockWrites, 1);
+  }
+}
+
+TEST(DeviceProtocol, LogKeepsBudgetsAndFramesOnlyWhenAsked) {
+  const auto read = Paired({0x01, 'R', 0, 10});
+  Wire quiet;
+  quiet.Open(7);
+  quiet.Send(read);
+  EXPECT_TRUE(quiet.protocol_.Log().budgets.empty());
+  EXPECT_TRUE(quiet.protocol_.Log().frames.empty());
+
+  Wire w;
+  w.protocol_.KeepLog(true);
+  // A frame outside a session is logged too: the host did send it.
+  w.Send(read);
+  w.Open(7);
+  w.Send(Paired({0x01, 'F', 0x34, 0x12, 1, 16}));
+  w.Open(249);
+  const std::vector<std::vector<uint8_t>> frames = {{0x01, 'R', 0, 10},
+                                                    {0x01, 'F', 0x34, 0x12, 1, 16}};
+  EXPECT_EQ(w.protocol_.Log().frames, frames);
+  EXPECT_EQ(w.protocol_.Log().budgets, (std::vector<uint8_t>{7, 249}));
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ class SimTransport final : public ByteTransport {
 };
 
 SimLine::SimLine(Clock& clock, const Scenario& scenario, ProtocolFaults faults)
-    : clock_(clock), device_(scenario, clock.MonotonicMs()), protocol_(device_, faults) {}
+    : clock_(clock), device_(scenario, clock.MonotonicMs()), protocol_(device_, faults) {
+  protocol_.KeepLog(true);
+}
 
 std::unique_ptr<ByteTransport> SimLine::Open() { return std::make_unique<SimTransport>(*this); }
 
@@ -65,12 +67,14 @@ void SimLine::HostWrote(uint8_t byte) {
   if (Unplugged) return;
   std::vector<uint8_t> reply;
   protocol_.Feed(byte, clock_.MonotonicMs(), reply);
+  if (reply.empty()) return;
   // Ten bits a byte on the wire, after whatever the device is still sending.
   const int64_t byteUs = 10'000'000 / std::max(Baud, 1);
-  int64_t at = std::max(lineFreeUs_, NowUs());
-  for (uint8_t b : reply) {
+  int64_t at = std::max(lineFreeUs_, NowUs() + ReplyDelayMs * 1000);
+  for (size_t i = 0; i < reply.size(); ++i) {
+    if (i > 0) at += ByteGapMs * 1000;
     at += byteUs;
-    pending_.push_back({at, b});
+    pending_.push_back({at, reply[i]});
   }
   lineFreeUs_ = at;
 }

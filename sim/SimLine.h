@@ -24,12 +24,19 @@ class SimLine {
   std::unique_ptr<ByteTransport> Open();
 
   SimDevice& Device() { return device_; }
+  // The device's counters, and its log of the budgets and frames the host sent.
   const DeviceProtocol& Protocol() const { return protocol_; }
+  // The device's faults, to change between requests.
+  ProtocolFaults& Faults() { return protocol_.Faults(); }
   // Every byte the host has written, in order.
   const std::vector<uint8_t>& HostBytes() const { return written_; }
   // The device stays silent (a cable pulled out) while set.
   bool Unplugged = false;
   int Baud = 9600;
+  // A device slow to answer: a reply starts ReplyDelayMs after its request,
+  // and its bytes leave ByteGapMs apart on top of the line speed.
+  int64_t ReplyDelayMs = 0;
+  int64_t ByteGapMs = 0;
 
  private:
   friend class SimTransport;

@@ -47,7 +47,16 @@ std::string SimOptions::Usage() {
          "  --slow-ms N           answer every request N ms late\n"
          "  --drop-every K        lose every K-th byte the device sends\n"
          "  --corrupt-crc-every K spoil the checksum of every K-th clock or flash reply\n"
+         "  --corrupt-crc-first K spoil the checksums of the first K clock or flash replies\n"
          "  --silent-handshakes K stay silent for the first K handshakes\n"
+         "  --silent-replies K    leave the first K clock, flash or current-values requests\n"
+         "                        unanswered\n"
+         "  --cut-replies K       stop the first K of those replies after --cut-after bytes\n"
+         "  --cut-after N         bytes a cut reply keeps (default 10)\n"
+         "  --zero-flash          flash reads back as zeros\n"
+         "  --write-reply C       answer clock writes with the character C instead of K\n"
+         "  --silent-writes       carry out clock writes but never answer them\n"
+         "  --values-mark N       first byte N (0..255) of current values instead of 201\n"
          "  --verbose             trace every request on stderr\n"
          "  --help                this text\n"
          "\n"
@@ -68,6 +77,14 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     }
     if (a == "--verbose") {
       o.line.verbose = true;
+      continue;
+    }
+    if (a == "--zero-flash") {
+      o.faults.zeroFlash = true;
+      continue;
+    }
+    if (a == "--silent-writes") {
+      o.faults.silentWrites = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -125,9 +142,30 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     } else if (a == "--corrupt-crc-every") {
       if (!number(1, 100000000)) return std::nullopt;
       o.faults.corruptCrcEvery = static_cast<int>(n);
+    } else if (a == "--corrupt-crc-first") {
+      if (!number(0, 100000000)) return std::nullopt;
+      o.faults.corruptCrcFirst = static_cast<int>(n);
     } else if (a == "--silent-handshakes") {
       if (!number(0, 100000000)) return std::nullopt;
       o.faults.silentHandshakes = static_cast<int>(n);
+    } else if (a == "--silent-replies") {
+      if (!number(0, 100000000)) return std::nullopt;
+      o.faults.silentReplies = static_cast<int>(n);
+    } else if (a == "--cut-replies") {
+      if (!number(0, 100000000)) return std::nullopt;
+      o.faults.cutReplies = static_cast<int>(n);
+    } else if (a == "--cut-after") {
+      if (!number(0, 257)) return std::nullopt;
+      o.faults.cutAfter = static_cast<int>(n);
+    } else if (a == "--write-reply") {
+      if (v.size() != 1) {
+        *error = "--write-reply needs one character, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.faults.writeReply = static_cast<uint8_t>(v[0]);
+    } else if (a == "--values-mark") {
+      if (!number(0, 255)) return std::nullopt;
+      o.faults.valuesMark = static_cast<int>(n);
     } else {
       *error = "unknown option " + a;
       return std::nullopt;

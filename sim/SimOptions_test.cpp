@@ -27,6 +27,20 @@ TEST(SimOptions, AcceptsTheDocumentedOptions) {
                                     "7",
                                     "--silent-handshakes",
                                     "2",
+                                    "--corrupt-crc-first",
+                                    "3",
+                                    "--silent-replies",
+                                    "4",
+                                    "--cut-replies",
+                                    "5",
+                                    "--cut-after",
+                                    "12",
+                                    "--zero-flash",
+                                    "--write-reply",
+                                    "X",
+                                    "--silent-writes",
+                                    "--values-mark",
+                                    "0",
                                     "--slow-ms",
                                     "300",
                                     "--seed",
@@ -47,6 +61,14 @@ TEST(SimOptions, AcceptsTheDocumentedOptions) {
   EXPECT_TRUE(o->line.verbose);
   EXPECT_EQ(o->faults.corruptCrcEvery, 7);
   EXPECT_EQ(o->faults.silentHandshakes, 2);
+  EXPECT_EQ(o->faults.corruptCrcFirst, 3);
+  EXPECT_EQ(o->faults.silentReplies, 4);
+  EXPECT_EQ(o->faults.cutReplies, 5);
+  EXPECT_EQ(o->faults.cutAfter, 12);
+  EXPECT_TRUE(o->faults.zeroFlash);
+  EXPECT_EQ(o->faults.writeReply, 'X');
+  EXPECT_TRUE(o->faults.silentWrites);
+  EXPECT_EQ(o->faults.valuesMark, 0);
 
   const auto tcp = SimOptions::Parse({"--tcp", "0"}, &error);
   ASSERT_TRUE(tcp) << error;
@@ -72,6 +94,8 @@ TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
       {{"--pty", "/tmp/a", "--start", "31.02.2025"}, "--start needs"},
       {{"--pty", "/tmp/a", "--baud", "fast"}, "--baud needs a number"},
       {{"--pty", "/tmp/a", "--drop-every", "0"}, "--drop-every needs a number"},
+      {{"--pty", "/tmp/a", "--write-reply", "KK"}, "--write-reply needs one character"},
+      {{"--pty", "/tmp/a", "--values-mark", "256"}, "--values-mark needs a number"},
       {{"--pty", "/tmp/a", "--frobnicate", "1"}, "unknown option"},
       {{"--pty", "/tmp/a", "--clock", "15.03.1999 12:00:00"}, "2001 to 2099"},
   };
@@ -84,10 +108,30 @@ TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
 
 TEST(SimOptions, HelpNamesEveryOptionAndScenario) {
   const std::string usage = SimOptions::Usage();
-  for (const char* word :
-       {"--pty", "--tcp", "--scenario", "--serial", "--contract-hour", "--start", "--clock",
-        "--baud", "--drop-every", "--corrupt-crc-every", "--silent-handshakes", "--slow-ms",
-        "--help", "gas", "heat", "propane"}) {
+  for (const char* word : {"--pty",
+                           "--tcp",
+                           "--scenario",
+                           "--serial",
+                           "--contract-hour",
+                           "--start",
+                           "--clock",
+                           "--baud",
+                           "--drop-every",
+                           "--corrupt-crc-every",
+                           "--corrupt-crc-first",
+                           "--silent-handshakes",
+                           "--silent-replies",
+                           "--cut-replies",
+                           "--cut-after",
+                           "--zero-flash",
+                           "--write-reply",
+                           "--silent-writes",
+                           "--values-mark",
+                           "--slow-ms",
+                           "--help",
+                           "gas",
+                           "heat",
+                           "propane"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -16,9 +16,9 @@
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm9.h"
 #include "main/session/DeviceSession.h"
+#include "sim/Scenario.h"
+#include "sim/SimLine.h"
 #include "testing/FakeClock.h"
-#include "testing/FakeSerialLine.h"
-#include "testing/FakeVornDevice.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
 #include "testing/TestRegistry.h"
@@ -28,12 +28,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+sim::Scenario Gas() {
+  sim::ScenarioConfig cfg;
+  cfg.name = "gas";
+  cfg.serial = "12345";
+  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
+  return *sim::Scenario::Make(cfg);
+}
+
 // A program directory with a registry of two devices, the settings record
-// at its defaults and a cable link on a scripted line.
+// at its defaults and a cable link to a simulated device.
 struct World {
   TestRegistry reg;
   FakeClock clock{EncodeDate(2024, 5, 6) + EncodeTime(10, 20, 30)};
-  FakeSerialLine line{clock};
+  sim::SimLine line{clock, Gas()};
+  int opens = 0;  // ports opened on the line
   RecordingTransferView view;
   RecordingDialogs dialogs;
   CallbackEventPump pump;
@@ -49,7 +58,10 @@ struct World {
     ini.SetDirectoryDefaults(reg.home.string());
     ini.SetOtherDefaults();
     DirectPortSettings s;
-    s.OpenTransport = [this](std::string*) { return line.Open(); };
+    s.OpenTransport = [this](std::string*) {
+      ++opens;
+      return line.Open();
+    };
     link.SetPortSettings(s);
     ready = reg.ok &&
             reg.Add({"1", "0012345", "Ворн-2", "Горгаз", "Котельная", "", "", "", "8-800-1"}) &&
@@ -184,11 +196,11 @@ class TForm7Test : public QObject {
     QCOMPARE(w.ini.LinkType(), uint8_t{2});
     QVERIFY(w.ini.ModemLink());
     QVERIFY(w.link.PortSettings().Modem());
-    const int opens = w.line.OpenCount();
+    const int opens = w.opens;
     // Applying again with nothing chosen leaves the link alone.
     f.show();
     Click(f.ApplyButton());
-    QCOMPARE(w.line.OpenCount(), opens);
+    QCOMPARE(w.opens, opens);
   }
 
   void leavingTheCableForRS485ClosesIt() {
@@ -404,26 +416,23 @@ class TForm7Test : public QObject {
   void linkTests() {
     World w;
     QVERIFY(w.ready);
-    FakeVornDevice device(w.line);
     TForm7 f(w.session);
     f.show();
     Click(f.Test1Button());
     QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
              QString("Номер прибора по SYS 0012345"));
 
-    device.AnswerValues = true;
-    device.ValuesMark = 0x00;
+    w.line.Faults().valuesMark = 0x00;
     w.link.FreePort();
     Click(f.Test2Button());
     QVERIFY(f.Test2Button()->text().endsWith(" Принял некоректные данные"));
     QCOMPARE(w.dialogs.calls.size(), size_t{1});
 
-    device.ValuesMark = 0xC9;
-    device.ValueRequests = 0;
+    w.line.Faults().valuesMark = -1;
     w.link.FreePort();
     Click(f.Test2Button());
     QCOMPARE(f.Test2Button()->text(), QString("Тест 2"));
-    // The scripted device does not name a medium.
+    // The simulated device's records name no medium.
     QCOMPARE(QString::fromStdString(w.dialogs.Last().text), QString("Нет связи с прибором"));
     QVERIFY(f.Pages()->isEnabled());
   }
@@ -436,7 +445,6 @@ class TForm7Test : public QObject {
     for (const Case& c : {Case{2, false}, Case{1, true}}) {
       World w;
       QVERIFY(w.ready);
-      FakeVornDevice device(w.line);
       TForm7 f(w.session);
       f.show();
       w.dialogs.Script({c.answer});
@@ -446,8 +454,13 @@ class TForm7Test : public QObject {
       QCOMPARE(QString::fromStdString(ask.caption), QString("Запись системного времени в прибор"));
       QCOMPARE(QString::fromStdString(ask.text),
                QString("Вы уверены, что хотите записать в прибор время 06.05.2024 10:20:30"));
-      QCOMPARE(!device.LastWrite.empty(), c.written);
+      QCOMPARE(w.line.Protocol().Counters().clockWrites, c.written ? 1 : 0);
       if (c.written) {
+        // The device runs from the computer's time now.
+        const sim::SimDateTime t = w.line.Device().Now(w.clock.MonotonicMs());
+        QVERIFY(t.date == (sim::SimDate{2024, 5, 6}));
+        QCOMPARE(t.hour, 10);
+        QCOMPARE(t.minute, 20);
         QVERIFY(QString::fromStdString(w.dialogs.Last().text)
                     .startsWith("Процедура записи даты в прибор завершена."));
       }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "common/DateTime.h"
 #include "main/link/DeviceCrc.h"
+#include "sim/Scenario.h"
+#include "sim/SimLine.h"
 #include "testing/FakeClock.h"
-#include "testing/FakeVornDevice.h"
+#include "testing/FakeSerialLine.h"
 #include "testing/RecordingDialogs.h"
 
 namespace vorn {
@@ -68,10 +72,22 @@ std::vector<uint8_t> Paired(const std::vector<uint8_t>& frame) {
   return out;
 }
 
-struct LinkFixture : ::testing::Test {
+// Data a misplaced read could not match by chance.
+bool Varied(const std::vector<uint8_t>& bytes) {
+  return std::set<uint8_t>(bytes.begin(), bytes.end()).size() > 8;
+}
+
+sim::Scenario Gas() {
+  sim::ScenarioConfig cfg;
+  cfg.name = "gas";
+  cfg.serial = "12345";
+  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
+  return *sim::Scenario::Make(cfg);
+}
+
+// The host's side of a link, on a fake clock: what it showed and asked.
+struct HostSide {
   FakeClock clock;
-  FakeSerialLine line{clock};
-  FakeVornDevice device{line};
   ViewRecord view{clock};
   RecordingDialogs dialogs;
   CallbackEventPump pump;
@@ -79,16 +95,63 @@ struct LinkFixture : ::testing::Test {
   LinkFields fields;
   DeviceLink link{host, fields};
 
-  void SetUp() override {
+  void Connect(std::function<std::unique_ptr<ByteTransport>()> open) {
     DirectPortSettings s;
-    s.OpenTransport = [this](std::string*) { return line.Open(); };
+    s.OpenTransport = [open = std::move(open)](std::string*) { return open(); };
     link.SetPortSettings(s);
   }
-  // Link open and in session, wire record cleared.
+};
+
+// ... linked to a simulated gas device.
+struct SimWorld : HostSide {
+  sim::SimLine line{clock, Gas()};
+  bool failOpen = false;  // the port cannot be opened
+  int opens = 0;
+  size_t sentFrom = 0;
+
+  SimWorld() {
+    Connect([this]() -> std::unique_ptr<ByteTransport> {
+      if (failOpen) return nullptr;
+      ++opens;
+      return line.Open();
+    });
+  }
+  sim::ProtocolFaults& Faults() { return line.Faults(); }
+  const sim::ProtocolCounters& Counters() const { return line.Protocol().Counters(); }
+  const sim::RequestLog& Log() const { return line.Protocol().Log(); }
+  int Handshakes() const { return Counters().handshakes + Counters().silentHandshakes; }
+  // What the host wrote since the last ForgetSent().
+  std::vector<uint8_t> Sent() const {
+    const auto& all = line.HostBytes();
+    return {all.begin() + static_cast<long>(sentFrom), all.end()};
+  }
+  void ForgetSent() { sentFrom = line.HostBytes().size(); }
+  // Link open and in session, nothing sent yet.
   void Session() {
     ASSERT_TRUE(link.OpenLink());
     ASSERT_EQ(link.EnterServiceMode(DeviceLink::kBudgetClock), 'S');
-    line.ClearWritten();
+    ForgetSent();
+  }
+  std::vector<uint8_t> Flash(int sector, int address, int count) {
+    std::vector<uint8_t> out(static_cast<size_t>(count));
+    line.Device().ReadFlash(sector, address, count, clock.MonotonicMs(), out.data());
+    return out;
+  }
+  std::vector<uint8_t> ClockRam(int count, int64_t monoMs) {
+    std::vector<uint8_t> out(static_cast<size_t>(count));
+    line.Device().ReadClock(0, count, monoMs, out.data());
+    return out;
+  }
+};
+
+struct LinkFixture : ::testing::Test, SimWorld {};
+
+// ... on a scripted line: for the port itself, and for handshake bytes no
+// simulated device sends.
+struct LineFixture : ::testing::Test, HostSide {
+  FakeSerialLine line{clock};
+  LineFixture() {
+    Connect([this] { return line.Open(); });
   }
 };
 
@@ -104,12 +167,12 @@ TEST(DeviceCrcVectors, KnownValues) {
 
 TEST_F(LinkFixture, SendPairSendsComplementFirst) {
   link.OpenLink();
-  line.ClearWritten();
+  ForgetSent();
   link.SendPair(0x52);
-  EXPECT_EQ(line.Written(), (std::vector<uint8_t>{0xAD, 0x52}));
+  EXPECT_EQ(Sent(), (std::vector<uint8_t>{0xAD, 0x52}));
 }
 
-TEST_F(LinkFixture, OpeningResetsThePortAndAppliesTheTimeout) {
+TEST_F(LineFixture, OpeningResetsThePortAndAppliesTheTimeout) {
   DirectPortSettings s = link.PortSettings();
   s.ResponseTimeout = 30;
   link.SetPortSettings(s);
@@ -130,7 +193,7 @@ TEST_F(LinkFixture, OpeningResetsThePortAndAppliesTheTimeout) {
 }
 
 TEST_F(LinkFixture, PortThatCannotOpenLeavesLinkDown) {
-  line.FailOpen = true;
+  failOpen = true;
   EXPECT_FALSE(link.OpenLink());
   EXPECT_FALSE(fields.Connected);
   ASSERT_NE(link.Port(), nullptr);
@@ -148,43 +211,48 @@ TEST_F(LinkFixture, OpeningKeepsAStopPressedEarlier) {
 
 TEST_F(LinkFixture, HandshakeReadsSerialAndSendsBudget) {
   ASSERT_TRUE(link.OpenLink());
-  line.ClearWritten();
+  ForgetSent();
   EXPECT_EQ(link.EnterServiceMode(250), 'S');
-  EXPECT_EQ(line.Written(), (std::vector<uint8_t>{'S', 'Y', 'S', 250}));
+  EXPECT_EQ(Sent(), (std::vector<uint8_t>{'S', 'Y', 'S', 250}));
   EXPECT_EQ(link.Port()->Serial, "0012345");
   EXPECT_EQ(link.CurrentDeviceNumber, "12345");
   EXPECT_EQ(link.Port()->SessionBudget, 251);
-  EXPECT_EQ(device.Budgets, std::vector<uint8_t>{250});
+  EXPECT_EQ(Log().budgets, std::vector<uint8_t>{250});
+  EXPECT_TRUE(line.Protocol().InSession());
   EXPECT_EQ(view.Text(TransferLabel::SerialLabel).rfind("Номер прибора по SYS 0012345 ", 0), 0u);
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
-TEST_F(LinkFixture, SerialKeepsOnlyDigits) {
-  struct Case {
-    std::string chars, serial, number;
-  };
-  const Case cases[] = {
-      {"0012345", "0012345", "12345"},
-      {"00A12B3", "00123", "123"},
-      {"0000000", "0000000", "0"},
-      {"N\x8F-9876", "9876", "9876"},
-  };
-  for (const Case& c : cases) {
-    device.SerialChars = c.chars;
-    link.CurrentDeviceNumber.clear();
-    link.FreePort();
-    ASSERT_EQ(link.EnterServiceMode(1), 'S') << c.chars;
-    EXPECT_EQ(link.Port()->Serial, c.serial);
-    EXPECT_EQ(link.CurrentDeviceNumber, c.number);
-  }
+// Answers every "SYS" with the given seven serial characters. A simulated
+// device cannot be made to send these: its serial is digits by construction.
+void AnswerHandshakes(FakeSerialLine& line, const std::string& serial) {
+  line.SetResponder([&line, serial, last = std::string()](uint8_t b) mutable {
+    last = (last + static_cast<char>(b)).substr(last.size() >= 2 ? last.size() - 2 : 0);
+    if (last != "SYS") return;
+    std::vector<uint8_t> reply = {'S', 0x82, 0xAE, 0xE0, 0xAD, '-', '2', ' ', 0x00};
+    reply.insert(reply.end(), serial.begin(), serial.end());
+    reply.push_back(0x00);
+    line.Feed(reply, 5);
+  });
 }
 
-TEST_F(LinkFixture, SerialOfLettersOnlySetsNoNumber) {
-  device.SerialChars = "ABCDEFG";
-  link.CurrentDeviceNumber = "777";
-  EXPECT_EQ(link.EnterServiceMode(1), 'S');
-  EXPECT_TRUE(link.Port()->Serial.empty());
-  EXPECT_EQ(link.CurrentDeviceNumber, "777");
+TEST_F(LineFixture, SerialKeepsOnlyDigits) {
+  struct Case {
+    std::string chars, serial, numberBefore, number;
+  };
+  const Case cases[] = {
+      {"0012345", "0012345", "", "12345"}, {"00A12B3", "00123", "", "123"},
+      {"0000000", "0000000", "", "0"},     {"N\x8F-9876", "9876", "", "9876"},
+      {"ABCDEFG", "", "777", "777"},  // no digits: the number stays
+  };
+  for (const Case& c : cases) {
+    AnswerHandshakes(line, c.chars);
+    link.CurrentDeviceNumber = c.numberBefore;
+    link.FreePort();
+    ASSERT_EQ(link.EnterServiceMode(1), 'S') << c.chars;
+    EXPECT_EQ(link.Port()->Serial, c.serial) << c.chars;
+    EXPECT_EQ(link.CurrentDeviceNumber, c.number) << c.chars;
+  }
 }
 
 TEST_F(LinkFixture, ShortcutNeedsBudgetAndAFastSecondSpeed) {
@@ -199,17 +267,17 @@ TEST_F(LinkFixture, ShortcutNeedsBudgetAndAFastSecondSpeed) {
     link.Port()->SessionBudget = c.budget;
     link.Port()->SpeedHistory[0] = 500;
     link.Port()->SpeedHistory[1] = c.secondSpeed;
-    line.ClearWritten();
+    ForgetSent();
     EXPECT_EQ(link.EnterServiceMode(250), 'S');
-    EXPECT_EQ(!line.Written().empty(), c.exchange) << c.budget << " " << c.secondSpeed;
+    EXPECT_EQ(!Sent().empty(), c.exchange) << c.budget << " " << c.secondSpeed;
   }
 }
 
 TEST_F(LinkFixture, RetryAttemptAfterSilentFirstAnswer) {
-  device.SilentSys = 1;
+  Faults().silentHandshakes = 1;
   link.OpenLink();
   EXPECT_EQ(link.EnterServiceMode(250), 'S');
-  EXPECT_EQ(device.SysCount, 2);
+  EXPECT_EQ(Handshakes(), 2);
   EXPECT_EQ(link.CurrentDeviceNumber, "12345");
   EXPECT_EQ(link.RepeatConnectDevice, 0);
   EXPECT_EQ(view.Logged("Плохая связь с прибором. Нет ответа на SYS").size(), 1u);
@@ -218,11 +286,11 @@ TEST_F(LinkFixture, RetryAttemptAfterSilentFirstAnswer) {
   EXPECT_TRUE(view.EverShown(TransferLabel::BufferState, "Очистка буфера"));
   EXPECT_TRUE(view.EverShown(TransferLabel::SpeedText, "Плохая связь с прибором"));
   // The retry reopened the port after its flush ended in a timeout.
-  EXPECT_EQ(line.OpenCount(), 2);
+  EXPECT_EQ(opens, 2);
 }
 
 TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
-  device.SilentSys = 1000;
+  Faults().silentHandshakes = 1000;
   link.OpenLink();
   std::vector<int64_t> pauses;
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -255,7 +323,7 @@ TEST_F(LinkFixture, GivingUpPausesLongerEachTimeThenAsks) {
 }
 
 TEST_F(LinkFixture, YesToTheQuestionGoesOn) {
-  device.SilentSys = 1000;
+  Faults().silentHandshakes = 1000;
   dialogs.answers = {1};
   link.OpenLink();
   link.RepeatConnectDevice = 4;
@@ -267,7 +335,7 @@ TEST_F(LinkFixture, YesToTheQuestionGoesOn) {
 }
 
 TEST_F(LinkFixture, StopDuringRetryPauseSurvives) {
-  device.SilentSys = 1000;
+  Faults().silentHandshakes = 1000;
   link.OpenLink();
   link.RepeatConnectDevice = 3;
   const int64_t t0 = clock.MonotonicMs();
@@ -277,30 +345,40 @@ TEST_F(LinkFixture, StopDuringRetryPauseSurvives) {
   link.EnterServiceMode(250);
   clock.SetOnAdvance({});
   EXPECT_EQ(host.AbortCode, AbortCode(3));
-  EXPECT_EQ(device.SysCount, 2);
+  EXPECT_EQ(Handshakes(), 2);
 }
 
 TEST_F(LinkFixture, ClockReadFramesAndData) {
   Session();
+  // The RAM past the clock registers gets bytes of its own, so a shifted
+  // read shows.
+  std::vector<uint8_t> ram(226);
+  for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>(i * 3 + 1);
+  ASSERT_TRUE(line.Device().WriteClock(14, ram.data(), 226, clock.MonotonicMs()));
+
+  const int64_t asked = clock.MonotonicMs();
   std::vector<uint8_t> dest(240);
   EXPECT_TRUE(link.ReadRTC(dest.data(), 0, 240));
-  EXPECT_EQ(line.Written(), (std::vector<uint8_t>{0xFE, 0x01, 0xAD, 0x52, 0xFF, 0x00, 0x0F, 0xF0}));
-  for (int i = 0; i < 240; ++i) ASSERT_EQ(dest[i], device.Rtc[i]) << i;
+  EXPECT_EQ(Sent(), (std::vector<uint8_t>{0xFE, 0x01, 0xAD, 0x52, 0xFF, 0x00, 0x0F, 0xF0}));
+  EXPECT_EQ(dest, ClockRam(240, asked));
   EXPECT_EQ(view.Logged("RTS OK байт=").back().second, "RTS OK байт=239");
 
-  line.ClearWritten();
+  ForgetSent();
+  const int64_t askedAll = clock.MonotonicMs();
   std::vector<uint8_t> all(256);
   EXPECT_TRUE(link.ReadRTC(all.data(), 0, 0));
-  EXPECT_EQ(line.Written(), Paired({0x01, 0x52, 0x00, 0x00}));
-  EXPECT_EQ(all[255], device.Rtc[255]);
+  EXPECT_EQ(Sent(), Paired({0x01, 0x52, 0x00, 0x00}));
+  EXPECT_EQ(all, ClockRam(256, askedAll));
 }
 
 TEST_F(LinkFixture, FlashReadFramesSectorAndAddress) {
   Session();
   std::vector<uint8_t> dest(234);
   EXPECT_TRUE(link.ReadFLASH(dest.data(), 9, 0x1234, 234));
-  EXPECT_EQ(line.Written(), Paired({0x01, 0x46, 0x34, 0x12, 0x01, 234}));
-  for (int i = 0; i < 234; ++i) ASSERT_EQ(dest[i], FakeVornDevice::FlashByte(1, 0x1234 + i));
+  EXPECT_EQ(Sent(), Paired({0x01, 0x46, 0x34, 0x12, 0x01, 234}));
+  const auto expected = Flash(1, 0x1234, 234);
+  ASSERT_TRUE(Varied(expected));
+  EXPECT_EQ(dest, expected);
   EXPECT_EQ(view.labels[TransferLabel::StepLabel], "ReadFLASH1");
   EXPECT_EQ(view.Logged("Flash OK байт=").back().second, "Flash OK байт=-1");
   EXPECT_EQ(view.labels[TransferLabel::StateLabel], "Получены данные Flash байт=-1");
@@ -310,7 +388,7 @@ TEST_F(LinkFixture, FlashReadOpensSessionWithItsBudget) {
   link.OpenLink();
   std::vector<uint8_t> dest(256);
   EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 256));
-  EXPECT_EQ(device.Budgets, std::vector<uint8_t>{249});
+  EXPECT_EQ(Log().budgets, std::vector<uint8_t>{249});
   EXPECT_EQ(link.Port()->SessionBudget, 248);
   EXPECT_EQ(view.labels[TransferLabel::RestartLabel], "249");
 }
@@ -318,37 +396,44 @@ TEST_F(LinkFixture, FlashReadOpensSessionWithItsBudget) {
 TEST_F(LinkFixture, LongReadGoesOutInChunksOfAtMost256) {
   Session();
   std::vector<uint8_t> image(4096 + 100);
-  EXPECT_TRUE(link.ReadFLASH(image.data(), 0, 0, 4096 + 100));
-  ASSERT_EQ(device.Frames.size(), 17u);
+  EXPECT_TRUE(link.ReadFLASH(image.data(), 1, 0, 4096 + 100));
+  const auto& frames = Log().frames;
+  ASSERT_EQ(frames.size(), 17u);
   for (size_t k = 0; k < 16; ++k) {
     const int addr = static_cast<int>(k) * 256;
-    EXPECT_EQ(device.Frames[k], (std::vector<uint8_t>{1, 0x46, static_cast<uint8_t>(addr & 0xFF),
-                                                      static_cast<uint8_t>(addr >> 8), 0, 0}));
+    EXPECT_EQ(frames[k], (std::vector<uint8_t>{1, 0x46, static_cast<uint8_t>(addr & 0xFF),
+                                               static_cast<uint8_t>(addr >> 8), 1, 0}));
   }
-  EXPECT_EQ(device.Frames[16], (std::vector<uint8_t>{1, 0x46, 0x00, 0x10, 0, 100}));
-  for (int i = 0; i < 4196; ++i) ASSERT_EQ(image[i], FakeVornDevice::FlashByte(0, i)) << i;
+  EXPECT_EQ(frames[16], (std::vector<uint8_t>{1, 0x46, 0x00, 0x10, 1, 100}));
+  const auto expected = Flash(1, 0, 4096 + 100);
+  ASSERT_TRUE(Varied(expected));
+  EXPECT_EQ(image, expected);
 }
 
 TEST_F(LinkFixture, WrongChecksumRepeatsTheSameRequest) {
   Session();
-  device.CorruptCrc = 2;
+  Faults().corruptCrcFirst = 2;
   std::vector<uint8_t> dest(234);
   EXPECT_TRUE(link.ReadFLASH(dest.data(), 2, 4660, 234));
-  ASSERT_EQ(device.Frames.size(), 3u);
-  EXPECT_EQ(device.Frames[0], device.Frames[2]);
-  EXPECT_EQ(dest[0], FakeVornDevice::FlashByte(2, 4660));
+  const auto& frames = Log().frames;
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_EQ(frames[0], frames[2]);
+  const auto expected = Flash(2, 4660, 234);
+  ASSERT_TRUE(Varied(expected));
+  EXPECT_EQ(dest, expected);
   EXPECT_TRUE(view.EverShown(TransferLabel::StateLabel,
                              "Flash ошибка проверки контрольной суммы ICRC <> CRC"));
   // The wrong answers did not end the session.
-  EXPECT_EQ(device.SysCount, 1);
+  EXPECT_EQ(Handshakes(), 1);
 }
 
 TEST_F(LinkFixture, ClockChecksumMismatchIsLoggedAndRepeated) {
   Session();
-  device.CorruptCrc = 1;
+  Faults().corruptCrcFirst = 1;
   std::vector<uint8_t> dest(10);
   EXPECT_TRUE(link.ReadRTC(dest.data(), 0, 10));
-  EXPECT_EQ(device.ClockRequests(), 2);
+  EXPECT_EQ(Counters().clockReads, 2);
   EXPECT_EQ(view.Logged("RTS ICRC <> CRC").size(), 1u);
   EXPECT_TRUE(view.EverShown(TransferLabel::StateLabel,
                              "RTS ошибка проверки контрольной суммы ICRC <> CRC"));
@@ -356,41 +441,41 @@ TEST_F(LinkFixture, ClockChecksumMismatchIsLoggedAndRepeated) {
 
 TEST_F(LinkFixture, ZeroBlockWithZeroChecksumPasses) {
   Session();
-  device.ZeroFlash = true;
+  Faults().zeroFlash = true;
   std::vector<uint8_t> dest(234, 0xEE);
   EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
-  EXPECT_EQ(device.FlashRequests(), 1);
+  EXPECT_EQ(Counters().flashReads, 1);
   EXPECT_EQ(dest, std::vector<uint8_t>(234, 0));
 }
 
 TEST_F(LinkFixture, EmptyReplyFails) {
   Session();
-  device.SilentReplies = 1;
+  Faults().silentReplies = 1;
   std::vector<uint8_t> dest(234, 0xEE);
-  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
-  EXPECT_EQ(device.FlashRequests(), 2);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 1, 0, 234));
+  EXPECT_EQ(Counters().flashReads, 2);
   EXPECT_EQ(view.Logged("Fl ICRC=0 CRC=0 TI=0").size(), 1u);
   EXPECT_EQ(view.Logged("Нет данных ReadFlash").size(), 1u);
   // A timed-out request forces a new handshake.
-  EXPECT_EQ(device.SysCount, 2);
-  EXPECT_EQ(dest[0], FakeVornDevice::FlashByte(0, 0));
+  EXPECT_EQ(Handshakes(), 2);
+  EXPECT_EQ(dest, Flash(1, 0, 234));
 }
 
 TEST_F(LinkFixture, ReplyThatStopsEarlyFailsEvenWhenItsChecksumAgrees) {
   Session();
-  device.ZeroFlash = true;  // the partial checksum of zeros is 0, like the missing one
-  device.TruncateReplies = 1;
-  device.TruncateAt = 12;
+  Faults().zeroFlash = true;  // the partial checksum of zeros is 0, like the missing one
+  Faults().cutReplies = 1;
+  Faults().cutAfter = 12;
   std::vector<uint8_t> dest(234, 0xEE);
   EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
-  EXPECT_EQ(device.FlashRequests(), 2);
+  EXPECT_EQ(Counters().flashReads, 2);
   EXPECT_EQ(view.Logged("Fl ICRC=0 CRC=0 TI=12").size(), 1u);
 }
 
-TEST_F(LinkFixture, TwentyFailuresInARowAsk) {
+TEST(DeviceLink, TwentyFailuresInARowAsk) {
   struct Case {
     bool flash;
-    bool corrupt;  // else truncated replies
+    bool corrupt;  // else replies cut short
     std::string question;
   };
   const Case cases[] = {
@@ -399,34 +484,24 @@ TEST_F(LinkFixture, TwentyFailuresInARowAsk) {
       {false, true, "Ошибка 10: Нет связи с прибором. Повторить попытку?"},
   };
   for (const Case& c : cases) {
-    RecordingDialogs d;
-    d.answers = {1, 2};
-    FakeClock fc;
-    FakeSerialLine fl(fc);
-    FakeVornDevice dev(fl);
-    ViewRecord v(fc);
-    NullEventPump p;
-    Host h{fc, p, d, v};
-    LinkFields f;
-    DeviceLink l(h, f);
-    DirectPortSettings s;
-    s.OpenTransport = [&](std::string*) { return fl.Open(); };
-    l.SetPortSettings(s);
-    l.OpenLink();
-    (c.corrupt ? dev.CorruptCrc : dev.TruncateReplies) = 1000000;
+    SimWorld w;
+    w.dialogs.answers = {1, 2};
+    w.link.OpenLink();
+    (c.corrupt ? w.Faults().corruptCrcFirst : w.Faults().cutReplies) = 1000000;
     std::vector<uint8_t> dest(256);
-    const bool ok = c.flash ? l.ReadFLASH(dest.data(), 0, 0, 234) : l.ReadRTC(dest.data(), 0, 240);
+    const bool ok =
+        c.flash ? w.link.ReadFLASH(dest.data(), 0, 0, 234) : w.link.ReadRTC(dest.data(), 0, 240);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(c.flash ? dev.FlashRequests() : dev.ClockRequests(), 40);
-    ASSERT_EQ(d.calls.size(), 2u);
-    EXPECT_EQ(d.calls[0].text, c.question);
-    EXPECT_EQ(d.calls[0].countdown, 15);
-    EXPECT_EQ(h.AbortCode, AbortCode(3));
+    EXPECT_EQ(c.flash ? w.Counters().flashReads : w.Counters().clockReads, 40);
+    ASSERT_EQ(w.dialogs.calls.size(), 2u);
+    EXPECT_EQ(w.dialogs.calls[0].text, c.question);
+    EXPECT_EQ(w.dialogs.calls[0].countdown, 15);
+    EXPECT_EQ(w.host.AbortCode, AbortCode(3));
   }
 }
 
 TEST_F(LinkFixture, BadLinkWhileNotConnectedAsksBeforeReading) {
-  line.FailOpen = true;
+  failOpen = true;
   dialogs.Script({2});
   link.OpenLink();
   std::vector<uint8_t> dest(240);
@@ -436,16 +511,16 @@ TEST_F(LinkFixture, BadLinkWhileNotConnectedAsksBeforeReading) {
   EXPECT_EQ(dialogs.calls[0].kind, DialogCall::Kind::Question);
   EXPECT_EQ(dialogs.calls[0].countdown, 0);
   EXPECT_EQ(host.AbortCode, AbortCode(3));
-  EXPECT_TRUE(line.Written().empty());
+  EXPECT_TRUE(line.HostBytes().empty());
 }
 
 TEST_F(LinkFixture, SlowTransferCountsAsFailedButKeepsItsData) {
   Session();
-  device.ByteGapMs = 11;  // about 90 bytes per second
+  line.ByteGapMs = 11;  // about 80 bytes per second
   std::vector<uint8_t> dest(234);
-  EXPECT_TRUE(link.ReadFLASH(dest.data(), 0, 0, 234));
-  EXPECT_EQ(device.FlashRequests(), 1);
-  EXPECT_EQ(dest[233], FakeVornDevice::FlashByte(0, 233));
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 1, 0, 234));
+  EXPECT_EQ(Counters().flashReads, 1);
+  EXPECT_EQ(dest, Flash(1, 0, 234));
   EXPECT_EQ(view.labels[TransferLabel::StateLabel],
             "Flash ошибка проверки контрольной суммы ICRC <> CRC");
   EXPECT_LT(link.Port()->SpeedHistory[0], DeviceLink::kMinSpeed);
@@ -474,10 +549,10 @@ TEST_F(LinkFixture, StopMidReadEndsBeforeTheNextRequest) {
   Session();
   std::vector<uint8_t> image(4096);
   pump.Set([&] {
-    if (device.FlashRequests() == 3) host.AbortCode = AbortCode::Stopped;
+    if (Counters().flashReads == 3) host.AbortCode = AbortCode::Stopped;
   });
   EXPECT_FALSE(link.ReadFLASH(image.data(), 0, 0, 4096));
-  EXPECT_EQ(device.FlashRequests(), 3);
+  EXPECT_EQ(Counters().flashReads, 3);
 }
 
 TEST_F(LinkFixture, ClockWriteBytes) {
@@ -496,23 +571,26 @@ TEST_F(LinkFixture, WriteDeviceClockReportsOnlyAnAcknowledgedWrite) {
       "Процедура записи даты в прибор завершена. Опросите прибор повторно и убедитесь в "
       "правильности установленного времени.";
   struct Case {
-    bool answer;
-    uint8_t reply;
+    int reply;  // -1: the device's own 'K'
+    bool silent;
     bool success;
     uint16_t status;
   };
-  const Case cases[] = {{true, 'K', true, 0}, {true, 'X', false, 259}, {false, 0, false, 0x10}};
+  const Case cases[] = {{-1, false, true, 0}, {'X', false, false, 259}, {-1, true, false, 0x10}};
+  const std::vector<uint8_t> frame = {0x02, 'R',  0,    10,   0x09, 0x00, 0x05,
+                                      0x00, 0x14, 0x00, 0x00, 0x07, 0x03, 0x09};
   for (const Case& c : cases) {
     clock.SetNow(EncodeDateTime(CivilDateTime{2009, 3, 7, 14, 5, 9, 0}));
-    device.AnswerWrite = c.answer;
-    device.WriteAnswer = c.reply;
+    Faults().writeReply = c.reply;
+    Faults().silentWrites = c.silent;
     dialogs.Clear();
     link.FreePort();
     EXPECT_EQ(link.WriteDeviceClock(), c.success);
-    EXPECT_EQ(device.Budgets.back(), 50);
-    EXPECT_EQ(device.LastWrite,
-              (std::vector<uint8_t>{0x09, 0x00, 0x05, 0x00, 0x14, 0x00, 0x00, 0x07, 0x03, 0x09}));
-    EXPECT_EQ(device.Frames.back()[1], 'R');
+    EXPECT_EQ(Log().budgets.back(), 50);
+    ASSERT_FALSE(Log().frames.empty());
+    EXPECT_EQ(Log().frames.back(), frame);
+    // The device took the time the host sent.
+    EXPECT_EQ(line.Device().Now(clock.MonotonicMs()).date, (sim::SimDate{2009, 3, 7}));
     EXPECT_EQ(link.Port()->Status, c.status);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].text, c.success ? ok : "Ошибка записи времени в прибор");
@@ -520,46 +598,52 @@ TEST_F(LinkFixture, WriteDeviceClockReportsOnlyAnAcknowledgedWrite) {
   EXPECT_EQ(view.Logged("SYS режим установлен").size(), 3u);
 }
 
-TEST_F(LinkFixture, CurrentValues) {
+TEST(DeviceLink, CurrentValues) {
   struct Case {
     int64_t delay;
-    size_t bytes;
-    uint8_t mark;
+    int mark;      // -1: the device's own
+    int cutAfter;  // 0: the whole record
     int limit;
     bool ok;
     int requests;
   };
   const Case cases[] = {
-      {100, 48, 0xC9, 60000, true, 1},
-      {7000, 48, 0xC9, 60000, true, 2},  // asked again after about 5 s
-      {0, 48, 0x00, 60000, false, 1},    // not a valid record
-      {0, 30, 0xC9, 60000, false, 1},    // bytes missing
-      {30000, 48, 0xC9, 20000, false, 5},
+      {100, -1, 0, 60000, true, 1},
+      {7000, -1, 0, 60000, true, 2},  // asked again after about 5 s
+      {0, 0x00, 0, 60000, false, 1},  // not a valid record
+      {0, -1, 30, 60000, false, 1},   // bytes missing
+      {30000, -1, 0, 20000, false, 5},
   };
   for (const Case& c : cases) {
-    device.AnswerValues = true;
-    device.ValueRequests = 0;
-    device.ValuesDelayMs = c.delay;
-    device.ValuesBytes = c.bytes;
-    device.ValuesMark = c.mark;
-    link.FreePort();
-    line.DropPending();
-    link.OpenLink();
+    SimWorld w;
+    w.line.ReplyDelayMs = c.delay;
+    w.Faults().valuesMark = c.mark;
+    if (c.cutAfter > 0) {
+      w.Faults().cutReplies = 1;
+      w.Faults().cutAfter = c.cutAfter;
+    }
+    w.link.OpenLink();
+    const int64_t asked = w.clock.MonotonicMs();
     CurrentValuesRecord record;
     int shown = -1;
     CurrentValuesWait wait;
     wait.Waited = [&](int s) { shown = s; };
-    EXPECT_EQ(link.RequestCurrentValues(c.limit, record, wait), c.ok) << c.delay;
-    EXPECT_EQ(device.ValueRequests, c.requests) << c.delay;
+    EXPECT_EQ(w.link.RequestCurrentValues(c.limit, record, wait), c.ok) << c.delay;
+    EXPECT_EQ(w.Counters().currentValues, c.requests) << c.delay;
     if (c.ok) {
-      EXPECT_EQ(record.ChannelIndex(), 2);
-      EXPECT_FLOAT_EQ(record.Pressure(), 5.25f);
+      // The device answers its first channel first.
+      sim::SimDevice& device = w.line.Device();
+      const int channel = device.GetScenario().ActiveChannels().at(0);
+      const auto sent = device.Generator().CurrentValues(channel, device.Now(asked));
+      EXPECT_EQ(record.Bytes, sent);
+      EXPECT_EQ(record.ChannelIndex(), channel - 1);
       EXPECT_EQ(shown, static_cast<int>(c.delay / 1000));
     }
   }
 }
 
 TEST_F(LinkFixture, CurrentValuesStopFlag) {
+  Faults().silentReplies = 1000;
   link.OpenLink();
   CurrentValuesRecord record;
   const int64_t t0 = clock.MonotonicMs();
@@ -611,7 +695,7 @@ TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
   EXPECT_EQ(monitor.lastCount, 10);
   EXPECT_EQ(monitor.lastSector, 3);
   EXPECT_EQ(monitor.closes, 1);
-  EXPECT_EQ(line.OpenCount(), 0);
+  EXPECT_EQ(opens, 0);
   host.AbortCode = AbortCode::LinkFailed;
   monitor.lastSector = -1;
   EXPECT_FALSE(link.ReadFLASH(buf, 4, 0, 16));
@@ -625,7 +709,7 @@ class ModemStub : public ModemControl {
   int dials = 0, hangups = 0;
 };
 
-TEST_F(LinkFixture, ModemPortWithoutCarrierIsRedialled) {
+TEST_F(LineFixture, ModemPortWithoutCarrierIsRedialled) {
   ModemStub modem;
   link.SetModemControl(&modem);
   DirectPortSettings s = link.PortSettings();

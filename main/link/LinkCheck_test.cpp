@@ -3,19 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "sim/Scenario.h"
+#include "sim/SimLine.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeSerialLine.h"
-#include "testing/FakeVornDevice.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
 
 namespace vorn {
 namespace {
 
-struct CheckFixture : ::testing::Test {
+sim::Scenario Gas() {
+  sim::ScenarioConfig cfg;
+  cfg.name = "gas";
+  cfg.serial = "12345";
+  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
+  return *sim::Scenario::Make(cfg);
+}
+
+// The host's side of the link tests, on a fake clock.
+struct HostSide {
   FakeClock clock{EncodeDate(2024, 5, 6) + EncodeTime(10, 20, 30)};
-  FakeSerialLine line{clock};
   RecordingTransferView view;
   RecordingDialogs dialogs;
   CallbackEventPump pump;
@@ -23,39 +33,48 @@ struct CheckFixture : ::testing::Test {
   LinkFields fields;
   DeviceLink link{host, fields};
   LinkCheck check{link};
+  bool failOpen = false;  // the port cannot be opened
 
-  void SetUp() override {
+  void Connect(std::function<std::unique_ptr<ByteTransport>()> open) {
     DirectPortSettings s;
-    s.OpenTransport = [this](std::string*) { return line.Open(); };
+    s.OpenTransport = [this, open = std::move(open)](std::string*) {
+      return failOpen ? nullptr : open();
+    };
     link.SetPortSettings(s);
   }
 };
 
+// ... linked to a simulated gas device.
+struct SimWorld : HostSide {
+  sim::SimLine line{clock, Gas()};
+  SimWorld() {
+    Connect([this] { return line.Open(); });
+  }
+  sim::ProtocolFaults& Faults() { return line.Faults(); }
+  const sim::ProtocolCounters& Counters() const { return line.Protocol().Counters(); }
+};
+
+struct CheckFixture : ::testing::Test, SimWorld {};
+
 TEST_F(CheckFixture, Test1ShowsTheHandshakeSerial) {
-  FakeVornDevice device(line);
-  device.SerialChars = "0012345";
   EXPECT_EQ(check.Test1(), LinkCheck::Result::Serial);
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.Last().text, "Номер прибора по SYS 0012345");
-  ASSERT_FALSE(device.Budgets.empty());
-  EXPECT_EQ(device.Budgets.back(), DeviceLink::kBudgetTest);
+  EXPECT_EQ(line.Protocol().Log().budgets, std::vector<uint8_t>{DeviceLink::kBudgetTest});
 }
 
 TEST_F(CheckFixture, Test1WithoutAnswerOrPort) {
-  struct Case {
-    bool failOpen;
-  };
-  for (Case c : {Case{false}, Case{true}}) {
+  for (const bool cannotOpen : {false, true}) {
     dialogs.Clear();
     dialogs.defaultAnswer = 2;  // "Нет" to any retry question
-    line.FailOpen = c.failOpen;
+    failOpen = cannotOpen;
     link.FreePort();
-    FakeVornDevice device(line);
-    device.SilentSys = 1000;
-    EXPECT_EQ(check.Test1(), LinkCheck::Result::NoLink) << c.failOpen;
-    EXPECT_EQ(dialogs.Last().text, "Нет связи с прибором") << c.failOpen;
+    Faults().silentHandshakes = 1000;
+    EXPECT_EQ(check.Test1(), LinkCheck::Result::NoLink) << cannotOpen;
+    EXPECT_EQ(dialogs.Last().text, "Нет связи с прибором") << cannotOpen;
     EXPECT_EQ(dialogs.Last().caption, "Сообщение");
   }
+  EXPECT_EQ(Counters().handshakes, 0);
 }
 
 TEST_F(CheckFixture, SerialTextIsCut) {
@@ -67,115 +86,114 @@ TEST_F(CheckFixture, SerialTextIsCut) {
             "Связь с прибором установлена. Температура среды:-23.15");
 }
 
-// A device that answers the n-th current-values request after a delay.
-struct ValuesDevice {
-  FakeSerialLine& line;
-  int answerOn = 1;
-  int64_t delayMs = 100;
-  uint8_t mark = 0xC9;
-  uint8_t byte3 = 'M';
-  float kelvin = 293.15f;
-  size_t bytes = 48;
-  int requests = 0;
-
-  void Attach() {
-    line.SetResponder([this](uint8_t b) {
-      if (b != 'n') return;
-      if (++requests != answerOn) return;
-      std::vector<uint8_t> r(48, 0);
-      r[0] = mark;
-      r[3] = byte3;
-      std::memcpy(&r[11], &kelvin, 4);
-      r.resize(bytes);
-      line.Feed(r, delayMs);
-    });
-  }
-};
-
-TEST_F(CheckFixture, Test2Outcomes) {
+TEST(LinkCheck, Test2Outcomes) {
   struct Case {
     const char* what;
-    int answerOn;  // 0: never
+    int silent;  // requests left unanswered
     int64_t delayMs;
-    uint8_t mark, byte3;
-    size_t bytes;
+    int mark;      // -1: the device's own
+    int cutAfter;  // 0: the whole record
     LinkCheck::Result result;
     int requests;
     const char* message;        // "" none
     const char* captionSuffix;  // last button text ends with it
   };
+  // The simulated device's records name no medium.
   const Case cases[] = {
-      {"answer at once", 1, 100, 0xC9, 'M', 48, LinkCheck::Result::Temperature, 1,
-       "Связь с прибором установлена. Температура среды:20.00", "Тест 2"},
-      {"answer to the second request", 2, 300, 0xC9, 'M', 48, LinkCheck::Result::Temperature, 2,
-       "Связь с прибором установлена. Температура среды:20.00", "Тест 2"},
-      {"no medium letter", 1, 100, 0xC9, 'X', 48, LinkCheck::Result::NoMedium, 1,
-       "Нет связи с прибором", "Тест 2"},
-      {"wrong first byte", 1, 100, 0x00, 'M', 48, LinkCheck::Result::BadData, 1, "",
-       " Принял некоректные данные"},
-      {"record stops early", 1, 100, 0xC9, 'M', 30, LinkCheck::Result::BadData, 1, "",
-       " Принял некоректные данные"},
-      {"silence", 0, 0, 0xC9, 'M', 48, LinkCheck::Result::NoLink, 4, "Нет связи с прибором",
+      {"answer at once", 0, 100, -1, 0, LinkCheck::Result::NoMedium, 1, "Нет связи с прибором",
        "Тест 2"},
+      {"answer to the second request", 1, 300, -1, 0, LinkCheck::Result::NoMedium, 2,
+       "Нет связи с прибором", "Тест 2"},
+      {"wrong first byte", 0, 100, 0x00, 0, LinkCheck::Result::BadData, 1, "",
+       " Принял некоректные данные"},
+      {"record stops early", 0, 100, -1, 30, LinkCheck::Result::BadData, 1, "",
+       " Принял некоректные данные"},
+      {"silence", 1000, 0, -1, 0, LinkCheck::Result::NoLink, 4, "Нет связи с прибором", "Тест 2"},
   };
   for (const Case& c : cases) {
-    dialogs.Clear();
-    link.FreePort();
-    line.DropPending();
-    ValuesDevice device{line};
-    device.answerOn = c.answerOn == 0 ? 1000 : c.answerOn;
-    device.delayMs = c.delayMs;
-    device.mark = c.mark;
-    device.byte3 = c.byte3;
-    device.bytes = c.bytes;
-    device.Attach();
-    std::vector<std::string> captions;
-    const int64_t t0 = clock.MonotonicMs();
-    LinkCheck::Result r = check.Test2([&](const std::string& s) { captions.push_back(s); });
-    EXPECT_EQ(r, c.result) << c.what;
-    EXPECT_EQ(device.requests, c.requests) << c.what;
-    if (*c.message) {
-      ASSERT_EQ(dialogs.calls.size(), 1u) << c.what;
-      EXPECT_EQ(dialogs.Last().text, c.message) << c.what;
-    } else {
-      EXPECT_TRUE(dialogs.calls.empty()) << c.what;
+    SCOPED_TRACE(c.what);
+    SimWorld w;
+    w.line.ReplyDelayMs = c.delayMs;
+    w.Faults().silentReplies = c.silent;
+    w.Faults().valuesMark = c.mark;
+    if (c.cutAfter > 0) {
+      w.Faults().cutReplies = 1;
+      w.Faults().cutAfter = c.cutAfter;
     }
-    ASSERT_FALSE(captions.empty()) << c.what;
+    std::vector<std::string> captions;
+    const int64_t t0 = w.clock.MonotonicMs();
+    const LinkCheck::Result r = w.check.Test2([&](const std::string& s) { captions.push_back(s); });
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(w.Counters().currentValues, c.requests);
+    if (*c.message) {
+      ASSERT_EQ(w.dialogs.calls.size(), 1u);
+      EXPECT_EQ(w.dialogs.Last().text, c.message);
+    } else {
+      EXPECT_TRUE(w.dialogs.calls.empty());
+    }
+    ASSERT_FALSE(captions.empty());
     const std::string& last = captions.back();
     const std::string suffix = c.captionSuffix;
-    ASSERT_GE(last.size(), suffix.size()) << c.what;
-    EXPECT_EQ(last.substr(last.size() - suffix.size()), suffix) << c.what;
+    ASSERT_GE(last.size(), suffix.size());
+    EXPECT_EQ(last.substr(last.size() - suffix.size()), suffix);
     if (c.result == LinkCheck::Result::BadData) {
-      EXPECT_EQ(last, FormatDateTime(clock.Now()) + suffix) << c.what;
+      EXPECT_EQ(last, FormatDateTime(w.clock.Now()) + suffix);
     }
-    if (c.answerOn == 2) {
+    if (c.requests == 2) {
       // Asked again about five seconds in, and the wait was shown.
-      EXPECT_GE(clock.MonotonicMs() - t0, 4500) << c.what;
+      EXPECT_GE(w.clock.MonotonicMs() - t0, 4500);
       EXPECT_NE(std::find(captions.begin(), captions.end(), "ждем 4 сек"), captions.end());
     }
-    if (c.answerOn == 0) {
-      EXPECT_GT(clock.MonotonicMs() - t0, LinkCheck::kWaitLimitMs) << c.what;
-      EXPECT_LT(clock.MonotonicMs() - t0, LinkCheck::kWaitLimitMs + 200) << c.what;
+    if (c.result == LinkCheck::Result::NoLink) {
+      EXPECT_GT(w.clock.MonotonicMs() - t0, LinkCheck::kWaitLimitMs);
+      EXPECT_LT(w.clock.MonotonicMs() - t0, LinkCheck::kWaitLimitMs + 200);
     }
   }
+}
+
+// A record naming its medium ('M' in byte 3) is scripted: the simulated
+// device does not model that letter.
+TEST(LinkCheck, Test2ShowsTheTemperatureOfANamedMedium) {
+  HostSide h;
+  FakeSerialLine line{h.clock};
+  h.Connect([&] { return line.Open(); });
+  int requests = 0;
+  line.SetResponder([&](uint8_t b) {
+    if (b != 'n') return;
+    ++requests;
+    std::vector<uint8_t> r(48, 0);
+    r[0] = 0xC9;
+    r[3] = 'M';
+    const float kelvin = 293.15f;
+    std::memcpy(&r[11], &kelvin, 4);
+    line.Feed(r, 100);
+  });
+  std::vector<std::string> captions;
+  EXPECT_EQ(h.check.Test2([&](const std::string& s) { captions.push_back(s); }),
+            LinkCheck::Result::Temperature);
+  EXPECT_EQ(requests, 1);
+  ASSERT_EQ(h.dialogs.calls.size(), 1u);
+  EXPECT_EQ(h.dialogs.Last().text, "Связь с прибором установлена. Температура среды:20.00");
+  ASSERT_GE(captions.size(), 2u);
+  EXPECT_EQ(captions[captions.size() - 2],
+            FormatDateTime(h.clock.Now()) + " Данные приняты успешно");
+  EXPECT_EQ(captions.back(), "Тест 2");
 }
 
 TEST_F(CheckFixture, Test2OnlyOnTheCable) {
   for (const LinkKind kind : {LinkKind::RS485, LinkKind::RS232L}) {
     dialogs.Clear();
     fields.LinkKind = kind;
-    ValuesDevice device{line};
-    device.Attach();
     std::string caption;
     EXPECT_EQ(check.Test2([&](const std::string& s) { caption = s; }), LinkCheck::Result::NoLink);
-    EXPECT_EQ(device.requests, 0);
     EXPECT_EQ(caption, "Тест 2");
     EXPECT_EQ(dialogs.Last().text, "Нет связи с прибором");
   }
+  EXPECT_TRUE(line.HostBytes().empty());
 }
 
 TEST_F(CheckFixture, Test2PortThatCannotOpen) {
-  line.FailOpen = true;
+  failOpen = true;
   const int64_t t0 = clock.MonotonicMs();
   EXPECT_EQ(check.Test2({}), LinkCheck::Result::NoLink);
   EXPECT_LT(clock.MonotonicMs() - t0, 1000);
