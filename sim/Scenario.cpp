@@ -78,6 +78,15 @@ std::string Scenario::Catalogue() {
   return text;
 }
 
+Scenario Scenario::Fixed(const std::string& name, const std::string& serial,
+                         std::string_view clock) {
+  ScenarioConfig cfg;
+  cfg.name = name;
+  cfg.serial = serial;
+  cfg.clock = ParseDateTime(clock);
+  return Make(cfg).value();
+}
+
 std::optional<Scenario> Scenario::Make(const ScenarioConfig& config, std::string* error) {
   const Preset* preset = FindPreset(config.name);
   if (!preset) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/SimCalendar.h"
@@ -29,6 +30,9 @@ class Scenario {
 
   // nullopt with a message in `error` for an unknown name or a bad value.
   static std::optional<Scenario> Make(const ScenarioConfig& config, std::string* error = nullptr);
+  // A scenario whose clock starts at a fixed "dd.mm.yyyy hh:mm:ss", for
+  // tests; the name, serial and clock must be valid.
+  static Scenario Fixed(const std::string& name, const std::string& serial, std::string_view clock);
   // "gas", "heat", "propane".
   static const std::vector<std::string>& Names();
   // One line per scenario for --help.

@@ -28,13 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-sim::Scenario Gas() {
-  sim::ScenarioConfig cfg;
-  cfg.name = "gas";
-  cfg.serial = "12345";
-  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
-  return *sim::Scenario::Make(cfg);
-}
+sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "12345", "15.03.2026 12:20:00"); }
 
 // A program directory with a registry of two devices, the settings record
 // at its defaults and a cable link to a simulated device.

@@ -77,13 +77,7 @@ bool Varied(const std::vector<uint8_t>& bytes) {
   return std::set<uint8_t>(bytes.begin(), bytes.end()).size() > 8;
 }
 
-sim::Scenario Gas() {
-  sim::ScenarioConfig cfg;
-  cfg.name = "gas";
-  cfg.serial = "12345";
-  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
-  return *sim::Scenario::Make(cfg);
-}
+sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "12345", "15.03.2026 12:20:00"); }
 
 // The host's side of a link, on a fake clock: what it showed and asked.
 struct HostSide {

@@ -15,13 +15,7 @@
 namespace vorn {
 namespace {
 
-sim::Scenario Gas() {
-  sim::ScenarioConfig cfg;
-  cfg.name = "gas";
-  cfg.serial = "12345";
-  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
-  return *sim::Scenario::Make(cfg);
-}
+sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "12345", "15.03.2026 12:20:00"); }
 
 // The host's side of the link tests, on a fake clock.
 struct HostSide {

@@ -23,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-sim::Scenario Gas() {
-  sim::ScenarioConfig cfg;
-  cfg.name = "gas";
-  cfg.serial = "0012345";
-  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
-  return *sim::Scenario::Make(cfg);
-}
+sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "0012345", "15.03.2026 12:20:00"); }
 
 // A program directory with its settings record and registry, and a session
 // whose port is a simulated gas device.

@@ -113,11 +113,8 @@ TEST(ProgramStart, ADownloadIntoACopyLeavesTheOriginalUntouched) {
   TempDir tmp;
   const fs::path original = tmp.path / "A";
   const fs::path copy = tmp.path / "B";
-  sim::ScenarioConfig cfg;
-  cfg.serial = "4321";
-  cfg.clock = sim::ParseDateTime("15.03.2026 12:20:00");
   FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
-  sim::SimLine line{clock, *sim::Scenario::Make(cfg)};
+  sim::SimLine line{clock, sim::Scenario::Fixed("gas", "4321", "15.03.2026 12:20:00")};
   RecordingDialogs dialogs;
   RecordingTransferView view;
   NullEventPump pump;
