@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/AtomicFile.h"
 #include "common/serial/TcpTransport.h"
 #include "common/serial/TermiosTransport.h"
 
@@ -67,20 +68,11 @@ std::map<int, std::string> ReadPortBindings(const std::string& programDir) {
 bool WritePortBindings(const std::string& programDir, const std::map<int, std::string>& bindings,
                        std::string* error) {
   const std::string path = IniPath(programDir);
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (const auto& [n, name] : bindings) out << "COM" << n << "=" << name << "\n";
-    out.flush();
-    if (!out) {
-      if (error) *error = "cannot write " + tmp;
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot replace " + path;
-    std::remove(tmp.c_str());
+  std::string text;
+  for (const auto& [n, name] : bindings) text += "COM" + std::to_string(n) + "=" + name + "\n";
+  std::string why;
+  if (!WriteFileWhole(path, text, Existing::Replace, &why)) {
+    if (error) *error = "cannot write " + path + ": " + why;
     return false;
   }
   return true;

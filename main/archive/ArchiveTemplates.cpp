@@ -1,10 +1,10 @@
 #include "main/archive/ArchiveTemplates.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
+#include "common/AtomicFile.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 
@@ -53,17 +53,12 @@ TemplateStatus CopyTemplate(const fs::path& templ, const fs::path& target) {
   if (!fs::exists(source, ec)) {
     return Fail(TemplateError::TemplateMissing, "Не найден шаблон таблицы " + templ.string());
   }
-  const fs::path tmp = target.string() + ".tmp" + std::to_string(::getpid());
-  if (fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec)) {
-    // link() refuses an existing name, so a table created meanwhile survives;
-    // file systems without hard links get a plain rename.
-    if (::link(tmp.c_str(), target.c_str()) != 0 && errno != EEXIST && !fs::exists(target, ec)) {
-      fs::rename(tmp, target, ec);
-    }
-  }
-  std::error_code ignored;
-  fs::remove(tmp, ignored);
-  if (!fs::exists(target)) {
+  std::ifstream in(source, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  // A table created meanwhile is kept (the write then fails with EEXIST).
+  if (in.is_open()) WriteFileWhole(target.string(), bytes.str(), Existing::Keep);
+  if (!fs::exists(target, ec)) {
     return Fail(TemplateError::Io, "Ошибка создания таблицы " + target.string());
   }
   return {};

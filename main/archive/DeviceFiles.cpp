@@ -1,14 +1,12 @@
 #include "main/archive/DeviceFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "common/AtomicFile.h"
 #include "common/Bytes.h"
 
 namespace vorn {
@@ -83,36 +81,11 @@ DeviceFileStatus ReadFixed(const fs::path& path, uint8_t* out, size_t size) {
   return {};
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The old file stays whole until the new one is complete on disk.
 DeviceFileStatus WriteReplacing(const fs::path& path, const uint8_t* data, size_t size) {
-  const std::string failText = "Ошибка записи файла " + PathText(path);
-  const fs::path tmp = path.string() + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(DeviceFileError::Io, failText);
-  const bool written = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return Fail(DeviceFileError::Io, failText);
-  }
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!WriteFileWhole(path.string(), bytes, Existing::Replace)) {
+    return Fail(DeviceFileError::Io, "Ошибка записи файла " + PathText(path));
   }
   return {};
 }

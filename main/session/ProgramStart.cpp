@@ -1,11 +1,33 @@
 #include "main/session/ProgramStart.h"
 
+#include <filesystem>
+
+#include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/shell/PrepareProgramDirectory.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn {
+
+namespace {
+
+// What writes cut short by a crash or a kill left behind: the program
+// directory, the registry's and the tables' directories.
+void RemoveLeftovers(const std::string& programDir, const TIniRecord& ini) {
+  int removed = RemoveWriteLeftovers(programDir);
+  removed += RemoveWriteLeftovers(ini.DevDir());
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(ini.DataDir(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().rfind("V2_", 0) == 0 && it->is_directory(ec)) {
+      removed += RemoveWriteLeftovers(it->path().string());
+    }
+  }
+  if (removed > 0) VORN_LOG("settings", std::to_string(removed) + " unfinished files removed");
+}
+
+}  // namespace
 
 ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
   ProgramStart out;
@@ -36,6 +58,7 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
     out.messages.push_back("Путь каталога программы не помещается в файл настроек: " + programDir);
   }
 
+  RemoveLeftovers(programDir, ini);
   TemplateStatus templates = EnsureTemplates(ini.ProgDir(), ini.DevDir());
   if (!templates.ok()) {
     out.templatesFailed = true;

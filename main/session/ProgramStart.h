@@ -3,7 +3,8 @@
 // both need it: the folder layout, the settings record (created with its
 // defaults on first start), the directories of a record copied from another
 // program directory taken under this one, empty directory entries filled
-// in, the table templates and the empty registry an installer would leave.
+// in, what interrupted writes left behind removed, the table templates and
+// the empty registry an installer would leave.
 #include <string>
 #include <vector>
 

@@ -82,6 +82,29 @@ TEST(ProgramStart, ACopiedRecordTakesItsDirectoriesUnderTheDirectoryInUse) {
   }
 }
 
+TEST(ProgramStart, WhatInterruptedWritesLeftIsRemoved) {
+  TempDir tmp;
+  const std::string home = (tmp.path / "p").string();
+  TIniRecord ini;
+  StartProgram(home, ini);
+  const fs::path dev = ini.DevDir();
+  const fs::path tables = fs::path(ini.DataDir()) / "V2_12345";
+  fs::create_directories(tables);
+  for (const fs::path& p :
+       {dev / "V2_12345.usd.tmp22487", dev / "V2_12345.vc.tmp", tables / "V123450A.dbf.new",
+        fs::path(home) / "Vorn2a.ini.q1W2e3", tables / "V123451d.dbf", dev / "V2_12345.usd"}) {
+    std::ofstream(p) << "x";
+  }
+  TIniRecord again;
+  StartProgram(home, again);
+  EXPECT_FALSE(fs::exists(dev / "V2_12345.usd.tmp22487"));
+  EXPECT_FALSE(fs::exists(dev / "V2_12345.vc.tmp"));
+  EXPECT_FALSE(fs::exists(tables / "V123450A.dbf.new"));
+  EXPECT_FALSE(fs::exists(fs::path(home) / "Vorn2a.ini.q1W2e3"));
+  EXPECT_TRUE(fs::exists(tables / "V123451d.dbf"));
+  EXPECT_TRUE(fs::exists(dev / "V2_12345.usd"));
+}
+
 TEST(ProgramStart, TheRecordOfTheDirectoryInUseStaysAsItIs) {
   TempDir tmp;
   const std::string home = (tmp.path / "p").string();

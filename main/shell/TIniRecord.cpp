@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/AtomicFile.h"
 #include "common/Bytes.h"
 #include "common/CodePage.h"
 
@@ -31,19 +32,6 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -185,32 +173,11 @@ IniResult TIniRecord::Load(const std::string& path) {
 }
 
 IniResult TIniRecord::Save(const std::string& path) const {
-  auto fail = [&path](int err) {
-    return IniResult{IniError::WriteFailed,
-                     "Ошибка записи файла настроек " + path + ": " + ErrnoText(err)};
-  };
-  std::string tmpl = path + ".XXXXXX";
-  Fd f;
-  f.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (f.fd < 0) return fail(errno);
-  ::fchmod(f.fd, 0644);
-  if (!WriteAll(f.fd, b_.data(), b_.size()) || ::fsync(f.fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return fail(err);
+  const std::string_view bytes(reinterpret_cast<const char*>(b_.data()), b_.size());
+  if (!WriteFileWhole(path, bytes, Existing::Replace)) {
+    return {IniError::WriteFailed,
+            "Ошибка записи файла настроек " + path + ": " + ErrnoText(errno)};
   }
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0 || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return fail(err);
-  }
-  // The rename itself must reach the disk too.
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  Fd d;
-  d.fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d.fd >= 0) ::fsync(d.fd);
   return {};
 }
 
