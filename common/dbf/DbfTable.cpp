@@ -215,6 +215,18 @@ DbfStatus DbfTable::DeleteWhere(const DbfQuery& q, size_t* deleted) {
   return {};
 }
 
+DbfStatus DbfTable::ForEachRow(const std::function<bool(const DbfRecord&)>& fn) const {
+  if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
+  const DbfFile& file = d_->file;
+  DbfRecord rec(file.Layout());
+  return file.Scan([&](uint32_t recNo, std::string_view raw) {
+    if (raw[0] == '*') return true;
+    rec.raw_.assign(raw);
+    rec.recNo_ = recNo;
+    return fn(rec);
+  });
+}
+
 DbfStatus DbfTable::Upsert(const DbfRecord& rec, const std::vector<std::string>& key,
                            DbfUpsertResult* result, bool replaceExisting) {
   if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");

@@ -8,6 +8,7 @@
 // header's count; opening reconciles the count with the file size, cutting a
 // torn last record when opened for writing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ class DbfTable {
   DbfStatus Last(const DbfQuery& q, DbfRecord& row, bool& found) const;
   DbfStatus Count(const DbfQuery& q, size_t& n) const;
   DbfStatus DeleteWhere(const DbfQuery& q, size_t* deleted = nullptr);
+  // Calls fn with each row a query would see, in file order, until fn returns
+  // false. The file is read in chunks and one record is reused, so memory
+  // does not grow with the table.
+  DbfStatus ForEachRow(const std::function<bool(const DbfRecord&)>& fn) const;
 
   // key: field names whose values in rec identify the row (e.g. {"DT", "H"}).
   // Keeps one row per key: the first row with the key is rewritten in place,

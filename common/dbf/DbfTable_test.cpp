@@ -442,6 +442,12 @@ TEST_F(DbfTableTest, DeletedRowsAndPack) {
   EXPECT_EQ(n, 3u);
   EXPECT_EQ(t.RecordCount(), 5u);
   EXPECT_EQ(t.SetDeleted(5, true).code, DbfError::BadRecord);
+  std::vector<int64_t> visited;
+  ASSERT_TRUE(t.ForEachRow([&](const DbfRecord& r) {
+    visited.push_back(r.RecNo());
+    return visited.size() < 2;
+  }));
+  EXPECT_EQ(visited, (std::vector<int64_t>{0, 2})) << "deleted rows skipped, stops when asked";
 
   ASSERT_TRUE(t.Pack());
   EXPECT_EQ(t.RecordCount(), 3u);
