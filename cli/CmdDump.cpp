@@ -20,10 +20,15 @@ int Dump(CliContext& ctx) {
     std::fprintf(stderr, "vorn2ctl dump: %s\n", st.text.c_str());
     return 1;
   }
-  for (const std::string& w : table.Warnings())
-    std::fprintf(stderr, "vorn2ctl dump: %s\n", w.c_str());
+  size_t shown = 0;
+  auto showWarnings = [&] {
+    for (; shown < table.Warnings().size(); ++shown)
+      std::fprintf(stderr, "vorn2ctl dump: %s\n", table.Warnings()[shown].c_str());
+  };
+  showWarnings();
   st = WriteCsv(table, std::cout);
   std::cout.flush();
+  showWarnings();  // damaged rows are found while the rows are printed
   if (!st || !std::cout) {
     std::fprintf(stderr, "vorn2ctl dump: %s\n", st ? "Ошибка вывода таблицы" : st.text.c_str());
     return 1;

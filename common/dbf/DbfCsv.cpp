@@ -18,16 +18,18 @@ std::string CsvCell(std::string_view text) {
 }
 
 DbfStatus WriteCsv(const DbfTable& table, std::ostream& out) {
-  std::vector<DbfRecord> rows;
-  if (auto st = table.Select(DbfQuery(), rows); !st) return st;
+  if (!table.IsOpen()) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
   const auto& fields = table.Fields();
   for (size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvCell(fields[i].name);
   out << '\n';
-  for (const DbfRecord& r : rows) {
+  // Row by row: a large table is printed as it is read, not held in memory.
+  auto st = table.ForEachRow([&](const DbfRecord& r) {
     for (size_t i = 0; i < fields.size(); ++i)
       out << (i ? "," : "") << CsvCell(r.GetDisplay(static_cast<int>(i)));
     out << '\n';
-  }
+    return static_cast<bool>(out);
+  });
+  if (!st) return st;
   if (!out) return DbfStatus::Fail(DbfError::Io, "Ошибка вывода таблицы");
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A table as CSV text: UTF-8, a header row of field names, deleted rows
-// skipped, dates as day.month.year, numbers as stored.
+// A table as CSV text: UTF-8, a header row of field names, deleted and
+// damaged rows skipped, dates as day.month.year, numbers as stored. Rows are
+// written as they are read.
 #include <ostream>
 #include <string>
 #include <string_view>

@@ -143,6 +143,23 @@ DbfStatus DbfFile::NoRow(uint32_t recNo) const {
                          "Нет записи " + std::to_string(recNo + 1) + " в таблице " + Name());
 }
 
+DbfStatus DbfFile::DamagedRow(uint32_t recNo) const {
+  return DbfStatus::Fail(DbfError::BadRecord, "Запись " + std::to_string(recNo + 1) + " таблицы " +
+                                                  Name() + " повреждена");
+}
+
+bool DbfFile::Live(uint32_t recNo, std::string_view raw) const {
+  if (raw[0] == ' ') return true;
+  if (raw[0] == '*') return false;
+  if (damaged_.insert(recNo).second) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(raw[0]));
+    warnings_.push_back("Запись " + std::to_string(recNo + 1) + " таблицы " + Name() +
+                        " повреждена (признак удаления " + byte + ") и не учитывается");
+  }
+  return false;
+}
+
 DbfStatus DbfFile::ReadRaw(uint32_t recNo, std::string& raw) const {
   if (fd_ < 0) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
   if (recNo >= count_) return NoRow(recNo);
@@ -192,6 +209,7 @@ DbfStatus DbfFile::WriteFlag(uint32_t recNo, bool deleted) {
   if (recNo >= count_) return NoRow(recNo);
   char flag = deleted ? '*' : ' ';
   if (!WriteAt(fd_, &flag, 1, RowOffset(recNo))) return IoFail("Ошибка записи в таблицу");
+  damaged_.erase(recNo);
   return {};
 }
 
@@ -495,8 +513,8 @@ DbfStatus DbfFile::Pack() {
   uint32_t live = 0;
   off_t pos = headerLen_;
   bool writeOk = true;
-  auto scanned = Scan([&](uint32_t, std::string_view raw) {
-    if (raw[0] == '*') return true;
+  auto scanned = Scan([&](uint32_t recNo, std::string_view raw) {
+    if (!Live(recNo, raw)) return true;
     out.append(raw);
     ++live;
     if (out.size() >= kScanChunk) {
@@ -521,6 +539,7 @@ DbfStatus DbfFile::Pack() {
   ::close(fd_);
   fd_ = tfd;
   count_ = live;
+  damaged_.clear();  // dropped with the deleted rows
   SyncDir(dir);
   return {};
 }

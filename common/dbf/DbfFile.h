@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,18 @@ class DbfFile {
   uint32_t Count() const { return count_; }
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
+  // Whether a row read from the file counts: ' ' yes, '*' (deleted) no. Any
+  // other flag byte is damage: such a row does not count either, and the
+  // first time it is seen it is listed in Damaged() and in Warnings().
+  bool Live(uint32_t recNo, std::string_view raw) const;
+  // Damaged rows seen so far; all of them once the whole file was scanned.
+  const std::set<uint32_t>& Damaged() const { return damaged_; }
+
   DbfStatus IoFail(const std::string& what) const;  // with the file name and errno's text
   DbfStatus CheckWritable() const;
 
   DbfStatus ReadRaw(uint32_t recNo, std::string& raw) const;
+  DbfStatus DamagedRow(uint32_t recNo) const;  // the failure of reading a damaged row
   // Calls fn(recNo, raw) for every row in file order until fn returns false.
   template <class Fn>
   DbfStatus Scan(Fn fn) const;
@@ -49,9 +58,9 @@ class DbfFile {
   DbfStatus AppendRow(std::string_view raw, uint32_t& recNo);
   DbfStatus WriteCount();  // with today's date as the last update
   DbfStatus WriteFields(uint32_t recNo, std::string_view raw);  // the deletion flag stays
-  DbfStatus WriteFlag(uint32_t recNo, bool deleted);
-  // Rewrites the file without deleted rows (temporary file + rename); row
-  // numbers change.
+  DbfStatus WriteFlag(uint32_t recNo, bool deleted);            // a damaged row is mended by it
+  // Rewrites the file without deleted and damaged rows (temporary file +
+  // rename); row numbers change.
   DbfStatus Pack();
   DbfStatus Sync();
 
@@ -73,7 +82,9 @@ class DbfFile {
   uint32_t headerLen_ = 0;
   uint32_t recLen_ = 0;
   uint32_t count_ = 0;
-  std::vector<std::string> warnings_;
+  // Reads find damage too, and reads are const.
+  mutable std::vector<std::string> warnings_;
+  mutable std::set<uint32_t> damaged_;
 };
 
 template <class Fn>

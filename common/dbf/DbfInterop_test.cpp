@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "common/dbf/DbfTable.h"
@@ -10,6 +11,7 @@
 namespace vorn {
 namespace {
 
+using dbftest::ReadBytes;
 using dbftest::TempDir;
 using dbftest::WriteBytes;
 
@@ -126,6 +128,41 @@ TEST_F(DbfInteropTest, UpsertedAndPackedTableReadsAsOneRowPerKey) {
   ASSERT_TRUE(t.Pack());
   t.Close();
   EXPECT_EQ(ReadWithPython(path), expected + "DELETED 0\n");
+}
+
+TEST_F(DbfInteropTest, DamagedRowMendedByUpsertReadsTheSameElsewhere) {
+  const char flags[] = {'X', '\0'};
+  for (size_t i = 0; i < std::size(flags); ++i) {
+    SCOPED_TRACE(static_cast<int>(flags[i]));
+    std::string path = dir.File("V1234" + std::to_string(i) + "d.dbf");
+    ASSERT_TRUE(DbfTable::Create(path, {DbfField::Num("H", 2), DbfField::Num("VC", 8, 2)}));
+    DbfTable t;
+    ASSERT_TRUE(t.Open(path));
+    for (int h = 0; h < 3; ++h) {
+      DbfRecord r = t.NewRecord();
+      ASSERT_TRUE(r.SetNumber("H", h));
+      ASSERT_TRUE(r.SetNumber("VC", h + 0.5));
+      ASSERT_TRUE(t.Append(r));
+    }
+    t.Close();
+    std::string bytes = ReadBytes(path);
+    const size_t headerLen = 32 + 32 * 2 + 1, recLen = 11;
+    bytes[headerLen + recLen] = flags[i];
+    WriteBytes(path, bytes);
+    const std::string fields = "ENCODING cp1251\nFIELDS H:N:2:0 VC:N:8:2\n";
+    EXPECT_EQ(ReadWithPython(path), fields + "0|0.5\n2|2.5\nDELETED 0\n")
+        << "dbfread leaves the damaged row out as well";
+
+    ASSERT_TRUE(t.Open(path));
+    DbfRecord r = t.NewRecord();
+    ASSERT_TRUE(r.SetNumber("H", 1));
+    ASSERT_TRUE(r.SetNumber("VC", 9.25));
+    ASSERT_TRUE(t.Upsert(r, {"H"}));
+    EXPECT_EQ(ReadWithPython(path), fields + "0|0.5\n2|2.5\n1|9.25\nDELETED 1\n");
+    ASSERT_TRUE(t.Pack());
+    t.Close();
+    EXPECT_EQ(ReadWithPython(path), fields + "0|0.5\n2|2.5\n1|9.25\nDELETED 0\n");
+  }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ DbfStatus DbfKeyIndex::Get(std::vector<int> fields, Index*& out) {
   ix->fields = std::move(fields);
   ix->rows.reserve(file_.Count());
   auto st = file_.Scan([&](uint32_t recNo, std::string_view raw) {
-    if (raw[0] != '*') ix->rows[Key(*ix, raw)].push_back(recNo);
+    if (file_.Live(recNo, raw)) ix->rows[Key(*ix, raw)].push_back(recNo);
     return true;
   });
   if (!st) return st;

@@ -20,7 +20,7 @@ class DbfFile;
 
 class DbfKeyIndex {
  public:
-  // One list of fields; deleted rows are left out.
+  // One list of fields; deleted and damaged rows are left out.
   struct Index {
     std::vector<int> fields;
     std::unordered_map<std::string, std::vector<uint32_t>> rows;  // ascending row numbers

@@ -17,7 +17,7 @@ DbfStatus DbfQueryEngine::Select(const DbfQuery& q, std::vector<DbfRecord>& rows
   std::vector<std::pair<int, bool>> order;
   if (auto st = Resolve(q, conds, order); !st) return st;
   auto keep = [&](uint32_t recNo, std::string_view raw) {
-    if (raw[0] == '*') return;
+    if (!file_.Live(recNo, raw)) return;
     DbfRecord rec = makeRecord_(raw, recNo);
     for (const Cond& c : conds) {
       if (!Matches(rec, c)) return;

@@ -31,8 +31,8 @@ class DbfQueryEngine {
 
   DbfQueryEngine(const DbfFile& file, DbfKeyIndex& keys, MakeRecord makeRecord);
 
-  // The rows not deleted that meet every condition, in the query's order
-  // (file order among equals), at most the query's limit.
+  // The rows neither deleted nor damaged that meet every condition, in the
+  // query's order (file order among equals), at most the query's limit.
   DbfStatus Select(const DbfQuery& q, std::vector<DbfRecord>& rows) const;
 
   // -1, 0 or 1. The empty value comes first, texts compare without their

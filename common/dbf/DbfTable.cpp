@@ -54,7 +54,7 @@ struct DbfTable::Impl {
       if (auto st = file.ReadRaw(recNo, old); !st) return st;
     }
     if (auto st = file.WriteFields(recNo, raw); !st) return st;
-    if (otherIndexes && old[0] != '*') {
+    if (otherIndexes && file.Live(recNo, old)) {
       keys.Remove(recNo, old, unchanged);
       keys.Add(recNo, raw, unchanged);
     }
@@ -64,13 +64,25 @@ struct DbfTable::Impl {
   DbfStatus SetFlag(uint32_t recNo, bool deleted) {
     std::string raw;
     if (auto st = file.ReadRaw(recNo, raw); !st) return st;
-    bool was = raw[0] == '*';
-    if (was == deleted) return {};
+    bool live = file.Live(recNo, raw);
+    bool damaged = !live && raw[0] != '*';
+    // A damaged flag is always written: either way the row gets a sane one.
+    if (!damaged && live != deleted) return {};
     if (auto st = file.WriteFlag(recNo, deleted); !st) return st;
-    if (deleted)
-      keys.Remove(recNo, raw);
-    else
-      keys.Add(recNo, raw);
+    if (live) keys.Remove(recNo, raw);
+    if (!deleted) keys.Add(recNo, raw);
+    return {};
+  }
+
+  // Damaged rows that hold `key` in `ix`; all damaged rows are known, since
+  // building the index read the whole file.
+  DbfStatus DamagedWithKey(const DbfKeyIndex::Index& ix, const std::string& key,
+                           std::vector<uint32_t>& rows) const {
+    std::string raw;
+    for (uint32_t recNo : file.Damaged()) {
+      if (auto st = file.ReadRaw(recNo, raw); !st) return st;
+      if (keys.Key(ix, raw) == key) rows.push_back(recNo);
+    }
     return {};
   }
 };
@@ -123,6 +135,7 @@ DbfStatus DbfTable::Read(uint32_t recNo, DbfRecord& out) const {
   if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
   std::string raw;
   if (auto st = d_->file.ReadRaw(recNo, raw); !st) return st;
+  if (raw[0] != '*' && !d_->file.Live(recNo, raw)) return d_->file.DamagedRow(recNo);
   out = d_->MakeRecord(raw, recNo);
   return {};
 }
@@ -215,6 +228,18 @@ DbfStatus DbfTable::DeleteWhere(const DbfQuery& q, size_t* deleted) {
   return {};
 }
 
+DbfStatus DbfTable::ForEachRow(const std::function<bool(const DbfRecord&)>& fn) const {
+  if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
+  const DbfFile& file = d_->file;
+  DbfRecord rec(file.Layout());
+  return file.Scan([&](uint32_t recNo, std::string_view raw) {
+    if (!file.Live(recNo, raw)) return true;
+    rec.raw_.assign(raw);
+    rec.recNo_ = recNo;
+    return fn(rec);
+  });
+}
+
 DbfStatus DbfTable::Upsert(const DbfRecord& rec, const std::vector<std::string>& key,
                            DbfUpsertResult* result, bool replaceExisting) {
   if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
@@ -225,22 +250,29 @@ DbfStatus DbfTable::Upsert(const DbfRecord& rec, const std::vector<std::string>&
   if (auto st = m.keys.KeyFields(key, fields); !st) return st;
   DbfKeyIndex::Index* ix = nullptr;
   if (auto st = m.keys.Get(fields, ix); !st) return st;
-  auto it = ix->rows.find(m.keys.Key(*ix, rec.Raw()));
-  if (it == ix->rows.end()) {
-    uint32_t n = 0;
-    if (result) *result = DbfUpsertResult::Inserted;
-    return m.AppendRaw(rec.Raw(), n);
-  }
-  if (!replaceExisting) {
+  const std::string k = m.keys.Key(*ix, rec.Raw());
+  auto it = ix->rows.find(k);
+  if (it != ix->rows.end() && !replaceExisting) {
     if (result) *result = DbfUpsertResult::Kept;
     return {};
   }
-  std::vector<uint32_t> rows = it->second;
-  // Rewrite in place first: the key never goes without a row.
-  if (auto st = m.UpdateRaw(rows.front(), rec.Raw(), ix); !st) return st;
-  if (result) *result = DbfUpsertResult::Updated;
-  for (size_t i = 1; i < rows.size(); ++i) {
-    if (auto st = m.SetFlag(rows[i], true); !st) return st;
+  // Damaged rows with the key are marked deleted once the key has its new
+  // row, so that other readers of the file see one row for it as well.
+  std::vector<uint32_t> stale;
+  if (auto st = m.DamagedWithKey(*ix, k, stale); !st) return st;
+  if (it == ix->rows.end()) {
+    uint32_t n = 0;
+    if (result) *result = DbfUpsertResult::Inserted;
+    if (auto st = m.AppendRaw(rec.Raw(), n); !st) return st;
+  } else {
+    std::vector<uint32_t> rows = it->second;
+    // Rewrite in place first: the key never goes without a row.
+    if (auto st = m.UpdateRaw(rows.front(), rec.Raw(), ix); !st) return st;
+    if (result) *result = DbfUpsertResult::Updated;
+    stale.insert(stale.end(), rows.begin() + 1, rows.end());
+  }
+  for (uint32_t recNo : stale) {
+    if (auto st = m.SetFlag(recNo, true); !st) return st;
   }
   return {};
 }

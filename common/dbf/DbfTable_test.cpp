@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <random>
+#include <sstream>
 
+#include "common/dbf/DbfCsv.h"
 #include "testing/DbfTestSupport.h"
 
 namespace vorn {
@@ -50,6 +54,22 @@ class DbfTableTest : public testing::Test {
     }
     return path;
   }
+
+  // Overwrites the deletion flag byte of a row of an hourly table.
+  static void PutFlag(const std::string& path, uint32_t recNo, char flag) {
+    std::string bytes = ReadBytes(path);
+    bytes[kHourlyHeader + recNo * kHourlyRecord] = flag;
+    WriteBytes(path, bytes);
+  }
+  static char FlagOf(const std::string& path, uint32_t recNo) {
+    return ReadBytes(path)[kHourlyHeader + recNo * kHourlyRecord];
+  }
+  static std::vector<double> Hours(const std::vector<DbfRecord>& rows) {
+    std::vector<double> h;
+    for (const DbfRecord& r : rows) h.push_back(r.GetNumber("H").value_or(-1));
+    return h;
+  }
+  static constexpr size_t kHourlyHeader = 32 + 32 * 6 + 1, kHourlyRecord = 59;
 };
 
 TEST_F(DbfTableTest, CreatedTableHasDbase3LayoutAndReadsBack) {
@@ -415,7 +435,7 @@ TEST_F(DbfTableTest, CodePageFromCpgFileOrDriverByte) {
 TEST_F(DbfTableTest, OtherToolsNumberTexts) {
   RawTable raw;
   raw.fields = {{"V", 'N', 7, 2}};
-  raw.rows = {"   12.50", "      -3", "        ", " *******", "  1.5e3", " 12 34  "};
+  raw.rows = {"   12.50", "      -3", "        ", " *******", "   1.5e3", " 12 34  "};
   std::string path = dir.File("num.dbf");
   WriteBytes(path, raw.Build());
   DbfTable t;
@@ -442,6 +462,12 @@ TEST_F(DbfTableTest, DeletedRowsAndPack) {
   EXPECT_EQ(n, 3u);
   EXPECT_EQ(t.RecordCount(), 5u);
   EXPECT_EQ(t.SetDeleted(5, true).code, DbfError::BadRecord);
+  std::vector<int64_t> visited;
+  ASSERT_TRUE(t.ForEachRow([&](const DbfRecord& r) {
+    visited.push_back(r.RecNo());
+    return visited.size() < 2;
+  }));
+  EXPECT_EQ(visited, (std::vector<int64_t>{0, 2})) << "deleted rows skipped, stops when asked";
 
   ASSERT_TRUE(t.Pack());
   EXPECT_EQ(t.RecordCount(), 3u);
@@ -628,6 +654,127 @@ TEST_F(DbfTableTest, IndexFollowsOtherWrites) {
   for (const DbfRecord& r : rows) got.emplace_back(*r.GetNumber("H"), *r.GetNumber("P"));
   const std::vector<std::pair<double, double>> want = {{0, 9}, {1, 7}, {2, 10}, {10, 8}, {20, 12}};
   EXPECT_EQ(got, want);
+}
+
+TEST_F(DbfTableTest, DamagedRowIsLeftOutOfEveryRead) {
+  const char flags[] = {'X', '\0', '\x1A', '\xFF'};
+  for (size_t i = 0; i < std::size(flags); ++i) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(flags[i])));
+    const std::string name = "dmg" + std::to_string(i) + ".dbf";
+    std::string path = MakeHourly(name, 1, 3);
+    PutFlag(path, 1, flags[i]);
+    const std::string bytes = ReadBytes(path);
+    DbfTable t;
+    ASSERT_TRUE(t.Open(path, DbfOpenMode::ReadOnly));
+    EXPECT_EQ(t.RecordCount(), 3u);
+
+    DbfRecord r;
+    EXPECT_EQ(t.Read(1, r).code, DbfError::BadRecord);
+    ASSERT_TRUE(t.Read(2, r));
+    std::vector<DbfRecord> rows;
+    ASSERT_TRUE(t.Select(DbfQuery(), rows));
+    EXPECT_EQ(Hours(rows), (std::vector<double>{0, 2}));
+    ASSERT_TRUE(t.Select(DbfQuery().WhereEq("H", DbfValue::Number(1)), rows));
+    EXPECT_TRUE(rows.empty()) << "through the key index";
+    size_t n = 0;
+    ASSERT_TRUE(t.Count(DbfQuery().WhereNe("H", DbfValue::Number(0)), n));
+    EXPECT_EQ(n, 1u);
+    bool found = false;
+    ASSERT_TRUE(t.First(DbfQuery().OrderBy("P", true), r, found));
+    EXPECT_EQ(r.GetNumber("H"), 2.0);
+    ASSERT_TRUE(t.Last(DbfQuery().OrderBy("P", true), r, found));
+    EXPECT_EQ(r.GetNumber("H"), 0.0);
+    ASSERT_TRUE(t.FindKey(HourRow(t, {2009, 3, 1}, 1, 0), {"DT", "H"}, r, found));
+    EXPECT_FALSE(found);
+    std::vector<int64_t> visited;
+    ASSERT_TRUE(t.ForEachRow([&](const DbfRecord& row) {
+      visited.push_back(row.RecNo());
+      return true;
+    }));
+    EXPECT_EQ(visited, (std::vector<int64_t>{0, 2}));
+    std::ostringstream csv;
+    ASSERT_TRUE(WriteCsv(t, csv));
+    const std::string text = csv.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+
+    // Met by every read above, listed once, with the row counted from 1.
+    ASSERT_EQ(t.Warnings().size(), 1u);
+    EXPECT_NE(t.Warnings()[0].find("Запись 2 таблицы " + name), std::string::npos)
+        << t.Warnings()[0];
+    EXPECT_EQ(ReadBytes(path), bytes) << "reading repairs nothing";
+  }
+}
+
+TEST_F(DbfTableTest, UpsertPutsInTheKeyOfADamagedRow) {
+  struct {
+    const char* what;
+    char flag;
+    bool liveDuplicate;  // a later row holds the same key and is whole
+    bool replace;
+    DbfUpsertResult result;
+  } cases[] = {
+      {"damaged row alone", 'X', false, true, DbfUpsertResult::Inserted},
+      {"damaged row alone, keeping", '\0', false, false, DbfUpsertResult::Inserted},
+      {"whole duplicate after it", 'X', true, true, DbfUpsertResult::Updated},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = MakeHourly("up" + std::to_string(i++) + ".dbf", 1, 3);
+    {
+      DbfTable t;
+      ASSERT_TRUE(t.Open(path));
+      if (c.liveDuplicate) {
+        ASSERT_TRUE(t.Append(HourRow(t, {2009, 3, 1}, 1, 5)));
+      }
+    }
+    PutFlag(path, 1, c.flag);
+    DbfTable t;
+    ASSERT_TRUE(t.Open(path));
+    DbfUpsertResult res{};
+    ASSERT_TRUE(t.Upsert(HourRow(t, {2009, 3, 1}, 1, 42), {"DT", "H"}, &res, c.replace));
+    EXPECT_EQ(res, c.result);
+    EXPECT_EQ(t.RecordCount(), 4u) << "the new row is appended or goes in the duplicate's place";
+    EXPECT_EQ(FlagOf(path, 1), '*') << "marked deleted for other readers";
+    EXPECT_EQ(t.Warnings().size(), 1u);
+    DbfRecord row;
+    bool found = false;
+    ASSERT_TRUE(t.FindKey(HourRow(t, {2009, 3, 1}, 1, 0), {"DT", "H"}, row, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(row.RecNo(), 3);
+    EXPECT_EQ(row.GetNumber("P"), 42.0);
+    t.Close();
+
+    ASSERT_TRUE(t.Open(path, DbfOpenMode::ReadOnly));
+    std::vector<DbfRecord> rows;
+    ASSERT_TRUE(t.Select(DbfQuery().OrderBy("H"), rows));
+    EXPECT_EQ(Hours(rows), (std::vector<double>{0, 1, 2}));
+    EXPECT_TRUE(t.Warnings().empty());
+  }
+}
+
+TEST_F(DbfTableTest, PackDropsDamagedRows) {
+  std::string path = MakeHourly("packdmg.dbf", 1, 4);
+  PutFlag(path, 1, 'X');
+  PutFlag(path, 2, '\0');
+  DbfTable t;
+  ASSERT_TRUE(t.Open(path));
+  ASSERT_TRUE(t.SetDeleted(2, false)) << "a row undeleted on purpose is whole again";
+  EXPECT_EQ(FlagOf(path, 2), ' ');
+  ASSERT_TRUE(t.Pack());
+  EXPECT_EQ(t.RecordCount(), 3u);
+  std::vector<DbfRecord> rows;
+  ASSERT_TRUE(t.Select(DbfQuery(), rows));
+  EXPECT_EQ(Hours(rows), (std::vector<double>{0, 2, 3}));
+  DbfUpsertResult res{};
+  ASSERT_TRUE(t.Upsert(HourRow(t, {2009, 3, 1}, 1, 7), {"DT", "H"}, &res));
+  EXPECT_EQ(res, DbfUpsertResult::Inserted);
+  t.Close();
+  for (uint32_t r = 0; r < 4; ++r) EXPECT_EQ(FlagOf(path, r), ' ') << r;
+  ASSERT_TRUE(t.Open(path, DbfOpenMode::ReadOnly));
+  ASSERT_TRUE(t.Select(DbfQuery(), rows));
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(t.Warnings().empty());
 }
 
 TEST_F(DbfTableTest, QueriesFilterOrderAndPick) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "common/dbf/DbfTable.h"
@@ -268,6 +270,48 @@ TEST_F(ArchiveTableWriterTest, SecondWriteOfAKeyReplacesOrKeepsTheRow) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].GetText("P"), "0.49800");
   EXPECT_EQ(rows[0].GetText("VC"), "1.050000");
+}
+
+TEST_F(ArchiveTableWriterTest, RowWithDamagedFlagIsStoredAgain) {
+  for (bool update : {true, false}) {
+    SCOPED_TRACE(update ? "replacing" : "keeping");
+    const fs::path path = data_ / "V2_1234" / ArchiveTableName("1234", 1, 'h');
+    fs::remove(path);
+    ASSERT_TRUE(
+        PrepareDeviceTables(data_, root_, "1234", DeviceKind::Gas, {'V', 'D', 'S', 'L'}).ok());
+    {
+      auto w = Writer();
+      for (int h = 3; h <= 5; ++h)
+        ASSERT_TRUE(w->WriteGVRas({1, 'h', day_, h}, Gas(0.5, 1, 1)).ok());
+    }
+    // The deletion flag of the row of hour 4 is overwritten.
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 12u);
+    const size_t headerLen = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+    const size_t recLen = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+    ASSERT_EQ(bytes[headerLen + recLen], ' ');
+    bytes[headerLen + recLen] = 'X';
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    {
+      auto w = Writer(update);
+      EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 4}, Gas(0.7, 2, 2)).status,
+                ArchiveWriteStatus::Inserted);
+    }
+    auto rows = Rows("1234", 1, 'h');
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].GetText("H"), "4");
+    EXPECT_EQ(rows[2].GetText("P"), "0.70000");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(path.string(), DbfOpenMode::ReadOnly).ok());
+    EXPECT_EQ(t.RecordCount(), 4u);
+    EXPECT_TRUE(t.ForEachRow([](const DbfRecord&) { return true; }).ok());
+    EXPECT_TRUE(t.Warnings().empty()) << "the damaged row is marked deleted";
+  }
 }
 
 TEST_F(ArchiveTableWriterTest, StoredGasDataMustAgreeWithTheDevice) {
