@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/ConsoleTransferView.h"
+#include "testing/FakeClock.h"
 
 namespace vorn {
 namespace {
@@ -176,6 +177,29 @@ TEST(ConsoleTransferView, LinesModePrintsOnlyChanges) {
     EXPECT_EQ(v.Text(TransferLabel::SpeedText), "");
   }
   EXPECT_EQ(out.Text(), "Настройка 0%\nНастройка 5%\nАрхив 5%\nАрхив 100%\nОшибка записи\n");
+}
+
+// While the handshake retries, the line says how often and for how long.
+TEST(ConsoleTransferView, HandshakeRetriesShowTheirCountAndTheTimeWaited) {
+  Capture out;
+  FakeClock clock;
+  {
+    ConsoleTransferView v(out.file(), false, ConsoleTransferView::Mode::Lines, clock);
+    v.SetText(TransferLabel::StepText, "Считывание настроек с прибора");
+    v.SetText(TransferLabel::RetryLabel, "RepeatConnectDevice:=0");  // the first attempt
+    clock.Advance(3000);
+    v.SetText(TransferLabel::RetryLabel, "RepeatConnectDevice:=1");
+    clock.Advance(4500);
+    v.SetText(TransferLabel::RetryLabel, "RepeatConnectDevice:=2");
+    v.SetText(TransferLabel::SerialLabel, "Номер прибора по SYS 0012345");
+    v.SetProgress(6);
+  }
+  EXPECT_EQ(out.Text(),
+            "Считывание настроек с прибора 0%\n"
+            "Считывание настроек с прибора 0% (повтор 1, ожидание 0 с)\n"
+            "Считывание настроек с прибора 0% (повтор 2, ожидание 4 с)\n"
+            "Считывание настроек с прибора 0%\n"
+            "Считывание настроек с прибора 6%\n");
 }
 
 TEST(ConsoleTransferView, TerminalModeRewritesOneLine) {

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <string>
+
 namespace vorn {
 
-ConsoleTransferView::ConsoleTransferView(FILE* out, bool verbose, Mode mode)
+ConsoleTransferView::ConsoleTransferView(FILE* out, bool verbose, Mode mode, Clock& clock)
     : out_(out),
+      clock_(clock),
       verbose_(verbose),
       terminal_(mode == Mode::Terminal || (mode == Mode::Auto && isatty(fileno(out)))) {}
 
@@ -14,6 +17,21 @@ ConsoleTransferView::~ConsoleTransferView() { Finish(); }
 void ConsoleTransferView::SetText(TransferLabel label, const std::string& text) {
   const bool changed = texts_[label] != text;
   texts_[label] = text;
+  if (label == TransferLabel::RetryLabel) {
+    // "RepeatConnectDevice:=N"
+    const size_t at = text.find_last_not_of("0123456789");
+    const std::string digits = at == std::string::npos ? text : text.substr(at + 1);
+    const int n = digits.empty() || digits.size() > 6 ? 0 : std::stoi(digits);
+    if (n > 0 && retries_ == 0) retryStartMs_ = clock_.MonotonicMs();
+    retries_ = n;
+    ShowProgress();
+    return;
+  }
+  // The device answered the handshake: the retries are over.
+  if (label == TransferLabel::SerialLabel && retries_ > 0) {
+    retries_ = 0;
+    ShowProgress();
+  }
   if (changed && label == TransferLabel::StepText) ShowProgress();
 }
 
@@ -42,7 +60,13 @@ void ConsoleTransferView::SetProgress(int percent) {
 std::string ConsoleTransferView::ProgressLine() const {
   const std::string step = Text(TransferLabel::StepText);
   const std::string pct = std::to_string(percent_) + "%";
-  return step.empty() ? pct : step + " " + pct;
+  std::string line = step.empty() ? pct : step + " " + pct;
+  if (retries_ > 0) {
+    const int64_t seconds = (clock_.MonotonicMs() - retryStartMs_) / 1000;
+    line +=
+        " (повтор " + std::to_string(retries_) + ", ожидание " + std::to_string(seconds) + " с)";
+  }
+  return line;
 }
 
 void ConsoleTransferView::ShowProgress() {
