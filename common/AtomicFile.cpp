@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -47,6 +49,21 @@ bool Fail(std::string* error, int err) {
   return false;
 }
 
+// Puts `from` under the name `to` unless `to` exists; `from` may stay behind.
+// link() is atomic; file systems without hard links get a rename that
+// refuses to replace, or at last a checked plain rename.
+bool LinkNoReplace(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (::access(to.c_str(), F_OK) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -73,60 +90,75 @@ bool IsLeftover(std::string_view name) {
 
 std::string TempNameOf(const std::string& path) { return path + ".tmp"; }
 
-bool WriteFileWhole(const std::string& path, std::string_view bytes, Existing existing,
-                    std::string* error) {
-  const std::string dir = DirOf(path);
-  const std::string temp = TempNameOf(path);
-  bool unnamed = true;
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    // No unnamed files here: the one temporary name, whatever an earlier
-    // crash left under it goes first.
-    unnamed = false;
-    ::unlink(temp.c_str());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(error, errno);
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!published_ && !unnamed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool PendingFile::Open(const std::string& path, int mode) {
+  path_ = path;
+  temp_ = TempNameOf(path);
+  fd_ = ::open(DirOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  unnamed_ = fd_ >= 0;
+  if (unnamed_) return true;
+  // No unnamed files here: the one temporary name; whatever an earlier
+  // crash left under it goes first.
+  ::unlink(temp_.c_str());
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  return fd_ >= 0;
+}
+
+bool PendingFile::Publish(Existing existing) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
   }
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    if (!unnamed) ::unlink(temp.c_str());
-    return Fail(error, err);
-  }
+  if (::fsync(fd_) != 0) return false;
   int err = 0;
-  if (unnamed) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (unnamed_) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     if (existing == Existing::Keep) {
       // link refuses an existing name: a file made meanwhile survives.
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         err = errno;
       }
     } else {
-      ::unlink(temp.c_str());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0 ||
-          ::rename(temp.c_str(), path.c_str()) != 0) {
+      ::unlink(temp_.c_str());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) != 0 ||
+          ::rename(temp_.c_str(), path_.c_str()) != 0) {
         err = errno;
-        ::unlink(temp.c_str());
+        ::unlink(temp_.c_str());
       }
     }
   } else if (existing == Existing::Keep) {
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-      err = errno;
-      // A file system without hard links: a rename, unless the name is taken.
-      struct stat st;
-      if (err != EEXIST && ::stat(path.c_str(), &st) != 0 &&
-          ::rename(temp.c_str(), path.c_str()) == 0) {
-        err = 0;
-      }
-    }
-    ::unlink(temp.c_str());
-  } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!LinkNoReplace(temp_, path_)) err = errno;
+    ::unlink(temp_.c_str());
+  } else if (::rename(temp_.c_str(), path_.c_str()) != 0) {
     err = errno;
-    ::unlink(temp.c_str());
   }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) return Fail(error, err);
-  SyncDir(dir);
+  if (err != 0) {
+    errno = err;
+    return false;
+  }
+  published_ = true;
+  SyncDir(DirOf(path_));
+  return true;
+}
+
+int PendingFile::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool WriteFileWhole(const std::string& path, std::string_view bytes, Existing existing,
+                    std::string* error) {
+  PendingFile file;
+  if (!file.Open(path) || !WriteAll(file.Fd(), bytes) || !file.Publish(existing)) {
+    return Fail(error, errno);
+  }
+  const int fd = file.Release();
+  if (::close(fd) != 0) return Fail(error, errno);
   return true;
 }
 

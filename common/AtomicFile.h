@@ -14,6 +14,33 @@ enum class Existing {
   Keep,     // an existing file stays; the write then fails with EEXIST
 };
 
+// The new content of one file while it is written: unnamed (or under the
+// temporary name) until Publish gives it the file's name. An unpublished
+// file disappears with this object.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Read-write, empty; false with errno set.
+  bool Open(const std::string& path, int mode = 0644);
+  int Fd() const { return fd_; }
+  // Flushes it to the disk and gives it the file's name; false with errno
+  // set (EEXIST when `existing` is Keep and the name is taken).
+  bool Publish(Existing existing);
+  // The descriptor belongs to the caller from here (-1 when none).
+  int Release();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  bool published_ = false;
+};
+
 // False with errno's text in *error (and errno set) on failure.
 bool WriteFileWhole(const std::string& path, std::string_view bytes, Existing existing,
                     std::string* error = nullptr);

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <optional>
 
+#include "common/AtomicFile.h"
 #include "common/Bytes.h"
 #include "common/dbf/DbfCodePage.h"
 #include "common/dbf/DbfText.h"
@@ -26,13 +27,6 @@ constexpr uint8_t kHeaderEnd = 0x0D;
 std::string BaseName(const std::string& path) {
   size_t p = path.rfind('/');
   return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-std::string DirName(const std::string& path) {
-  size_t p = path.rfind('/');
-  if (p == std::string::npos) return ".";
-  if (p == 0) return "/";
-  return path.substr(0, p);
 }
 
 std::string SysError() { return std::strerror(errno); }
@@ -66,14 +60,6 @@ bool WriteAt(int fd, const void* buf, size_t n, off_t off) {
   return true;
 }
 
-void SyncDir(const std::string& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 void PutToday(uint8_t* p) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -81,21 +67,6 @@ void PutToday(uint8_t* p) {
   p[0] = static_cast<uint8_t>(tm.tm_year % 256);
   p[1] = static_cast<uint8_t>(tm.tm_mon + 1);
   p[2] = static_cast<uint8_t>(tm.tm_mday);
-}
-
-// Puts `from` under the name `to` unless `to` exists; `from` may stay behind.
-// link() is atomic; file systems without hard links get a rename that
-// refuses to replace, or at last a checked plain rename.
-bool LinkNoReplace(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (::access(to.c_str(), F_OK) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool KnownVersion(uint8_t v) {
@@ -287,31 +258,14 @@ DbfStatus DbfFile::Create(const std::string& path, const std::vector<DbfField>& 
   h[headerLen] = static_cast<uint8_t>(kEof);
 
   // Written aside and linked in: a crash never leaves a half table under the
-  // name, and link() refuses to replace a file that appeared meanwhile.
-  std::string dir = DirName(path);
-  std::string tmp = dir + "/.~" + name + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return DbfStatus::Fail(DbfError::Io, "Нельзя создать таблицу " + name + ": " + SysError());
-  ::fchmod(fd, 0644);
-  bool ok = WriteAt(fd, file.data(), file.size(), 0) && ::fsync(fd) == 0;
-  int err = errno;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    errno = err;
-    return DbfStatus::Fail(DbfError::Io, "Нельзя создать таблицу " + name + ": " + SysError());
-  }
-  if (!LinkNoReplace(tmp, path)) {
-    err = errno;
-    ::unlink(tmp.c_str());
-    if (err == EEXIST)
+  // name, and an existing table (also one made meanwhile) is never replaced.
+  PendingFile pending;
+  if (!pending.Open(path) || !WriteAt(pending.Fd(), file.data(), file.size(), 0) ||
+      !pending.Publish(Existing::Keep)) {
+    if (errno == EEXIST)
       return DbfStatus::Fail(DbfError::AlreadyExists, "Таблица " + name + " уже существует");
-    errno = err;
     return DbfStatus::Fail(DbfError::Io, "Нельзя создать таблицу " + name + ": " + SysError());
   }
-  ::unlink(tmp.c_str());
-  SyncDir(dir);
   return {};
 }
 
@@ -496,19 +450,13 @@ DbfStatus DbfFile::Reconcile(uint64_t fileSize, uint32_t headerCount) {
 }
 
 DbfStatus DbfFile::Pack() {
-  std::string dir = DirName(path_);
-  std::string tmp = dir + "/.~" + Name() + ".XXXXXX";
-  int tfd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (tfd < 0) return IoFail("Нельзя сжать таблицу");
-  auto fail = [&](DbfStatus st) {
-    ::close(tfd);
-    ::unlink(tmp.c_str());
-    return st;
-  };
   struct stat st {};
-  if (::fstat(fd_, &st) == 0) ::fchmod(tfd, st.st_mode & 07777);
+  const int mode = ::fstat(fd_, &st) == 0 ? static_cast<int>(st.st_mode & 07777) : 0644;
+  PendingFile pending;
+  if (!pending.Open(path_, mode)) return IoFail("Нельзя сжать таблицу");
+  const int tfd = pending.Fd();
   std::string hdr(headerLen_, '\0');
-  if (!ReadAt(fd_, hdr.data(), hdr.size(), 0)) return fail(IoFail("Ошибка чтения таблицы"));
+  if (!ReadAt(fd_, hdr.data(), hdr.size(), 0)) return IoFail("Ошибка чтения таблицы");
   std::string out;
   uint32_t live = 0;
   off_t pos = headerLen_;
@@ -524,23 +472,21 @@ DbfStatus DbfFile::Pack() {
     }
     return writeOk;
   });
-  if (!scanned) return fail(scanned);
+  if (!scanned) return scanned;
   out += kEof;
   auto* h = reinterpret_cast<uint8_t*>(hdr.data());
   PutToday(h + 1);
   PutU32(h + 4, live);
   if (!writeOk || !WriteAt(tfd, out.data(), out.size(), pos) ||
-      !WriteAt(tfd, hdr.data(), hdr.size(), 0) || ::fsync(tfd) != 0) {
-    return fail(IoFail("Ошибка записи при сжатии таблицы"));
+      !WriteAt(tfd, hdr.data(), hdr.size(), 0)) {
+    return IoFail("Ошибка записи при сжатии таблицы");
   }
-  if (::rename(tmp.c_str(), path_.c_str()) != 0)
-    return fail(IoFail("Ошибка замены таблицы при сжатии"));
+  if (!pending.Publish(Existing::Replace)) return IoFail("Ошибка замены таблицы при сжатии");
   // From here the packed file is the table, whatever happens next.
   ::close(fd_);
-  fd_ = tfd;
+  fd_ = pending.Release();
   count_ = live;
   damaged_.clear();  // dropped with the deleted rows
-  SyncDir(dir);
   return {};
 }
 
