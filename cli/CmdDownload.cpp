@@ -118,6 +118,11 @@ int Download(CliContext& ctx) {
     std::fprintf(stderr, "vorn2ctl download: the device settings were not read\n");
     return 1;
   }
+  if (out.registration != RegistryStatus::Ok) {
+    std::fprintf(stderr, "vorn2ctl download: the device could not be registered in %s\n",
+                 DeviceRegistry(cl.GetHost(), options.devDir).Path().c_str());
+    return 1;
+  }
   std::printf("tables in %s\n", DeviceTableDir(options.dataDir, out.serial).c_str());
   return 0;
 }

@@ -439,6 +439,9 @@ DbfStatus DbfFile::Reconcile(uint64_t fileSize, uint32_t headerCount) {
     }
   }
   if (mode_ != DbfOpenMode::ReadWrite) return {};
+  // Bytes after the last whole record and its end marker are never data (a
+  // torn append, or padding): a table opened for writing ends at its marker.
+  if (fileSize > end + 1) tornTail = true;
   if (tornTail) {
     if (::ftruncate(fd_, static_cast<off_t>(end)) != 0 ||
         !WriteAt(fd_, &kEof, 1, static_cast<off_t>(end))) {

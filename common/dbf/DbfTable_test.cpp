@@ -293,6 +293,31 @@ TEST_F(DbfTableTest, TornAppendIsCutOnOpenForWriting) {
   EXPECT_EQ(r.GetNumber("P"), 7.25);
 }
 
+// Whatever follows the last whole record and its end marker is never data:
+// a table opened for writing ends at its marker again.
+TEST_F(DbfTableTest, BytesAfterTheEndMarkerGoAtTheNextWrite) {
+  const std::string tails[] = {std::string("\x1A") + "junk!", "\x1A\x1A\x1A",
+                               std::string("\x1A") + " 12345           2009"};
+  for (const std::string& tail : tails) {
+    std::string path = MakeHourly("tail.dbf", 1, 2);
+    std::string whole = ReadBytes(path);
+    whole.pop_back();  // end marker
+    WriteBytes(path, whole + tail);
+    {
+      DbfTable ro;
+      ASSERT_TRUE(ro.Open(path, DbfOpenMode::ReadOnly));
+      EXPECT_EQ(ro.RecordCount(), 2u);
+      EXPECT_EQ(ReadBytes(path), whole + tail) << "reading repairs nothing";
+    }
+    DbfTable t;
+    ASSERT_TRUE(t.Open(path));
+    EXPECT_EQ(t.RecordCount(), 2u);
+    EXPECT_EQ(ReadBytes(path), whole + "\x1A");
+    t.Close();
+    std::filesystem::remove(path);
+  }
+}
+
 TEST_F(DbfTableTest, HeaderClaimingMoreRowsReadsTheWholeOnes) {
   RawTable raw;
   raw.fields = {{"N", 'N', 3, 0}};

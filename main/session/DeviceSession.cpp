@@ -105,14 +105,14 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   acq_.DowArch();
   if (steps.archivesRead) steps.archivesRead();
   out.abort = host_.AbortCode;
-  RegisterDevice(request);
+  out.registration = RegisterDevice(request);
   out.serial = acq_.Serial;
   return out;
 }
 
-void DeviceSession::RegisterDevice(RegisterRequest& request) {
+RegistryStatus DeviceSession::RegisterDevice(RegisterRequest& request) {
   DeviceRegistry registry(host_, ini_.DevDir());
-  registry.RegisterDevice(acq_, request, current_);
+  const RegistryStatus status = registry.RegisterDevice(acq_, request, current_);
   // The device just read bounds the selectable dates: from its start of
   // operation (otherwise the year list would begin in 1899 for a device
   // never selected before) to its clock date, which the read has set.
@@ -121,6 +121,7 @@ void DeviceSession::RegisterDevice(RegisterRequest& request) {
     if (start) current_.EarliestDate = *start;
   }
   if (current_.selected && !current_.serial.empty()) ini_.SetLastSerial(current_.serial);
+  return status;
 }
 
 bool DeviceSession::WriteClock() {

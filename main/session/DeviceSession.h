@@ -41,6 +41,8 @@ struct DownloadOutcome {
   AbortCode abort = AbortCode::None;
   // Canonical serial of the settings read; empty when it did not complete.
   std::string serial;
+  // How registering the device went (NotRegistered when nothing was read).
+  RegistryStatus registration = RegistryStatus::NotRegistered;
 };
 
 enum class ArchiveDeletion {
@@ -88,7 +90,7 @@ class DeviceSession {
                            const DownloadSteps& steps = {});
   // The device of the last settings read into the registry and made the
   // current one; the remembered serial follows it.
-  void RegisterDevice(RegisterRequest& request);
+  RegistryStatus RegisterDevice(RegisterRequest& request);
 
   // Writes the computer's time into the device; true when acknowledged.
   bool WriteClock();

@@ -156,6 +156,21 @@ TEST(DeviceSession, DownloadStoresTheArchivesAndRegistersTheDevice) {
   EXPECT_TRUE(fs::exists(UsdPath(w.ini.DevDir(), "12345")));
 }
 
+// A registry that cannot be read does not make the download look whole.
+TEST(DeviceSession, ADownloadTellsWhenItCouldNotRegisterTheDevice) {
+  for (const uintmax_t size : {uintmax_t{0}, uintmax_t{10}}) {
+    World w;
+    fs::resize_file(fs::path(w.ini.DevDir()) / "Vorn2dev.dbf", size);
+    const DownloadOutcome out = w.session.Download(w.Options(1), w.request);
+    EXPECT_EQ(out.serial, "12345") << size;
+    EXPECT_EQ(out.abort, AbortCode::None) << size;
+    EXPECT_NE(out.registration, RegistryStatus::Ok) << size;
+    EXPECT_TRUE(fs::exists(w.Tables())) << "the archives are stored all the same";
+  }
+  World fine;
+  EXPECT_EQ(fine.session.Download(fine.Options(1), fine.request).registration, RegistryStatus::Ok);
+}
+
 TEST(DeviceSession, ADownloadThatReadsNothingRegistersNothing) {
   struct Case {
     const char* what;
