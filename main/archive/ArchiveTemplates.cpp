@@ -1,5 +1,6 @@
 #include "main/archive/ArchiveTemplates.h"
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -31,7 +32,10 @@ std::vector<DbfField> WithCounters(std::vector<DbfField> f) {
 }
 
 TemplateStatus Fail(TemplateError code, std::string text) {
-  return TemplateStatus{code, std::move(text)};
+  TemplateStatus st;
+  st.code = code;
+  st.text = std::move(text);
+  return st;
 }
 
 TemplateStatus CreateTable(const fs::path& path, const std::vector<DbfField>& fields) {
@@ -46,9 +50,45 @@ TemplateStatus CreateTable(const fs::path& path, const std::vector<DbfField>& fi
 
 // Byte copy of a template; an existing table is never replaced, and a
 // half-copied file never takes the table's name.
-TemplateStatus CopyTemplate(const fs::path& templ, const fs::path& target) {
+// "NAME.damaged-YYYYMMDD-HHMMSS" beside the table, a number added when taken.
+fs::path AsideName(const fs::path& table) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  fs::path aside = table.string() + ".damaged-" + stamp;
   std::error_code ec;
-  if (fs::exists(target, ec)) return {};
+  for (int n = 2; fs::exists(aside, ec); ++n) {
+    aside = table.string() + ".damaged-" + stamp + "-" + std::to_string(n);
+  }
+  return aside;
+}
+
+// A table whose header is no dBase header is renamed aside; the note says
+// where it went. Tables that merely cannot be read now (rights, I/O) stay.
+bool SetAsideIfDamaged(const fs::path& table, std::vector<std::string>& notes) {
+  DbfTable t;
+  if (t.Open(table.string(), DbfOpenMode::ReadOnly).code != DbfError::BadHeader) return true;
+  const fs::path aside = AsideName(table);
+  std::error_code ec;
+  fs::rename(table, aside, ec);
+  if (ec) return false;
+  notes.push_back("Таблица " + table.string() + " повреждена и сохранена как " + aside.string() +
+                  "; таблица создана заново");
+  return true;
+}
+
+TemplateStatus CopyTemplate(const fs::path& templ, const fs::path& target,
+                            std::vector<std::string>* repaired = nullptr) {
+  std::error_code ec;
+  if (fs::exists(target, ec)) {
+    if (!repaired) return {};
+    if (!SetAsideIfDamaged(target, *repaired)) {
+      return Fail(TemplateError::Io, "Ошибка создания таблицы " + target.string());
+    }
+    if (fs::exists(target, ec)) return {};
+  }
   const fs::path source(FindPathNoCase(templ.string()));
   if (!fs::exists(source, ec)) {
     return Fail(TemplateError::TemplateMissing, "Не найден шаблон таблицы " + templ.string());
@@ -137,16 +177,20 @@ TemplateStatus PrepareDeviceTables(const fs::path& dataDir, const fs::path& prog
   fs::create_directories(dir, ec);
   if (ec) return Fail(TemplateError::Io, "Ошибка создания папки " + dir.string());
   const fs::path templDir = progDir / kTemplateDirName;
+  std::vector<std::string> repaired;
   for (int n = 1; n <= 4; ++n) {
     auto family = TemplateFamilyOfMedium(deviceKind, media[n - 1]);
     if (!family) continue;
     for (char kind : {'h', 'd', 'm'}) {
       TemplateStatus st = CopyTemplate(templDir / TemplateFileName(*family),
-                                       ArchiveTablePath(dir, serial, n, kind));
+                                       ArchiveTablePath(dir, serial, n, kind), &repaired);
       if (!st.ok()) return st;
     }
   }
-  return CopyTemplate(templDir / kParamTemplateName, ParamTablePath(dir, serial));
+  TemplateStatus st =
+      CopyTemplate(templDir / kParamTemplateName, ParamTablePath(dir, serial), &repaired);
+  st.repaired = std::move(repaired);
+  return st;
 }
 
 }  // namespace vorn

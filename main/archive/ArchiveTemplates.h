@@ -37,6 +37,8 @@ enum class TemplateError {
 struct TemplateStatus {
   TemplateError code = TemplateError::Ok;
   std::string text;  // user text, empty when ok
+  // Damaged tables that were set aside and made anew, one user text each.
+  std::vector<std::string> repaired;
   bool ok() const { return code == TemplateError::Ok; }
 };
 
@@ -49,7 +51,11 @@ TemplateStatus EnsureTemplates(const std::filesystem::path& progDir,
 // Creates DataDir/V2_<serial>/ when missing, then for each channel whose
 // medium has a template the 'h', 'd' and 'm' tables, then the
 // parameter-change table "0A", each only when missing (an existing table is
-// never replaced). `media` are the medium codes of channels 1..4.
+// never replaced). A table that is there but is no dBase table any more (cut
+// short or zeroed by a full disk or a copy gone wrong) is renamed to
+// "NAME.damaged-YYYYMMDD-HHMMSS" and made anew, so that the download fills
+// it again; `repaired` says so. `media` are the medium codes of channels
+// 1..4.
 TemplateStatus PrepareDeviceTables(const std::filesystem::path& dataDir,
                                    const std::filesystem::path& progDir, std::string_view serial,
                                    DeviceKind deviceKind, const std::array<char, 4>& media);

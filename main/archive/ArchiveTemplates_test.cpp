@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "common/dbf/DbfTable.h"
@@ -134,6 +136,47 @@ TEST_F(ArchiveTemplatesTest, ExistingTableIsNeverReplaced) {
   DbfTable t;
   ASSERT_TRUE(t.Open(table.string(), DbfOpenMode::ReadOnly).ok());
   EXPECT_EQ(t.RecordCount(), 1u);
+}
+
+// A table damaged outside the program is kept aside under a name of its
+// own and made anew; a sound one is left alone.
+TEST_F(ArchiveTemplatesTest, DamagedTableIsSetAsideAndMadeAnew) {
+  ASSERT_TRUE(EnsureTemplates(prog_, dev_).ok());
+  const std::array<char, 4> media = {'V', '\xFF', '\xFF', '\xFF'};
+  ASSERT_TRUE(PrepareDeviceTables(data_, prog_, "1234", DeviceKind::Gas, media).ok());
+  const fs::path dir = data_ / "V2_1234";
+  const fs::path table = dir / "V12341h.dbf";
+  std::string sound;
+  {
+    std::ifstream in(table, std::ios::binary);
+    sound.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string damages[] = {"", std::string(10, '\0'), sound.substr(0, 40),
+                                 std::string(600, '\xFF')};
+  for (const std::string& bytes : damages) {
+    std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+    const TemplateStatus st = PrepareDeviceTables(data_, prog_, "1234", DeviceKind::Gas, media);
+    ASSERT_TRUE(st.ok()) << st.text;
+    ASSERT_EQ(st.repaired.size(), 1u) << bytes.size();
+    DbfTable t;
+    ASSERT_TRUE(t.Open(table.string(), DbfOpenMode::ReadOnly).ok()) << bytes.size();
+    EXPECT_EQ(t.RecordCount(), 0u);
+    // The damaged bytes are kept, under the name the note gives.
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("V12341h.dbf.damaged-", 0) != 0) continue;
+      ++aside;
+      EXPECT_NE(st.repaired[0].find(e.path().string()), std::string::npos) << st.repaired[0];
+      fs::remove(e.path());
+    }
+    EXPECT_EQ(aside, 1) << bytes.size();
+    EXPECT_NE(st.repaired[0].find(table.string()), std::string::npos) << st.repaired[0];
+  }
+  // Sound tables are left as they are.
+  const TemplateStatus again = PrepareDeviceTables(data_, prog_, "1234", DeviceKind::Gas, media);
+  EXPECT_TRUE(again.ok());
+  EXPECT_TRUE(again.repaired.empty());
 }
 
 TEST_F(ArchiveTemplatesTest, RefusalsCreateNothingWrong) {

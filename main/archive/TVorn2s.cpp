@@ -229,6 +229,10 @@ bool TVorn2s::Settings() {
   for (int n = 1; n <= 4; ++n) media[n - 1] = static_cast<char>(DevObj->MediumOf(n));
   TemplateStatus prepared =
       PrepareDeviceTables(options_.dataDir, options_.progDir, Serial, DeviceKind, media);
+  for (const std::string& note : prepared.repaired) {
+    host.view.AddLine(TransferList::EventLog, note);
+    TimedMessage(host, 10, note);
+  }
   if (!prepared.ok()) {
     host.view.AddLine(TransferList::EventLog, prepared.text);
     TimedMessage(host, 10, kSettingsFailure + std::string(" ") + prepared.text);

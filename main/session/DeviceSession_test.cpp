@@ -171,6 +171,36 @@ TEST(DeviceSession, ADownloadTellsWhenItCouldNotRegisterTheDevice) {
   EXPECT_EQ(fine.session.Download(fine.Options(1), fine.request).registration, RegistryStatus::Ok);
 }
 
+// A table damaged outside the program is set aside, and the next download
+// fills a new one with the same rows.
+TEST(DeviceSession, ADownloadRefillsATableDamagedOutsideTheProgram) {
+  World w;
+  ASSERT_EQ(w.session.Download(w.Options(2), w.request).serial, "12345");
+  const fs::path table = w.Tables() / ArchiveTableName("12345", 1, 'd');
+  auto rows = [&] {
+    DbfTable t;
+    std::vector<DbfRecord> out;
+    EXPECT_TRUE(t.Open(table.string(), DbfOpenMode::ReadOnly).ok());
+    EXPECT_TRUE(t.Select(DbfQuery(), out).ok());
+    std::vector<std::string> texts;
+    for (const DbfRecord& r : out) texts.push_back(r.Raw());
+    return texts;
+  };
+  const auto before = rows();
+  ASSERT_FALSE(before.empty());
+  fs::resize_file(table, 0);
+  w.dialogs.Clear();
+  const DownloadOutcome out = w.session.Download(w.Options(2), w.request);
+  EXPECT_EQ(out.abort, AbortCode::None);
+  EXPECT_TRUE(w.dialogs.Saw("повреждена и сохранена как"));
+  EXPECT_EQ(rows(), before);
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(w.Tables())) {
+    aside += e.path().filename().string().find(".damaged-") != std::string::npos;
+  }
+  EXPECT_EQ(aside, 1);
+}
+
 TEST(DeviceSession, ADownloadThatReadsNothingRegistersNothing) {
   struct Case {
     const char* what;
