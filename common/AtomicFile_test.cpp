@@ -4,24 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <sstream>
+
+#include "testing/TempDir.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Dir {
-  fs::path path =
-      fs::temp_directory_path() / ("vorn_atomic_" + std::to_string(std::random_device{}()));
-  Dir() { fs::create_directories(path); }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
+struct Dir : TempDir {
+  Dir() : TempDir("vorn_atomic_") {}
   std::set<std::string> Names() const {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(path)) out.insert(e.path().filename().string());

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
@@ -17,6 +16,7 @@
 #include "testing/FakeClock.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
+#include "testing/TempDir.h"
 
 namespace vorn {
 namespace {
@@ -28,8 +28,8 @@ sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "0012345", "15.03.2026 
 // A program directory with its settings record and registry, and a session
 // whose port is a simulated gas device.
 struct World {
-  fs::path home =
-      fs::temp_directory_path() / ("vorn_session_" + std::to_string(std::random_device{}()));
+  TempDir dir{"vorn_session_"};
+  fs::path home = dir.path;
   FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
   sim::SimLine line{clock, Gas()};
   RecordingDialogs dialogs;
@@ -44,15 +44,10 @@ struct World {
   ProgramStart start;
 
   World() {
-    fs::create_directories(home);
     start = StartProgram(home.string(), ini);
     DirectPortSettings s;
     s.OpenTransport = [this](std::string*) { return line.Open(); };
     session.Link().SetPortSettings(s);
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(home, ec);
   }
   DownloadOptions Options(int depth = 3) {
     DownloadOptions o = session.OptionsFromSettings();

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 
 #include "main/session/DeviceSession.h"
@@ -17,21 +16,12 @@
 #include "testing/FakeClock.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
+#include "testing/TempDir.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  fs::path path =
-      fs::temp_directory_path() / ("vorn_start_" + std::to_string(std::random_device{}()));
-  TempDir() { fs::create_directories(path); }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 TEST(ProgramStart, FirstStartCreatesTheRecordTemplatesAndRegistry) {
   TempDir tmp;
