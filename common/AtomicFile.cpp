@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace vorn {
@@ -89,6 +90,22 @@ bool IsLeftover(std::string_view name) {
 }  // namespace
 
 std::string TempNameOf(const std::string& path) { return path + ".tmp"; }
+
+std::string RenameAside(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string aside = path + ".damaged-" + stamp;
+  struct stat st;
+  for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) {
+    aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+  }
+  if (::rename(path.c_str(), aside.c_str()) != 0) return {};
+  SyncDir(DirOf(path));
+  return aside;
+}
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);

@@ -45,6 +45,11 @@ class PendingFile {
 bool WriteFileWhole(const std::string& path, std::string_view bytes, Existing existing,
                     std::string* error = nullptr);
 
+// Renames a damaged file to "NAME.damaged-YYYYMMDD-HHMMSS" (local time, a
+// number added when that is taken), so that it is kept but out of the way.
+// Returns the new path; empty (errno set) when the rename failed.
+std::string RenameAside(const std::string& path);
+
 // The temporary name of `path` when the file system has no unnamed files.
 std::string TempNameOf(const std::string& path);
 

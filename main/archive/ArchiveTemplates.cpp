@@ -1,6 +1,5 @@
 #include "main/archive/ArchiveTemplates.h"
 
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -50,31 +49,14 @@ TemplateStatus CreateTable(const fs::path& path, const std::vector<DbfField>& fi
 
 // Byte copy of a template; an existing table is never replaced, and a
 // half-copied file never takes the table's name.
-// "NAME.damaged-YYYYMMDD-HHMMSS" beside the table, a number added when taken.
-fs::path AsideName(const fs::path& table) {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  fs::path aside = table.string() + ".damaged-" + stamp;
-  std::error_code ec;
-  for (int n = 2; fs::exists(aside, ec); ++n) {
-    aside = table.string() + ".damaged-" + stamp + "-" + std::to_string(n);
-  }
-  return aside;
-}
-
 // A table whose header is no dBase header is renamed aside; the note says
 // where it went. Tables that merely cannot be read now (rights, I/O) stay.
 bool SetAsideIfDamaged(const fs::path& table, std::vector<std::string>& notes) {
   DbfTable t;
   if (t.Open(table.string(), DbfOpenMode::ReadOnly).code != DbfError::BadHeader) return true;
-  const fs::path aside = AsideName(table);
-  std::error_code ec;
-  fs::rename(table, aside, ec);
-  if (ec) return false;
-  notes.push_back("Таблица " + table.string() + " повреждена и сохранена как " + aside.string() +
+  const std::string aside = RenameAside(table.string());
+  if (aside.empty()) return false;
+  notes.push_back("Таблица " + table.string() + " повреждена и сохранена как " + aside +
                   "; таблица создана заново");
   return true;
 }

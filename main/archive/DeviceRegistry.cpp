@@ -1,7 +1,9 @@
 #include "main/archive/DeviceRegistry.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "common/AtomicFile.h"
 #include "common/Bytes.h"
 #include "common/Utf8Text.h"
 #include "common/dbf/DbfTable.h"
@@ -218,6 +220,56 @@ void DeviceRegistry::LoadCurrent(const RegistryRow& row, CurrentDevice& current)
   current.phoneOrAddress = Utf8Sub(row.telefon, 0, 30);
   current.programVersion = Utf8Sub(row.po, 0, 18);
   current.selected = true;
+}
+
+std::optional<std::string> DeviceRegistry::RepairIfDamaged(const std::filesystem::path& devDir,
+                                                           const std::filesystem::path& dataDir) {
+  const std::string path = FindPathNoCase((devDir / kRegistryFileName).string());
+  {
+    DbfTable probe;
+    if (probe.Open(path, DbfOpenMode::ReadOnly).code != DbfError::BadHeader) {
+      return std::nullopt;
+    }
+  }
+  const std::string aside = RenameAside(path);
+  if (aside.empty() || !DbfTable::Create(path, RegistryTableSchema()).ok()) {
+    return "Список приборов " + path + " повреждён и не может быть восстановлен";
+  }
+  // Devices in the order of their serial numbers.
+  std::vector<std::pair<uint64_t, std::string>> serials;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dataDir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("V2_", 0) != 0 || !it->is_directory(ec)) continue;
+    const std::string serial = name.substr(3);
+    if (IsValidSerial(serial)) serials.emplace_back(std::stoull(serial), CanonicalSerial(serial));
+  }
+  std::sort(serials.begin(), serials.end());
+  DbfTable t;
+  int restored = 0;
+  if (t.Open(path).ok()) {
+    for (const auto& [number, serial] : serials) {
+      SettingsImage image{};
+      if (!ReadUsd(UsdPath(devDir, serial), image).ok()) continue;
+      const DeviceKind kind = DeviceKindOfImage(image);
+      const std::unique_ptr<DevImage> obj = NewSettingsObject(kind);
+      obj->LoadImage(image);
+      const DeviceIdentity id = DeviceIdentity::FromImage(image, kind);
+      DbfRecord rec = t.NewRecord();
+      const bool ok =
+          rec.SetNumber("ID", restored + 1).ok() && Put(rec, t, "SERIAL", serial) &&
+          Put(rec, t, "IDENT", Clean(id.name, 10)) && Put(rec, t, "US", Clean(id.object, 18)) &&
+          Put(rec, t, "OWNER", Clean(id.owner, 18)) &&
+          Put(rec, t, "START", Clean(Utf8Prefix(DeviceIdentity::StartText(*obj, kind), 20), 17)) &&
+          Put(rec, t, "PO", Clean(obj->ProgramVersion(), 20)) &&
+          Put(rec, t, "DATA", Clean(ProgrammedAtText(obj->ProgrammedAt().Text()), 11));
+      if (ok && t.Append(rec).ok()) ++restored;
+    }
+    t.Flush();
+  }
+  return "Список приборов " + path + " был повреждён и сохранён как " + aside +
+         "; восстановлено приборов: " + std::to_string(restored);
 }
 
 int DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDevice& current) {

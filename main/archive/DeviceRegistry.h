@@ -55,6 +55,15 @@ class DeviceRegistry {
   // totals into `acq`. 1 when the ".usd" file was found, else 0.
   int SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDevice& current);
 
+  // A registry file in `devDir` that is no dBase table any more (cut short,
+  // emptied) is renamed to "Vorn2dev.dbf.damaged-YYYYMMDD-HHMMSS", made anew
+  // and filled with a row for every device directory "V2_<serial>" under
+  // `dataDir` whose ".usd" settings image is there (identity, start and
+  // program from the image; telephones are lost). Returns the user text
+  // saying so; none when the registry was sound or missing.
+  static std::optional<std::string> RepairIfDamaged(const std::filesystem::path& devDir,
+                                                    const std::filesystem::path& dataDir);
+
   // "<name>  З/н:<serial>  Владелец:... " for the status bar.
   static std::string StatusText(const CurrentDevice& current, const TVorn2s* acq);
   // Text of the programming stamp as stored in DATA: the stamp text from

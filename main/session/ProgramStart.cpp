@@ -5,6 +5,7 @@
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "main/archive/ArchiveTemplates.h"
+#include "main/archive/DeviceRegistry.h"
 #include "main/shell/PrepareProgramDirectory.h"
 #include "main/shell/ProgramDir.h"
 
@@ -59,6 +60,9 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
   }
 
   RemoveLeftovers(programDir, ini);
+  if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
+    out.messages.push_back(*repaired);
+  }
   TemplateStatus templates = EnsureTemplates(ini.ProgDir(), ini.DevDir());
   if (!templates.ok()) {
     out.templatesFailed = true;

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "main/archive/DeviceRegistry.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/ProgramDir.h"
 #include "sim/Scenario.h"
@@ -120,42 +121,90 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
   return out;
 }
 
-// A download into a copy of a program directory leaves every file of the
-// original as it was.
-TEST(ProgramStart, ADownloadIntoACopyLeavesTheOriginalUntouched) {
-  TempDir tmp;
-  const fs::path original = tmp.path / "A";
-  const fs::path copy = tmp.path / "B";
+// A simulated gas device and a download from it into a program directory.
+struct Device {
   FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
   sim::SimLine line{clock, sim::Scenario::Fixed("gas", "4321", "15.03.2026 12:20:00")};
   RecordingDialogs dialogs;
   RecordingTransferView view;
   NullEventPump pump;
   Host host{clock, pump, dialogs, view};
-  auto download = [&](const fs::path& home) {
+
+  void DownloadInto(const fs::path& home) {
     TIniRecord ini;
     LinkFields fields;
     CurrentDevice current;
     EXPECT_TRUE(StartProgram(home.string(), ini).ok());
     DeviceSession session(host, ini, fields, current, home.string());
     DirectPortSettings s;
-    s.OpenTransport = [&](std::string*) { return line.Open(); };
+    s.OpenTransport = [this](std::string*) { return line.Open(); };
     session.Link().SetPortSettings(s);
     DownloadOptions o = session.OptionsFromSettings();
     o.depth = 2;
     RegisterRequest request;
     EXPECT_EQ(session.Download(o, request).serial, "4321");
     EXPECT_TRUE(ini.Save(ProgramDir::IniPath(home.string())).ok());
-  };
-  download(original);
+  }
+  std::vector<RegistryRow> Registered(const fs::path& home) {
+    return DeviceRegistry(host, home / "Data" / "Dev").List();
+  }
+};
+
+// A download into a copy of a program directory leaves every file of the
+// original as it was.
+TEST(ProgramStart, ADownloadIntoACopyLeavesTheOriginalUntouched) {
+  TempDir tmp;
+  const fs::path original = tmp.path / "A";
+  const fs::path copy = tmp.path / "B";
+  Device device;
+  device.DownloadInto(original);
   fs::copy(original, copy, fs::copy_options::recursive);
   const auto before = Contents(original);
-  download(copy);
+  device.DownloadInto(copy);
   EXPECT_EQ(Contents(original), before);
   TIniRecord saved;
   ASSERT_TRUE(saved.Load(ProgramDir::IniPath(copy.string())).ok());
   EXPECT_EQ(saved.DataDir(), copy.string() + "/Data/");
   EXPECT_TRUE(fs::exists(copy / "Data" / "V2_4321"));
+}
+
+// A registry damaged outside the program is rebuilt at start from the
+// device directories and their settings images.
+TEST(ProgramStart, ADamagedRegistryIsRebuiltFromTheDevicesOnDisk) {
+  for (const uintmax_t size : {uintmax_t{0}, uintmax_t{10}, uintmax_t{100}}) {
+    TempDir tmp;
+    const fs::path home = tmp.path / "p";
+    Device device;
+    device.DownloadInto(home);
+    const std::vector<RegistryRow> before = device.Registered(home);
+    ASSERT_EQ(before.size(), 1u);
+    const fs::path registry = home / "Data" / "Dev" / "Vorn2dev.dbf";
+    fs::resize_file(registry, size);
+
+    TIniRecord ini;
+    const ProgramStart start = StartProgram(home.string(), ini);
+    EXPECT_TRUE(start.ok());
+    ASSERT_EQ(start.messages.size(), 1u) << size;
+    EXPECT_NE(start.messages[0].find("восстановлено приборов: 1"), std::string::npos)
+        << start.messages[0];
+    const std::vector<RegistryRow> after = device.Registered(home);
+    ASSERT_EQ(after.size(), 1u) << size;
+    EXPECT_EQ(after[0].serial, before[0].serial);
+    EXPECT_EQ(after[0].ident, before[0].ident);
+    EXPECT_EQ(after[0].owner, before[0].owner);
+    EXPECT_EQ(after[0].us, before[0].us);
+    EXPECT_EQ(after[0].start, before[0].start);
+    EXPECT_EQ(after[0].po, before[0].po);
+    EXPECT_EQ(after[0].data, before[0].data);
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(registry.parent_path())) {
+      aside += e.path().filename().string().rfind("Vorn2dev.dbf.damaged-", 0) == 0;
+    }
+    EXPECT_EQ(aside, 1) << size;
+    // Sound now: the next start leaves it alone.
+    TIniRecord again;
+    EXPECT_TRUE(StartProgram(home.string(), again).messages.empty());
+  }
 }
 
 }  // namespace
