@@ -71,9 +71,8 @@ int Download(CliContext& ctx) {
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
 
   DeviceSession& session = cl.Session();
-  if (session.PortSettings().PortName.empty()) {
+  if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty()) {
     // The port comes from the settings record: say which one it is.
-    const DirectPortSettings s = session.PortSettings();
     std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
                  ResolveComPort(s.ComPortNo, s.ProgramDir).c_str());
   }

@@ -245,7 +245,11 @@ std::optional<std::string> DeviceRegistry::RepairIfDamaged(const std::filesystem
     const std::string serial = name.substr(3);
     if (IsValidSerial(serial)) serials.emplace_back(std::stoull(serial), CanonicalSerial(serial));
   }
+  // "V2_0012345" of an older version and "V2_12345" are one device.
   std::sort(serials.begin(), serials.end());
+  serials.erase(std::unique(serials.begin(), serials.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                serials.end());
   DbfTable t;
   int restored = 0;
   if (t.Open(path).ok()) {

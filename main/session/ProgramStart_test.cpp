@@ -180,6 +180,8 @@ TEST(ProgramStart, ADamagedRegistryIsRebuiltFromTheDevicesOnDisk) {
     ASSERT_EQ(before.size(), 1u);
     const fs::path registry = home / "Data" / "Dev" / "Vorn2dev.dbf";
     fs::resize_file(registry, size);
+    // An older version's zero-padded directory of the same device.
+    fs::create_directories(home / "Data" / "V2_0004321");
 
     TIniRecord ini;
     const ProgramStart start = StartProgram(home.string(), ini);
