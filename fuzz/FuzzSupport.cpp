@@ -1,0 +1,48 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace vorn::fuzz {
+
+namespace {
+
+std::string MakeScratch() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  fs::path dir = base / ("vorn_fuzz_" + std::to_string(getpid()));
+  fs::create_directories(dir, ec);
+  std::atexit([] {
+    std::error_code e;
+    fs::remove_all(ScratchDir(), e);
+  });
+  return dir.string();
+}
+
+}  // namespace
+
+const std::string& ScratchDir() {
+  static const std::string dir = MakeScratch();
+  return dir;
+}
+
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();  // the harness itself is broken, not the parser
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+}
+
+std::span<const uint8_t> InputReader::Take(size_t n) {
+  if (n > size_ - pos_) n = size_ - pos_;
+  std::span<const uint8_t> out(data_ + pos_, n);
+  pos_ += n;
+  return out;
+}
+
+}  // namespace vorn::fuzz
