@@ -6,6 +6,7 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
+#include "common/Utf8Text.h"
 #include "main/link/LinkCheck.h"
 
 namespace vorn {
@@ -20,7 +21,9 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
       current_(current),
       programDir_(std::move(programDir)),
       link_(host, fields),
-      acq_(host, link_, fields, current) {
+      acq_(host, link_, fields, current),
+      modem_(host, fields) {
+  link_.SetModemControl(&modem_);
   acq_.HandshakeSerial = [this] { return link_.CurrentDeviceNumber; };
   acq_.RequestCurrentValues = [this](int limitMs, CurrentValuesRecord& rec,
                                      const CurrentValuesWait& wait) {
@@ -47,7 +50,20 @@ DirectPortSettings DeviceSession::PortSettings() const {
   return s;
 }
 
-void DeviceSession::ApplyLinkSettings() { link_.SetPortSettings(PortSettings()); }
+void DeviceSession::ApplyLinkSettings() {
+  link_.SetPortSettings(PortSettings());
+  DialSettings d;
+  d.pulse = ini_.PulseDial();
+  const int wait = ini_.ModemWaitTime();
+  d.connectWaitSeconds = (wait >= 40 && wait <= 150) ? wait : 60;
+  d.phone = [this] { return DialNumber(); };
+  modem_.SetDialSettings(std::move(d));
+}
+
+std::string DeviceSession::DialNumber() const {
+  if (request_ && request_->usePhone) return std::string(TrimSpaces(request_->phone));
+  return std::string(TrimSpaces(storedPhone_ ? storedPhone_() : current_.phoneOrAddress));
+}
 
 DownloadOptions DeviceSession::OptionsFromSettings() const {
   DownloadOptions o;
@@ -80,6 +96,7 @@ bool DeviceSession::OpenLink() {
 void DeviceSession::CloseLink() { link_.CloseLink(); }
 
 bool DeviceSession::Connect(RegisterRequest& request) {
+  request_ = &request;
   BeginTransfer();
   acq_.SetOptions(OptionsFromSettings());
   acq_.StartPoll();
@@ -92,6 +109,7 @@ bool DeviceSession::Connect(RegisterRequest& request) {
 DownloadOutcome DeviceSession::Download(const DownloadOptions& options, RegisterRequest& request,
                                         const DownloadSteps& steps) {
   DownloadOutcome out;
+  request_ = &request;
   BeginTransfer();
   link_.RepeatConnectDevice = 0;
   acq_.SetOptions(options);
@@ -107,6 +125,7 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   out.abort = host_.AbortCode;
   out.registration = RegisterDevice(request);
   out.serial = acq_.Serial;
+  if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
   return out;
 }
 
@@ -127,6 +146,15 @@ RegistryStatus DeviceSession::RegisterDevice(RegisterRequest& request) {
 bool DeviceSession::WriteClock() {
   BeginTransfer();
   return link_.WriteDeviceClock();
+}
+
+void DeviceSession::HangUp() { modem_.HangUpModem(link_); }
+
+bool DeviceSession::ProgramModem(int rings) {
+  BeginTransfer();
+  const bool ok = modem_.ProgramModemAutoAnswer(link_, rings);
+  modem_.HangUpModem(link_);
+  return ok;
 }
 
 void DeviceSession::LinkTest1() {

@@ -20,6 +20,7 @@
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/TVorn2s.h"
 #include "main/link/DeviceLink.h"
+#include "main/link/HayesModemControl.h"
 #include "main/link/LinkFields.h"
 #include "main/shell/TIniRecord.h"
 
@@ -60,6 +61,7 @@ class DeviceSession {
 
   Host& GetHost() { return host_; }
   DeviceLink& Link() { return link_; }
+  HayesModemControl& Modem() { return modem_; }
   TVorn2s& Acquisition() { return acq_; }
   TIniRecord& Ini() { return ini_; }
   CurrentDevice& Current() { return current_; }
@@ -72,8 +74,15 @@ class DeviceSession {
   // 1), the response timeout (20 ticks when out of 1..1000).
   DirectPortSettings PortSettings() const;
   // Those options on the link, for its next opening; a transport the
-  // caller installed stays.
+  // caller installed stays. The modem dials as the record says (pulse or
+  // tone, connect wait 40..150 s, else 60).
   void ApplyLinkSettings();
+  // The connection window's number fields: the modem dials the number given
+  // there when its box is ticked. Download and Connect use their request.
+  void SetConnectionRequest(RegisterRequest* request) { request_ = request; }
+  // The number stored for the chosen device (default: the current device's).
+  void SetStoredPhone(std::function<std::string()> phone) { storedPhone_ = std::move(phone); }
+  std::string DialNumber() const;
   // The settings record's download boxes, depth (59 when out of 1..60),
   // directories and modem choice.
   DownloadOptions OptionsFromSettings() const;
@@ -85,7 +94,8 @@ class DeviceSession {
   // "Подключиться": the settings read, then the device is registered.
   bool Connect(RegisterRequest& request);
   // "Скачать": settings, parameter changes and every chosen archive of every
-  // channel, then the device is registered.
+  // channel, then the device is registered. Over the modem, and in a
+  // polling-list run, the call is hung up at the end.
   DownloadOutcome Download(const DownloadOptions& options, RegisterRequest& request,
                            const DownloadSteps& steps = {});
   // The device of the last settings read into the registry and made the
@@ -94,6 +104,11 @@ class DeviceSession {
 
   // Writes the computer's time into the device; true when acknowledged.
   bool WriteClock();
+  // "Отключиться": ends the modem call.
+  void HangUp();
+  // "Запрограммировать": the modem cabled to the port answers after `rings`
+  // rings; then hung up. True when the modem read the setting back.
+  bool ProgramModem(int rings);
   // The connection window's link tests.
   void LinkTest1();
   void LinkTest2(const std::function<void(const std::string& caption)>& showCaption);
@@ -115,6 +130,9 @@ class DeviceSession {
   std::string programDir_;
   DeviceLink link_;
   TVorn2s acq_;
+  HayesModemControl modem_;
+  RegisterRequest* request_ = nullptr;
+  std::function<std::string()> storedPhone_;
   std::string portName_;
   std::optional<int> timeout_;
 };

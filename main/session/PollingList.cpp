@@ -1,0 +1,156 @@
+#include "main/session/PollingList.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "common/AtomicFile.h"
+#include "common/CodePage.h"
+#include "common/Utf8Text.h"
+
+namespace vorn {
+
+namespace {
+
+struct Field {
+  size_t offset;
+  size_t capacity;
+  std::string PollingEntry::*member;
+};
+
+constexpr Field kFields[] = {
+    {0, PollingList::kSerialCapacity, &PollingEntry::SerialNo},
+    {11, PollingList::kObjectCapacity, &PollingEntry::ObjectName},
+    {32, PollingList::kPhoneCapacity, &PollingEntry::PhoneOrAddress},
+    {133, PollingList::kFlagCapacity, &PollingEntry::PollFlag},
+    {144, PollingList::kDateCapacity, &PollingEntry::LastPollDate},
+};
+
+}  // namespace
+
+std::filesystem::path PollingList::FilePath(const std::filesystem::path& devDir) {
+  return devDir / "ListInterrogation.list";
+}
+
+std::string PollingList::Cut(std::string_view utf8, size_t capacity) {
+  // One code-page byte per character: cutting by characters is exact.
+  return std::string(Utf8Prefix(utf8, capacity));
+}
+
+int PollingList::Count() const {
+  int n = 0;
+  while (n < kCapacity && !entries_[static_cast<size_t>(n)].Empty()) ++n;
+  return n;
+}
+
+void PollingList::Clear() { entries_.fill(PollingEntry{}); }
+
+std::string PollingList::Encode() const {
+  std::string out(kFileSize, '\0');
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    char* entry = out.data() + i * kEntrySize;
+    for (const Field& f : kFields) {
+      const std::string bytes = Utf8ToCp1251(Cut(entries_[i].*f.member, f.capacity));
+      entry[f.offset] = static_cast<char>(bytes.size());
+      std::memcpy(entry + f.offset + 1, bytes.data(), bytes.size());
+    }
+  }
+  return out;
+}
+
+void PollingList::Decode(std::string_view bytes) {
+  Clear();
+  for (size_t i = 0; i < entries_.size() && (i + 1) * kEntrySize <= bytes.size(); ++i) {
+    const char* entry = bytes.data() + i * kEntrySize;
+    for (const Field& f : kFields) {
+      // A length beyond the field's room cannot be ours: read what fits.
+      size_t len = static_cast<uint8_t>(entry[f.offset]);
+      if (len > f.capacity) len = f.capacity;
+      entries_[i].*f.member = Cp1251ToUtf8(std::string_view(entry + f.offset + 1, len));
+    }
+  }
+  // The first empty serial ends the list: nothing after it is an entry.
+  for (int n = Count(); n < kCapacity; ++n) entries_[static_cast<size_t>(n)] = PollingEntry{};
+}
+
+PollingListStatus PollingList::Load(const std::filesystem::path& file) {
+  Clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  if (in) {
+    bytes.resize(kFileSize);
+    in.read(bytes.data(), static_cast<std::streamsize>(kFileSize));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (!in && !in.eof()) {
+    return {PollingListError::Open, "Ошибка22: Ошибка открытия данных списка приборов"};
+  }
+  Decode(bytes);
+  return {};
+}
+
+PollingListStatus PollingList::Save(const std::filesystem::path& file) const {
+  if (!WriteFileWhole(file.string(), Encode(), Existing::Replace)) {
+    return {PollingListError::Write, "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл"};
+  }
+  return {};
+}
+
+PollingListStatus PollingList::Add(std::string_view serial, std::string_view object,
+                                   std::string_view phone) {
+  const int n = Count();
+  if (n >= kCapacity || Cut(serial, kSerialCapacity).empty()) {
+    return {PollingListError::Add, "Невозможно Добавить прибор"};
+  }
+  PollingEntry& e = entries_[static_cast<size_t>(n)];
+  e.SerialNo = Cut(serial, kSerialCapacity);
+  e.ObjectName = Cut(object, kObjectCapacity);
+  e.PhoneOrAddress = Cut(phone, kPhoneCapacity);
+  e.PollFlag = PollingEntry::kOn;
+  e.LastPollDate.clear();
+  return {};
+}
+
+PollingListStatus PollingList::MoveUp(int n) {
+  if (n < 2 || n > Count()) return {};
+  std::swap(entries_[static_cast<size_t>(n - 1)], entries_[static_cast<size_t>(n - 2)]);
+  return {};
+}
+
+PollingListStatus PollingList::MoveDown(int n) {
+  if (n < 1 || n >= Count()) return {};
+  std::swap(entries_[static_cast<size_t>(n - 1)], entries_[static_cast<size_t>(n)]);
+  return {};
+}
+
+PollingListStatus PollingList::Delete(int n) {
+  const int count = Count();
+  if (n < 1 || n > count) return {};
+  for (int i = n; i < kCapacity; ++i) {
+    entries_[static_cast<size_t>(i - 1)] = std::move(entries_[static_cast<size_t>(i)]);
+  }
+  entries_[kCapacity - 1] = PollingEntry{};
+  return {};
+}
+
+void PollingList::Edit(int n, std::string_view object, std::string_view phone, bool on) {
+  if (!Valid(n) || Entry(n).Empty()) return;
+  PollingEntry& e = Entry(n);
+  e.ObjectName = Cut(object, kObjectCapacity);
+  e.PhoneOrAddress = Cut(phone, kPhoneCapacity);
+  e.PollFlag = on ? PollingEntry::kOn : PollingEntry::kOff;
+}
+
+void PollingList::SetSerial(int n, std::string_view serial) {
+  if (Valid(n)) Entry(n).SerialNo = Cut(serial, kSerialCapacity);
+}
+
+void PollingList::SetLastPollDate(int n, std::string_view date) {
+  if (Valid(n)) Entry(n).LastPollDate = Cut(date, kDateCapacity);
+}
+
+}  // namespace vorn

@@ -1,0 +1,140 @@
+#include "main/session/PollingRun.h"
+
+#include <exception>
+
+#include "common/DateTime.h"
+#include "common/Numbers.h"
+#include "common/Utf8Text.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr int kModem = 2;
+constexpr int kRs485 = 3;
+
+// Network addresses of a Modbus network.
+bool ParseAddress(std::string_view text, int& address) {
+  long long v = 0;
+  if (!TryStrToInt(std::string(TrimSpaces(text)), v) || v < 1 || v > 247) return false;
+  address = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+std::string_view PollStatusText(PollStatus status) {
+  switch (status) {
+    case PollStatus::None: return "";
+    case PollStatus::Skipped: return "Пропущен";
+    case PollStatus::Polling: return "Опрос";
+    case PollStatus::Polled: return "Опрошен";
+    case PollStatus::NotPolled: return "Не опрошен";
+    case PollStatus::Stopped: return "Опрос прерван";
+  }
+  return "";
+}
+
+PollingRun::PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
+                       const CurrentDevice& current)
+    : host_(host), fields_(fields), list_(list), request_(request), current_(current) {}
+
+void PollingRun::Say(const PollingHooks& hooks, const std::string& text) {
+  if (hooks.statusLine) hooks.statusLine(text);
+}
+
+void PollingRun::Stop() {
+  host_.AbortCode = AbortCode::Stopped;
+  host_.UserAbort = true;
+  host_.pump.ProcessMessages();
+}
+
+void PollingRun::Run(PollMode mode, int selected, int connectionType, const PollingHooks& hooks) {
+  const int count = list_.Count();
+  fields_.BatchPolling = true;
+  host_.UserAbort = false;
+  running_ = true;
+  if (connectionType != kModem && connectionType != kRs485) {
+    host_.dialogs.ShowMessageBox(kOnlyModemOrRs485);
+  } else {
+    const int first = mode == PollMode::FromStart ? 1 : (selected < 1 ? 1 : selected);
+    const int last = mode == PollMode::SelectedOnly ? first : count;
+    try {
+      for (int n = first; n <= last && n <= count; ++n) {
+        PollEntry(n, connectionType, mode != PollMode::SelectedOnly, hooks);
+        if (host_.AbortCode == AbortCode::Stopped || host_.UserAbort) break;
+      }
+      Say(hooks, "Опрос окончен");
+    } catch (const std::exception&) {
+      host_.dialogs.ShowMessageBox("Ошибка опроса приборов", 10);
+    }
+  }
+  fields_.BatchPolling = false;
+  running_ = false;
+}
+
+void PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks) {
+  const auto changed = [&] {
+    if (hooks.rowChanged) hooks.rowChanged(n);
+  };
+  PollingEntry& entry = list_.Entry(n);
+  if (!entry.On()) {
+    SetStatus(n, PollStatus::Skipped);
+    changed();
+    return;
+  }
+  if (skipPolled && Status(n) == PollStatus::Polled) return;
+
+  fields_.BatchPolling = true;
+  SetStatus(n, PollStatus::Polling);
+  changed();
+  Say(hooks, "Ведется опрос прибора:" + entry.SerialNo);
+  host_.pump.ProcessMessages();
+  if (connectionType == kModem) {
+    request_.phone = entry.PhoneOrAddress;
+    request_.usePhone = true;
+  } else {
+    // The entry names the device on the network; an entry without a usable
+    // address polls the address of the connection window.
+    int address = 0;
+    if (ParseAddress(entry.PhoneOrAddress, address)) fields_.DeviceAddress = address;
+  }
+
+  if (hooks.download) hooks.download();
+  const AbortCode outcome = host_.AbortCode;
+
+  if (outcome == AbortCode::None) {
+    const std::string& found = current_.serial;
+    if (found != entry.SerialNo) {
+      Say(hooks, "Внимение по адресу " + entry.PhoneOrAddress + " находится прибор:" + found +
+                     " ,а не " + entry.SerialNo);
+    }
+    if (entry.SerialNo == PollingEntry::kUnknownSerial && !found.empty()) {
+      list_.SetSerial(n, found);
+      request_.usePhone = false;
+    }
+  }
+  switch (outcome) {
+    case AbortCode::LinkFailed:
+    case AbortCode::NoAnswer:
+    case AbortCode::NoTelephone:  // nothing was dialled: not polled
+    case AbortCode::ModemFailed:
+      SetStatus(n, PollStatus::NotPolled);
+      Say(hooks, "Прибор " + entry.SerialNo + " не опрошен");
+      break;
+    case AbortCode::Stopped:
+      // The date is that of the last poll that went through; a stopped one did not.
+      break;
+    default:
+      SetStatus(n, PollStatus::Polled);
+      list_.SetLastPollDate(n, FormatDateTime(host_.clock.Now()));
+      break;
+  }
+  if (outcome == AbortCode::Stopped || host_.UserAbort) {
+    SetStatus(n, PollStatus::Stopped);
+    Say(hooks, "Опрос прибора " + entry.SerialNo + " прерван пользователем");
+  }
+  changed();
+}
+
+}  // namespace vorn

@@ -1,0 +1,76 @@
+#pragma once
+// The polling loops of the polling list: each "Вкл" entry in turn is
+// downloaded with the ordinary download command, over the modem (the entry's
+// number is dialled) or over RS-485 (the entry's address is the device's);
+// the outcome, read from AbortCode, goes into the row's status and the
+// entry's last poll date. Questions of unattended work are silenced by
+// BatchPolling while the loop runs.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/Host.h"
+#include "main/archive/CurrentDevice.h"
+#include "main/archive/DeviceRegistry.h"
+#include "main/link/LinkFields.h"
+#include "main/session/PollingList.h"
+
+namespace vorn {
+
+enum class PollStatus { None, Skipped, Polling, Polled, NotPolled, Stopped };
+// "", "Пропущен", "Опрос", "Опрошен", "Не опрошен", "Опрос прерван".
+std::string_view PollStatusText(PollStatus status);
+
+enum class PollMode {
+  FromStart,     // "с начала": every entry not yet "Опрошен"
+  FromSelected,  // "с выбранного": from the selected entry on, not yet "Опрошен"
+  SelectedOnly,  // "выбранного": the selected entry, whatever its status
+};
+
+struct PollingHooks {
+  // The download command as the caller runs it; it leaves its outcome in
+  // the host's AbortCode.
+  std::function<void()> download;
+  // Row n's status, serial or poll date changed.
+  std::function<void(int n)> rowChanged;
+  std::function<void(const std::string& text)> statusLine;
+};
+
+class PollingRun {
+ public:
+  // `request` is the connection window's number and address fields;
+  // `current` the device record the download leaves.
+  PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
+             const CurrentDevice& current);
+
+  // `connectionType` as chosen in the connection window: 1 cable, 2 modem,
+  // 3 RS-485. `selected` is the selected row (0: none, taken as 1).
+  void Run(PollMode mode, int selected, int connectionType, const PollingHooks& hooks);
+
+  // "преравать": the running loop ends after the current entry.
+  void Stop();
+
+  // Row statuses live with the rows, not the entries, until cleared.
+  PollStatus Status(int n) const { return statuses_.at(static_cast<size_t>(n - 1)); }
+  void SetStatus(int n, PollStatus s) { statuses_.at(static_cast<size_t>(n - 1)) = s; }
+  void ClearStatuses() { statuses_.fill(PollStatus::None); }
+  bool Running() const { return running_; }
+
+  static constexpr const char* kOnlyModemOrRs485 =
+      "Опрос возможен только через модемное соединение и через RS485";
+
+ private:
+  void PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks);
+  void Say(const PollingHooks& hooks, const std::string& text);
+
+  Host& host_;
+  LinkFields& fields_;
+  PollingList& list_;
+  RegisterRequest& request_;
+  const CurrentDevice& current_;
+  std::array<PollStatus, PollingList::kCapacity> statuses_{};
+  bool running_ = false;
+};
+
+}  // namespace vorn
