@@ -11,24 +11,29 @@ namespace vorn::fuzz {
 
 namespace {
 
-std::string MakeScratch() {
+// Never freed: the exit handler that removes the folder runs after static
+// strings are gone.
+const std::string* MakeScratch() {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  fs::path dir = base / ("vorn_fuzz_" + std::to_string(getpid()));
-  fs::create_directories(dir, ec);
-  std::atexit([] {
-    std::error_code e;
-    fs::remove_all(ScratchDir(), e);
-  });
-  return dir.string();
+  auto* dir = new std::string((base / ("vorn_fuzz_" + std::to_string(getpid()))).string());
+  fs::create_directories(*dir, ec);
+  return dir;
 }
 
 }  // namespace
 
 const std::string& ScratchDir() {
-  static const std::string dir = MakeScratch();
-  return dir;
+  static const std::string* dir = [] {
+    const std::string* d = MakeScratch();
+    std::atexit([] {
+      std::error_code e;
+      std::filesystem::remove_all(ScratchDir(), e);
+    });
+    return d;
+  }();
+  return *dir;
 }
 
 void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {

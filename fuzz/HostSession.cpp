@@ -37,8 +37,9 @@ void RunHostSession(const DeviceAnswer& device) {
   if (link.EnterServiceMode(DeviceLink::kBudgetFlash) == 'S') {
     uint8_t rtc[16];
     (void)link.ReadRTC(rtc, 0, sizeof rtc);
-    std::vector<uint8_t> image(4096);
-    for (int k = 0; k < 16 && host.AbortCode == AbortCode::None; ++k) {
+    // Two blocks of the settings image: more would repeat the same code.
+    std::vector<uint8_t> image(512);
+    for (int k = 0; k < 2 && host.AbortCode == AbortCode::None; ++k) {
       if (!link.ReadFLASH(image.data() + 256 * k, 0, 0xF000 + 256 * k, 256)) break;
     }
     CurrentValuesRecord values;

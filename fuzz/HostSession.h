@@ -1,7 +1,7 @@
 #pragma once
 // One service session of the host over a scripted line: open the link,
-// handshake, read the clock, read the settings image, request current values,
-// write the clock, finish. Every byte the host writes goes to `device`, whose
+// handshake, read the clock, read two blocks of the settings image, request
+// current values, write the clock, finish. Every byte the host writes goes to `device`, whose
 // answer arrives on the line a millisecond later. The clock is a fake one, so
 // the protocol's waits and retries cost no real time.
 #include <cstdint>
