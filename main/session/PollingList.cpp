@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <utility>
 
 #include "common/AtomicFile.h"
@@ -78,17 +77,17 @@ void PollingList::Decode(std::string_view bytes) {
 PollingListStatus PollingList::Load(const std::filesystem::path& file) {
   Clear();
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes;
-  if (in) {
-    bytes.resize(kFileSize);
-    in.read(bytes.data(), static_cast<std::streamsize>(kFileSize));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-  }
-  if (!in && !in.eof()) {
-    return {PollingListError::Open, "Ошибка22: Ошибка открытия данных списка приборов"};
-  }
+  if (!std::filesystem::exists(file, ec) && !ec) return {};
+  const PollingListStatus failed{PollingListError::Open,
+                                 "Ошибка22: Ошибка открытия данных списка приборов"};
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return failed;
+  std::string bytes(kFileSize, '\0');
+  const size_t got = std::fread(bytes.data(), 1, kFileSize, f);
+  const bool error = std::ferror(f) != 0;
+  std::fclose(f);
+  if (error) return failed;
+  bytes.resize(got);
   Decode(bytes);
   return {};
 }

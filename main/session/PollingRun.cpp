@@ -54,6 +54,7 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
   fields_.BatchPolling = true;
   host_.UserAbort = false;
   running_ = true;
+  windowAddress_ = fields_.DeviceAddress;
   if (connectionType != kModem && connectionType != kRs485) {
     host_.dialogs.ShowMessageBox(kOnlyModemOrRs485);
   } else {
@@ -70,6 +71,7 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
     }
   }
   fields_.BatchPolling = false;
+  fields_.DeviceAddress = windowAddress_;
   running_ = false;
 }
 
@@ -97,7 +99,7 @@ void PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
     // The entry names the device on the network; an entry without a usable
     // address polls the address of the connection window.
     int address = 0;
-    if (ParseAddress(entry.PhoneOrAddress, address)) fields_.DeviceAddress = address;
+    fields_.DeviceAddress = ParseAddress(entry.PhoneOrAddress, address) ? address : windowAddress_;
   }
 
   if (hooks.download) hooks.download();

@@ -71,6 +71,7 @@ class PollingRun {
   const CurrentDevice& current_;
   std::array<PollStatus, PollingList::kCapacity> statuses_{};
   bool running_ = false;
+  int windowAddress_ = 0;  // the connection window's, in force again after the run
 };
 
 }  // namespace vorn
