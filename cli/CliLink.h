@@ -33,6 +33,7 @@ class CliLink {
   DeviceSession& Session() { return *session_; }
   DeviceLink& Link() { return session_->Link(); }
   Host& GetHost() { return host_; }
+  LinkFields& Fields() { return fields_; }
   // Ends the progress line and closes the link.
   void Close();
 

@@ -58,6 +58,23 @@ int Download(CliContext& ctx) {
     }
   }
   const bool paramArchive = TakeFlag(ctx.args, "--param-archive");
+  const std::optional<std::string> phone = TakeValue(ctx.args, "--modem", &missing);
+  if (missing || (phone && phone->empty())) return Fail("--modem needs the telephone number to dial");
+  LinkOverride dial;
+  dial.pulse = TakeFlag(ctx.args, "--pulse") ? std::optional<bool>(true) : std::nullopt;
+  const std::optional<std::string> waitText = TakeValue(ctx.args, "--connect-wait", &missing);
+  if (missing) return Fail("--connect-wait needs a number of seconds (40 to 150)");
+  if (waitText) {
+    long long w = 0;
+    if (!TryStrToInt(*waitText, w) || w < 40 || w > 150) {
+      return Fail("--connect-wait takes 40 to 150 seconds");
+    }
+    dial.connectWaitSeconds = static_cast<int>(w);
+  }
+  if (!phone && (dial.pulse || dial.connectWaitSeconds)) {
+    return Fail("--pulse and --connect-wait go with --modem PHONE");
+  }
+  if (phone) dial.connectionType = TIniRecord::kLinkModem;
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
@@ -71,6 +88,7 @@ int Download(CliContext& ctx) {
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
 
   DeviceSession& session = cl.Session();
+  session.SetLinkOverride(dial);
   if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty()) {
     // The port comes from the settings record: say which one it is.
     std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
@@ -83,10 +101,22 @@ int Download(CliContext& ctx) {
 
   DownloadSteps steps;
   steps.linkOpened = [&cl](bool opened) {
-    if (!opened) cl.ReportOpenFailure();
+    const AbortCode abort = cl.GetHost().AbortCode;
+    if (!opened && (abort == AbortCode::NoTelephone || abort == AbortCode::ModemFailed)) {
+      std::fprintf(stderr, "vorn2ctl download: no modem connection (AbortCode %d)\n",
+                   static_cast<int>(abort));
+    } else if (!opened) {
+      cl.ReportOpenFailure();
+    }
     return opened;
   };
+  // The number to dial is the one given here, as the connection window's
+  // own number field would give it.
   RegisterRequest request;
+  if (phone) {
+    request.usePhone = true;
+    request.phone = *phone;
+  }
   const DownloadOutcome out = session.Download(options, request, steps);
   if (!out.started) return 1;
   cl.Close();
@@ -128,8 +158,9 @@ int Download(CliContext& ctx) {
 
 RegisterCommand reg("download",
                     "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
-                    "[--param-archive] [--timeout TICKS] [--verbose]   download a device's "
-                    "archives into the program directory",
+                    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S]] "
+                    "[--timeout TICKS] [--verbose]   download a device's archives into the "
+                    "program directory (over a modem: dial, download, hang up)",
                     Download);
 
 }  // namespace

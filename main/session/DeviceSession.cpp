@@ -38,10 +38,10 @@ void DeviceSession::SetPortOverride(std::string portName, std::optional<int> tim
 
 DirectPortSettings DeviceSession::PortSettings() const {
   DirectPortSettings s = link_.PortSettings();
-  const uint8_t type = ini_.LinkType();
+  const int type = linkOverride_.connectionType.value_or(ini_.LinkType());
   s.ConnectionType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
                          ? type
-                         : TIniRecord::kLinkDirect;
+                         : int(TIniRecord::kLinkDirect);
   s.ComPortNo = ini_.ComPortNo() < 1 ? 1 : ini_.ComPortNo();
   s.PortName = portName_;
   s.ProgramDir = programDir_;
@@ -53,8 +53,8 @@ DirectPortSettings DeviceSession::PortSettings() const {
 void DeviceSession::ApplyLinkSettings() {
   link_.SetPortSettings(PortSettings());
   DialSettings d;
-  d.pulse = ini_.PulseDial();
-  const int wait = ini_.ModemWaitTime();
+  d.pulse = linkOverride_.pulse.value_or(ini_.PulseDial());
+  const int wait = linkOverride_.connectWaitSeconds.value_or(ini_.ModemWaitTime());
   d.connectWaitSeconds = (wait >= 40 && wait <= 150) ? wait : 60;
   d.phone = [this] { return DialNumber(); };
   modem_.SetDialSettings(std::move(d));
@@ -79,7 +79,7 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
   }
   o.readParamArchive = ini_.ReadParamArchive();
   o.updateExisting = ini_.UpdateExisting();
-  o.modem = ini_.LinkType() == TIniRecord::kLinkModem;
+  o.modem = PortSettings().Modem();
   return o;
 }
 

@@ -26,6 +26,14 @@
 
 namespace vorn {
 
+// A link type and dialling rules given on a command line instead of the
+// settings record's.
+struct LinkOverride {
+  std::optional<int> connectionType;  // 1 cable, 2 modem, 3 RS-485
+  std::optional<bool> pulse;
+  std::optional<int> connectWaitSeconds;
+};
+
 // What the caller does around a download; each step is optional.
 struct DownloadSteps {
   // After the link was opened (or failed to). Returning false ends the
@@ -70,6 +78,7 @@ class DeviceSession {
   // A port and response timeout given on a command line instead of the
   // settings record's COM number and timeout.
   void SetPortOverride(std::string portName, std::optional<int> timeoutTicks = std::nullopt);
+  void SetLinkOverride(const LinkOverride& o) { linkOverride_ = o; }
   // The settings record as port options: link type, COM number (at least
   // 1), the response timeout (20 ticks when out of 1..1000).
   DirectPortSettings PortSettings() const;
@@ -135,6 +144,7 @@ class DeviceSession {
   std::function<std::string()> storedPhone_;
   std::string portName_;
   std::optional<int> timeout_;
+  LinkOverride linkOverride_;
 };
 
 }  // namespace vorn

@@ -1,0 +1,80 @@
+// vorn2ctl polling-list: shows and edits the polling list of the program
+// directory ("ListInterrogation.list" in the device directory).
+#include <cstdio>
+
+#include "cli/CliCommand.h"
+#include "common/Numbers.h"
+#include "main/session/PollingList.h"
+#include "main/session/ProgramStart.h"
+#include "main/shell/ProgramDir.h"
+
+namespace vorn::cli {
+namespace {
+
+int Fail(const std::string& text, int code = 2) {
+  std::fprintf(stderr, "vorn2ctl polling-list: %s\n", text.c_str());
+  return code;
+}
+
+bool EntryNumber(const std::vector<std::string>& args, size_t at, const PollingList& list, int& n) {
+  long long v = 0;
+  if (args.size() <= at || !TryStrToInt(args[at], v) || v < 1 || v > list.Count()) return false;
+  n = static_cast<int>(v);
+  return true;
+}
+
+void Show(const PollingList& list) {
+  std::printf("%-4s %-10s %-20s %-20s %-5s %s\n", "№", "Зав. №", "Объект", "Телефон (адрес)",
+              "Опрос", "Дата опроса");
+  for (int n = 1; n <= list.Count(); ++n) {
+    const PollingEntry& e = list.Entry(n);
+    std::printf("%-4d %-10s %-20s %-20s %-5s %s\n", n, e.SerialNo.c_str(), e.ObjectName.c_str(),
+                e.PhoneOrAddress.c_str(), e.PollFlag.c_str(), e.LastPollDate.c_str());
+  }
+}
+
+int PollingListCommand(CliContext& ctx) {
+  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
+  if (!dir.ok()) return Fail(dir.message);
+  TIniRecord ini;
+  const ProgramStart start = StartProgram(dir.dir, ini);
+  if (!start.ok()) return Fail(start.messages.front());
+  const auto file = PollingList::FilePath(ini.DevDir());
+  PollingList list;
+  if (PollingListStatus st = list.Load(file); !st.ok()) return Fail(st.text, 1);
+
+  const std::vector<std::string>& a = ctx.args;
+  const std::string verb = a.empty() ? "show" : a[0];
+  int n = 0;
+  PollingListStatus st;
+  if (verb == "show" && a.size() <= 1) {
+    Show(list);
+    return 0;
+  } else if (verb == "add" && a.size() == 4) {
+    st = list.Add(a[1], a[2], a[3]);
+  } else if ((verb == "remove" || verb == "on" || verb == "off") && a.size() == 2) {
+    if (!EntryNumber(a, 1, list, n)) {
+      return Fail("no entry " + a[1] + " (the list has " + std::to_string(list.Count()) + ")");
+    }
+    if (verb == "remove") {
+      st = list.Delete(n);
+    } else {
+      const PollingEntry e = list.Entry(n);
+      list.Edit(n, e.ObjectName, e.PhoneOrAddress, verb == "on");
+    }
+  } else {
+    return Fail("usage: polling-list [show | add SERIAL OBJECT PHONE | remove N | on N | off N]");
+  }
+  if (!st.ok()) return Fail(st.text, 1);
+  if (PollingListStatus saved = list.Save(file); !saved.ok()) return Fail(saved.text, 1);
+  Show(list);
+  return 0;
+}
+
+RegisterCommand reg("polling-list",
+                    "polling-list [show | add SERIAL OBJECT PHONE | remove N | on N | off N]   "
+                    "show or edit the list of devices polled one after another",
+                    PollingListCommand);
+
+}  // namespace
+}  // namespace vorn::cli
