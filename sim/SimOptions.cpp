@@ -60,6 +60,19 @@ std::string SimOptions::Usage() {
          "  --verbose             trace every request on stderr\n"
          "  --help                this text\n"
          "\n"
+         "Modem:\n"
+         "  --modem               a Hayes modem in front of the device: it echoes and answers\n"
+         "                        AT commands (AT, ATZ, ATE0/1, ATP, ATT, ATD, ATH, AT&K0,\n"
+         "                        ATS0=n, ATS0?, AT&W); after a dial the device is reached in\n"
+         "                        data mode until \"+++\" and a second of silence. The\n"
+         "                        carrier cannot be carried over a pseudo-terminal or TCP:\n"
+         "                        the host always reads it as present. When the host\n"
+         "                        closes the line the modem hangs up, as on a drop of DTR.\n"
+         "                        The line's faults touch only the device's bytes\n"
+         "  --connect-delay MS    from the dial command to its result (default 2000)\n"
+         "  --modem-answer WHAT   the result of a dial: connect (CONNECT 9600, the default),\n"
+         "                        connect14400, busy, no-carrier or silent (no result)\n"
+         "\n"
          "Scenarios:\n" +
          Scenario::Catalogue() +
          "\n"
@@ -69,6 +82,9 @@ std::string SimOptions::Usage() {
 std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args,
                                             std::string* error) {
   SimOptions o;
+  bool modem = false;
+  ModemOptions modemOptions;
+  std::string modemOption;  // a modem setting given, for the message without --modem
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -85,6 +101,10 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     }
     if (a == "--silent-writes") {
       o.faults.silentWrites = true;
+      continue;
+    }
+    if (a == "--modem") {
+      modem = true;
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -166,11 +186,29 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     } else if (a == "--values-mark") {
       if (!number(0, 255)) return std::nullopt;
       o.faults.valuesMark = static_cast<int>(n);
+    } else if (a == "--connect-delay") {
+      if (!number(0, 600000)) return std::nullopt;
+      modemOptions.connectDelayMs = n;
+      modemOption = a;
+    } else if (a == "--modem-answer") {
+      const auto answer = SimModem::AnswerByName(v);
+      if (!answer) {
+        *error = "--modem-answer needs connect, connect14400, busy, no-carrier or silent, not \"" +
+                 v + "\"";
+        return std::nullopt;
+      }
+      modemOptions.answer = *answer;
+      modemOption = a;
     } else {
       *error = "unknown option " + a;
       return std::nullopt;
     }
   }
+  if (!modemOption.empty() && !modem) {
+    *error = modemOption + " needs --modem";
+    return std::nullopt;
+  }
+  if (modem) o.modem = modemOptions;
   if (o.ptyLink.empty() == (o.tcpPort < 0)) {
     *error = "give exactly one of --pty LINK and --tcp PORT";
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "sim/DeviceProtocol.h"
 #include "sim/Scenario.h"
+#include "sim/SimModem.h"
 #include "sim/SimServer.h"
 
 namespace vorn::sim {
@@ -16,6 +17,7 @@ struct SimOptions {
   int tcpPort = -1;     // --tcp PORT
   LineOptions line;
   ProtocolFaults faults;
+  std::optional<ModemOptions> modem;  // --modem
   bool help = false;
 
   // nullopt with a one-line reason in `error` when the arguments are wrong.

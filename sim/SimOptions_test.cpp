@@ -76,6 +76,50 @@ TEST(SimOptions, AcceptsTheDocumentedOptions) {
   EXPECT_TRUE(SimOptions::Parse({"--help"}, &error)->help);
 }
 
+TEST(SimOptions, ModemFlags) {
+  struct Case {
+    std::vector<std::string> args;
+    bool modem;
+    ModemAnswer answer;
+    int64_t delayMs;
+  };
+  const Case cases[] = {
+      {{"--pty", "/tmp/a"}, false, ModemAnswer::Connect9600, 2000},
+      {{"--pty", "/tmp/a", "--modem"}, true, ModemAnswer::Connect9600, 2000},
+      {{"--modem", "--tcp", "0", "--connect-delay", "150"}, true, ModemAnswer::Connect9600, 150},
+      {{"--connect-delay", "0", "--modem-answer", "busy", "--modem", "--pty", "/tmp/a"},
+       true,
+       ModemAnswer::Busy,
+       0},
+      {{"--pty", "/tmp/a", "--modem", "--modem-answer", "connect"},
+       true,
+       ModemAnswer::Connect9600,
+       2000},
+      {{"--pty", "/tmp/a", "--modem", "--modem-answer", "connect14400"},
+       true,
+       ModemAnswer::Connect14400,
+       2000},
+      {{"--pty", "/tmp/a", "--modem", "--modem-answer", "no-carrier"},
+       true,
+       ModemAnswer::NoCarrier,
+       2000},
+      {{"--pty", "/tmp/a", "--modem", "--modem-answer", "silent", "--connect-delay", "600000"},
+       true,
+       ModemAnswer::Silent,
+       600000},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto o = SimOptions::Parse(c.args, &error);
+    ASSERT_TRUE(o) << error;
+    ASSERT_EQ(o->modem.has_value(), c.modem) << c.args.back();
+    if (!c.modem) continue;
+    EXPECT_EQ(o->modem->answer, c.answer) << c.args.back();
+    EXPECT_EQ(o->modem->connectDelayMs, c.delayMs) << c.args.back();
+    EXPECT_EQ(o->modem->guardMs, 1000);
+  }
+}
+
 TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -98,6 +142,12 @@ TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
       {{"--pty", "/tmp/a", "--values-mark", "256"}, "--values-mark needs a number"},
       {{"--pty", "/tmp/a", "--frobnicate", "1"}, "unknown option"},
       {{"--pty", "/tmp/a", "--clock", "15.03.1999 12:00:00"}, "2001 to 2099"},
+      {{"--pty", "/tmp/a", "--connect-delay", "100"}, "--connect-delay needs --modem"},
+      {{"--pty", "/tmp/a", "--modem-answer", "busy"}, "--modem-answer needs --modem"},
+      {{"--pty", "/tmp/a", "--modem", "--modem-answer", "hangup"}, "--modem-answer needs connect"},
+      {{"--pty", "/tmp/a", "--modem", "--connect-delay", "-5"}, "--connect-delay needs a number"},
+      {{"--pty", "/tmp/a", "--modem", "--connect-delay"}, "--connect-delay needs a value"},
+      {{"--pty", "/tmp/a", "--modem", "1"}, "unexpected argument 1"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -128,6 +178,12 @@ TEST(SimOptions, HelpNamesEveryOptionAndScenario) {
                            "--silent-writes",
                            "--values-mark",
                            "--slow-ms",
+                           "--modem",
+                           "--connect-delay",
+                           "--modem-answer",
+                           "connect14400",
+                           "no-carrier",
+                           "carrier cannot be carried",
                            "--help",
                            "gas",
                            "heat",

@@ -40,10 +40,17 @@ timespec ToTimespec(int64_t ns) {
 
 }  // namespace
 
-SimServer::SimServer(SimDevice& device, const ProtocolFaults& faults, const LineOptions& line)
+SimServer::SimServer(SimDevice& device, const ProtocolFaults& faults, const LineOptions& line,
+                     std::optional<ModemOptions> modem)
     : device_(device), protocol_(device, faults), line_(line) {
   if (line_.baud > 0) byteNs_ = 10'000'000'000LL / line_.baud;
   stopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (modem) {
+    modem_.emplace([this](uint8_t byte, int64_t monoMs,
+                          std::vector<uint8_t>& reply) { FeedDevice(byte, monoMs, reply); },
+                   *modem);
+    modem_->SetTrace([this](const std::string& text) { Trace(text); });
+  }
 }
 
 SimServer::~SimServer() {
@@ -173,6 +180,9 @@ void SimServer::Trace(const std::string& text) {
 void SimServer::Disconnected() {
   // Bytes on a line nobody listens to are lost.
   out_.clear();
+  // The host's port is gone, as if DTR dropped: the modem hangs up, so that
+  // the next host finds it in command mode.
+  if (modem_) modem_->HangUp();
 }
 
 void SimServer::ReadInput(int64_t now) {
@@ -208,29 +218,53 @@ void SimServer::ReadInput(int64_t now) {
 }
 
 void SimServer::Receive(uint8_t byte, int64_t at) {
+  if (modem_) {
+    std::vector<SimModem::Timed> out;
+    modem_->Feed(byte, MonoMs(at), out);
+    Schedule(out, at);
+    return;
+  }
   std::vector<uint8_t> reply;
+  FeedDevice(byte, MonoMs(at), reply);
+  Send(reply, at, true);
+}
+
+void SimServer::FeedDevice(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply) {
   const ProtocolCounters before = protocol_.Counters();
-  protocol_.Feed(byte, MonoMs(at), reply);
+  protocol_.Feed(byte, monoMs, reply);
   const ProtocolCounters& after = protocol_.Counters();
   if (after.silentHandshakes != before.silentHandshakes) Trace("handshake ignored on purpose");
   if (after.outsideSession != before.outsideSession) {
     Trace("request outside a service session ignored");
   }
   if (after.badFrames != before.badFrames) Trace("garbled request frame ignored");
-  if (reply.empty()) return;
-  Trace(protocol_.LastRequest());
-  int64_t start = at + static_cast<int64_t>(line_.slowMs) * 1'000'000;
+  if (!reply.empty()) Trace(protocol_.LastRequest());
+}
+
+void SimServer::Send(const std::vector<uint8_t>& bytes, int64_t at, bool fromDevice) {
+  if (bytes.empty()) return;
+  int64_t start = at;
+  if (fromDevice) start += static_cast<int64_t>(line_.slowMs) * 1'000'000;
   if (start < lastDeparture_) start = lastDeparture_;
-  for (uint8_t b : reply) {
+  for (uint8_t b : bytes) {
     start += byteNs_;
-    ++replyBytes_;
-    if (line_.dropEvery > 0 && replyBytes_ % line_.dropEvery == 0) {
-      ++counters_.bytesDropped;
-      continue;  // the slot on the line passes without the byte
+    if (fromDevice) {
+      ++replyBytes_;
+      if (line_.dropEvery > 0 && replyBytes_ % line_.dropEvery == 0) {
+        ++counters_.bytesDropped;
+        continue;  // the slot on the line passes without the byte
+      }
     }
     out_.emplace_back(start, b);
   }
   lastDeparture_ = start;
+}
+
+void SimServer::Schedule(const std::vector<SimModem::Timed>& out, int64_t notBefore) {
+  for (const SimModem::Timed& t : out) {
+    const int64_t at = t.atMs * 1'000'000;
+    Send(t.bytes, at > notBefore ? at : notBefore, t.fromDevice);
+  }
 }
 
 bool SimServer::WriteDue(int64_t now) {
@@ -260,10 +294,22 @@ int SimServer::Run() {
   bool writeBlocked = false;
   for (;;) {
     const int64_t now = NowNs();
+    if (modem_) {
+      std::vector<SimModem::Timed> due;
+      modem_->Advance(MonoMs(now), due);
+      Schedule(due, 0);
+    }
     writeBlocked = !WriteDue(now);
 
     int64_t wake = -1;
     if (!out_.empty() && !writeBlocked) wake = out_.front().first;
+    if (modem_) {
+      // Later than now: Advance has just emitted everything due by now.
+      if (const auto next = modem_->NextDueMs()) {
+        const int64_t at = *next * 1'000'000;
+        if (wake < 0 || at < wake) wake = at;
+      }
+    }
 
     pollfd fds[4];
     int nfds = 0;

@@ -3,14 +3,19 @@
 // served by one thread blocked in ppoll(). With a baud rate set, bytes take
 // the time a real line needs (10 bits each) in both directions: a request is
 // answered only once its last byte would have arrived, and the reply leaves
-// byte by byte at line rate.
+// byte by byte at line rate. With a modem in front of the device, the
+// modem's delayed output (a CONNECT, the OK after an escape) leaves on time:
+// the poll's timeout is the next moment the modem has something to say.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/DeviceProtocol.h"
 #include "sim/SimDevice.h"
+#include "sim/SimModem.h"
 
 namespace vorn::sim {
 
@@ -29,7 +34,8 @@ struct LineCounters {
 
 class SimServer {
  public:
-  SimServer(SimDevice& device, const ProtocolFaults& faults, const LineOptions& line);
+  SimServer(SimDevice& device, const ProtocolFaults& faults, const LineOptions& line,
+            std::optional<ModemOptions> modem = {});
   ~SimServer();
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
@@ -49,6 +55,8 @@ class SimServer {
   void Stop();
 
   const DeviceProtocol& Protocol() const { return protocol_; }
+  // The modem in front of the device, or null without one.
+  const SimModem* Modem() const { return modem_ ? &*modem_ : nullptr; }
   // The monotonic clock the device's time runs on.
   static int64_t MonotonicMs();
   const LineCounters& Counters() const { return counters_; }
@@ -57,15 +65,21 @@ class SimServer {
   static int64_t NowNs();
   static int64_t MonoMs(int64_t ns) { return ns / 1000000; }
   void ReadInput(int64_t now);
-  // Hands one byte to the device at its arrival time and schedules the
-  // answer, if any, on the line.
+  // Hands one byte to the device (or the modem) at its arrival time and
+  // schedules the answer, if any, on the line.
   void Receive(uint8_t byte, int64_t at);
+  void FeedDevice(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply);
+  // Puts bytes on the line from `at` on; the line faults touch only the
+  // device's bytes.
+  void Send(const std::vector<uint8_t>& bytes, int64_t at, bool fromDevice);
+  void Schedule(const std::vector<SimModem::Timed>& out, int64_t notBefore);
   bool WriteDue(int64_t now);
   void Disconnected();
   void Trace(const std::string& text);
 
   SimDevice& device_;
   DeviceProtocol protocol_;
+  std::optional<SimModem> modem_;
   LineOptions line_;
   LineCounters counters_;
   int64_t byteNs_ = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,8 +56,8 @@ int Connect(int port) {
 // The server runs on its own thread until stopped.
 class Running {
  public:
-  explicit Running(const LineOptions& line = {})
-      : device_(Gas(), SimServer::MonotonicMs()), server_(device_, {}, line) {}
+  explicit Running(const LineOptions& line = {}, std::optional<ModemOptions> modem = {})
+      : device_(Gas(), SimServer::MonotonicMs()), server_(device_, {}, line, modem) {}
   ~Running() {
     server_.Stop();
     if (thread_.joinable()) thread_.join();
@@ -96,6 +97,46 @@ TEST(SimServer, TcpServesOneClientAfterAnother) {
   }
   EXPECT_EQ(r.Rc(), 0);
   EXPECT_EQ(r.Server().Protocol().Counters().handshakes, 2);
+}
+
+std::string ReadText(int fd, size_t n) {
+  const auto bytes = ReadN(fd, n);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The modem's CONNECT comes after its delay with no host byte to wake the
+// server; a client that goes away hangs the modem up for the next one.
+TEST(SimServer, ModemInFrontOfTheDeviceOverTcp) {
+  LineOptions line;
+  line.baud = 19200;
+  ModemOptions modem;
+  modem.connectDelayMs = 150;
+  Running r(line, modem);
+  std::string error;
+  int port = 0;
+  ASSERT_TRUE(r.Server().ListenTcp(0, &port, &error)) << error;
+  r.Start();
+  int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "AT\r", 3), 3);
+  EXPECT_EQ(ReadText(fd, 9), "AT\r\r\nOK\r\n");
+  ASSERT_EQ(write(fd, "ATDT42\r", 7), 7);
+  EXPECT_EQ(ReadText(fd, 7 + 16), "ATDT42\r\r\nCONNECT 9600\r\n");
+  ASSERT_EQ(write(fd, "SYS", 3), 3);
+  const auto answer = ReadN(fd, 17);
+  ASSERT_EQ(answer.size(), 17u);
+  EXPECT_EQ(std::string(answer.begin() + 9, answer.begin() + 16), "0000031");
+  close(fd);
+
+  fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "ATH\r", 4), 4);
+  EXPECT_EQ(ReadText(fd, 10), "ATH\r\r\nOK\r\n") << "command mode again";
+  close(fd);
+  EXPECT_EQ(r.Rc(), 0);
+  EXPECT_EQ(r.Server().Protocol().Counters().handshakes, 1);
+  ASSERT_NE(r.Server().Modem(), nullptr);
+  EXPECT_EQ(r.Server().Modem()->Dials().at(0).number, "42");
 }
 
 // A host closes the line and opens it again (as the handshake retry does):

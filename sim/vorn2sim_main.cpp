@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
   auto scenario = Scenario::Make(options->scenario, &error);
   SimDevice device(*scenario, SimServer::MonotonicMs());
-  SimServer server(device, options->faults, options->line);
+  SimServer server(device, options->faults, options->line, options->modem);
   if (!server.HandleSignals(&error)) {
     std::fprintf(stderr, "vorn2sim: %s\n", error.c_str());
     return 1;
@@ -46,12 +46,17 @@ int main(int argc, char** argv) {
   }
   const LineOptions& line = options->line;
   std::string pacing = line.baud > 0 ? std::to_string(line.baud) + " baud" : "no line pacing";
+  std::string modem = "no modem";
+  if (options->modem) {
+    modem = std::string("modem answering ") + SimModem::AnswerName(options->modem->answer) +
+            " after " + std::to_string(options->modem->connectDelayMs) + " ms";
+  }
   std::printf(
       "vorn2sim: Ворн-2 listening on %s; scenario %s (%s), serial %s, contract hour %d, "
-      "start of operation %s, clock %s, %s\n",
+      "start of operation %s, clock %s, %s, %s\n",
       where.c_str(), scenario->Name().c_str(), scenario->Description().c_str(),
       scenario->Serial().c_str(), scenario->ContractHour(), FormatDate(scenario->Start()).c_str(),
-      FormatDateTime(scenario->ClockStart()).c_str(), pacing.c_str());
+      FormatDateTime(scenario->ClockStart()).c_str(), pacing.c_str(), modem.c_str());
   if (line.dropEvery || options->faults.corruptCrcEvery || options->faults.silentHandshakes ||
       line.slowMs) {
     std::printf(
