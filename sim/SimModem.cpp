@@ -77,7 +77,7 @@ void SimModem::Feed(uint8_t byte, int64_t monoMs, std::vector<Timed>& out) {
 void SimModem::Advance(int64_t monoMs, std::vector<Timed>& out) {
   if (state_ == State::Dialling && monoMs >= dialDueMs_) {
     state_ = State::Command;
-    switch (options_.answer) {
+    switch (callAnswer_) {
       case ModemAnswer::Connect9600:
         Emit(dialDueMs_, "\r\nCONNECT 9600\r\n", out);
         break;
@@ -93,13 +93,13 @@ void SimModem::Advance(int64_t monoMs, std::vector<Timed>& out) {
       case ModemAnswer::Silent:
         break;
     }
-    if (Connects(options_.answer)) {
+    if (Connects(callAnswer_)) {
       state_ = State::Data;
       carrier_ = true;
       plusCount_ = 0;
       escapeDueMs_.reset();
     }
-    Trace(std::string("call ") + AnswerName(options_.answer));
+    Trace(std::string("call ") + AnswerName(callAnswer_));
   }
   if (state_ == State::Data && escapeDueMs_ && monoMs >= *escapeDueMs_) {
     Emit(*escapeDueMs_, kOk, out);
@@ -120,7 +120,7 @@ std::optional<int64_t> SimModem::NextDueMs() const {
 
 bool SimModem::Carrier(int64_t monoMs) const {
   if (carrier_) return true;
-  return state_ == State::Dialling && monoMs >= dialDueMs_ && Connects(options_.answer);
+  return state_ == State::Dialling && monoMs >= dialDueMs_ && Connects(callAnswer_);
 }
 
 void SimModem::HangUp() {
@@ -288,6 +288,8 @@ bool SimModem::StartDial(const std::string& text, int64_t monoMs) {
   if (!digits) return false;
   mode_ = mode;  // a mode letter in the dial string stays in force, as on Hayes modems
   dials_.push_back({number, mode, monoMs});
+  const auto own = options_.numbers.find(number);
+  callAnswer_ = own == options_.numbers.end() ? options_.answer : own->second;
   state_ = State::Dialling;
   dialDueMs_ = monoMs + options_.connectDelayMs;
   Trace("dialling " + number + (mode == DialMode::Pulse ? " (pulse)" : " (tone)"));

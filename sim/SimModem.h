@@ -8,6 +8,7 @@
 // line calls Advance whenever it looks for input.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct ModemOptions {
   ModemAnswer answer = ModemAnswer::Connect9600;
   int64_t connectDelayMs = 2000;  // from the dial command to its result
   int64_t guardMs = 1000;         // escape: gap between the '+' bytes and silence after them
+  // Answers by dialled number (as dialled, without mode letters); other
+  // numbers get `answer`. A polling run meets a dead line among live ones.
+  std::map<std::string, ModemAnswer> numbers;
 };
 
 enum class DialMode { Tone, Pulse };
@@ -86,6 +90,7 @@ class SimModem {
 
   DeviceSide device_;
   ModemOptions options_;
+  ModemAnswer callAnswer_ = ModemAnswer::Connect9600;  // of the dial in progress
   State state_ = State::Command;
   bool carrier_ = false;
   bool echo_ = true;

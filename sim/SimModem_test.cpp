@@ -326,5 +326,24 @@ TEST(SimModem, HangUpFromOutsideEndsCallAndPendingDial) {
   EXPECT_FALSE(r.Carrier());
 }
 
+TEST(SimModem, NumbersOfTheirOwnAnswerTheirOwnWay) {
+  ModemOptions o;
+  o.numbers = {{"222", ModemAnswer::Busy}, {"333", ModemAnswer::Silent}};
+  struct Case {
+    const char* dial;
+    const char* result;
+    bool carrier;
+  } cases[] = {
+      {"ATD222\r", "\r\nBUSY\r\n", false},
+      {"ATDP333\r", "", false},
+      {"ATD123\r", "\r\nCONNECT 9600\r\n", true},  // any other number: the default
+  };
+  for (const Case& c : cases) {
+    Rig rig(o);
+    EXPECT_EQ(rig.Call(c.dial), c.result) << c.dial;
+    EXPECT_EQ(rig.Carrier(), c.carrier) << c.dial;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::sim

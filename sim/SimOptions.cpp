@@ -72,6 +72,7 @@ std::string SimOptions::Usage() {
          "  --connect-delay MS    from the dial command to its result (default 2000)\n"
          "  --modem-answer WHAT   the result of a dial: connect (CONNECT 9600, the default),\n"
          "                        connect14400, busy, no-carrier or silent (no result)\n"
+         "  --modem-number N=WHAT dials of number N get WHAT instead (repeatable)\n"
          "\n"
          "Scenarios:\n" +
          Scenario::Catalogue() +
@@ -198,6 +199,17 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
         return std::nullopt;
       }
       modemOptions.answer = *answer;
+      modemOption = a;
+    } else if (a == "--modem-number") {
+      const size_t eq = v.find('=');
+      const auto answer =
+          eq == std::string::npos ? std::nullopt : SimModem::AnswerByName(v.substr(eq + 1));
+      if (!answer || eq == 0) {
+        *error = "--modem-number needs NUMBER=connect|connect14400|busy|no-carrier|silent, not \"" +
+                 v + "\"";
+        return std::nullopt;
+      }
+      modemOptions.numbers[v.substr(0, eq)] = *answer;
       modemOption = a;
     } else {
       *error = "unknown option " + a;

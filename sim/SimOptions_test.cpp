@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vorn::sim {
 namespace {
 
@@ -118,6 +120,13 @@ TEST(SimOptions, ModemFlags) {
     EXPECT_EQ(o->modem->connectDelayMs, c.delayMs) << c.args.back();
     EXPECT_EQ(o->modem->guardMs, 1000);
   }
+  std::string error;
+  const auto o = SimOptions::Parse({"--pty", "/tmp/a", "--modem", "--modem-number", "222=busy",
+                                    "--modem-number", "333=silent"},
+                                   &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->modem->numbers, (std::map<std::string, ModemAnswer>{
+                                   {"222", ModemAnswer::Busy}, {"333", ModemAnswer::Silent}}));
 }
 
 TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
@@ -148,6 +157,9 @@ TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
       {{"--pty", "/tmp/a", "--modem", "--connect-delay", "-5"}, "--connect-delay needs a number"},
       {{"--pty", "/tmp/a", "--modem", "--connect-delay"}, "--connect-delay needs a value"},
       {{"--pty", "/tmp/a", "--modem", "1"}, "unexpected argument 1"},
+      {{"--pty", "/tmp/a", "--modem", "--modem-number", "222"}, "--modem-number needs NUMBER="},
+      {{"--pty", "/tmp/a", "--modem", "--modem-number", "=busy"}, "--modem-number needs NUMBER="},
+      {{"--pty", "/tmp/a", "--modem-number", "2=busy"}, "--modem-number needs --modem"},
   };
   for (const Case& c : cases) {
     std::string error;
