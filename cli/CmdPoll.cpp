@@ -39,6 +39,14 @@ int Poll(CliContext& ctx) {
     selected = static_cast<int>(n);
     mode = std::string(opt) == "--start" ? PollMode::FromSelected : PollMode::SelectedOnly;
   }
+  std::optional<int> depth;
+  if (const std::optional<std::string> d = TakeValue(ctx.args, "--depth", &missing); d || missing) {
+    long long days = 0;
+    if (missing || !TryStrToInt(*d, days) || days < 1 || days > 60) {
+      return Fail("--depth takes 1 to 60 days");
+    }
+    depth = static_cast<int>(days);
+  }
   LinkOverride link;
   const std::optional<std::string> kind = TakeValue(ctx.args, "--link", &missing);
   if (missing || (kind && *kind != "modem" && *kind != "rs485")) {
@@ -69,7 +77,11 @@ int Poll(CliContext& ctx) {
   std::map<int, std::chrono::steady_clock::time_point> began;
   int polled = 0, failed = 0;
   PollingHooks hooks;
-  hooks.download = [&] { session.Download(session.OptionsFromSettings(), request); };
+  hooks.download = [&] {
+    DownloadOptions options = session.OptionsFromSettings();
+    if (depth) options.depth = *depth;
+    session.Download(options, request);
+  };
   hooks.statusLine = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
   hooks.rowChanged = [&](int n) {
     const PollStatus s = run.Status(n);
@@ -103,8 +115,8 @@ int Poll(CliContext& ctx) {
 }
 
 RegisterCommand reg("poll",
-                    "poll [--start N | --only N] [--link modem|rs485] [--port P] [--timeout TICKS] "
-                    "[--verbose]   download every device of the polling list",
+                    "poll [--start N | --only N] [--link modem|rs485] [--depth N] [--port P] "
+                    "[--timeout TICKS] [--verbose]   download every device of the polling list",
                     Poll);
 
 }  // namespace

@@ -28,6 +28,9 @@ TEST(CliDownloadOptions, ARefusedCommandLeavesAnEmptyDirectoryEmpty) {
       {{"--port", "COM0"}, "COM numbers are 1 to 256"},
       {{"--port", "com999"}, "COM numbers are 1 to 256"},
       {{"--port"}, "--port P is required"},
+      {{"--modem"}, "--modem needs the telephone number"},
+      {{"--pulse"}, "--pulse and --connect-wait go with --modem PHONE"},
+      {{"--modem", "123", "--connect-wait", "10"}, "--connect-wait takes 40 to 150 seconds"},
   };
   for (const Case& c : cases) {
     const fs::path home =
