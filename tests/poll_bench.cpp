@@ -1,0 +1,105 @@
+// A polling run over five entries behind "vorn2sim --modem --baud 9600" on a
+// pseudo-terminal: wall time against the wire time of every byte exchanged
+// (10 bits per byte) plus the waits the modem workflow itself prescribes
+// (the dial's fixed pauses and its one-second answer checks, the hang-up's
+// guard times), and the CPU time the host spent. All five numbers reach the
+// one simulated device.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "common/Clock.h"
+#include "common/EventPump.h"
+#include "common/Host.h"
+#include "main/session/DeviceSession.h"
+#include "main/session/PollingRun.h"
+#include "main/session/ProgramStart.h"
+#include "testing/RecordingDialogs.h"
+#include "testing/TempDir.h"
+#include "tests/BenchSupport.h"
+#include "tests/SimProcess.h"
+
+namespace vorn::e2e {
+namespace {
+
+constexpr int kBaud = 9600;
+constexpr int kEntries = 5;
+constexpr int kConnectDelayMs = 2000;
+
+// The dial's own waits for a CONNECT that comes kConnectDelayMs after ATD:
+// 1 s before AT, 1 s after it, 1 s after ATD, then one-second rounds that
+// look for the answer before they sleep.
+double DialWaitSeconds() {
+  const int rounds = kConnectDelayMs / 1000 + 1;  // the round that sees it sleeps too
+  return (3000.0 + 1000.0 * rounds) / 1000.0;
+}
+constexpr double kHangUpSeconds = 2.2;  // 100 + 100 + 1000 after the '+', 500 + 500 after ATH
+
+void BM_PollModem9600(benchmark::State& state) {
+  SimProcess sim;
+  if (!sim.Start({"--scenario", "gas", "--baud", std::to_string(kBaud), "--modem",
+                  "--connect-delay", std::to_string(kConnectDelayMs)})) {
+    state.SkipWithError(sim.Error().c_str());
+    return;
+  }
+  double wall = 0, wire = 0, waits = 0, cpu = 0;
+  long bytes = 0;
+  for (auto _ : state) {
+    TempDir home("vorn_poll_bench_");
+    ByteCounts counts;
+    NullEventPump pump;
+    RecordingDialogs dialogs;
+    dialogs.defaultAnswer = 2;
+    QuietTransferView view;
+    Host host{SystemClock::Instance(), pump, dialogs, view};
+    TIniRecord ini;
+    LinkFields fields;
+    CurrentDevice current;
+    StartProgram(home.path.string(), ini);
+    ini.SetLinkType(TIniRecord::kLinkModem);
+    ini.SetPulseDial(false);
+    DeviceSession session(host, ini, fields, current, home.path.string());
+    session.Link().SetPortSettings(CountingPort(sim.Link(), counts));
+    PollingList list;
+    for (int i = 1; i <= kEntries; ++i) list.Add("12345", "Объект", std::to_string(100 + i));
+    RegisterRequest request;
+    PollingRun run(host, fields, list, request, current);
+    PollingHooks hooks;
+    hooks.download = [&] {
+      DownloadOptions o = session.OptionsFromSettings();
+      o.depth = 1;
+      session.Download(o, request);
+    };
+
+    const double cpu0 = CpuSeconds();
+    const double t0 = MonoSeconds();
+    run.Run(PollMode::FromStart, 0, TIniRecord::kLinkModem, hooks);
+    const double t1 = MonoSeconds();
+    const double cpu1 = CpuSeconds();
+    for (int n = 1; n <= kEntries; ++n) {
+      if (run.Status(n) != PollStatus::Polled) {
+        state.SkipWithError("an entry was not polled");
+        return;
+      }
+    }
+    state.SetIterationTime(t1 - t0);
+    wall += t1 - t0;
+    cpu += cpu1 - cpu0;
+    bytes += counts.written + counts.read;
+    wire += static_cast<double>(counts.written + counts.read) * 10.0 / kBaud;
+    waits += kEntries * (DialWaitSeconds() + kHangUpSeconds);
+  }
+  sim.Stop();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(bytes) / n;
+  state.counters["wire_s"] = wire / n;
+  state.counters["waits_s"] = waits / n;
+  state.counters["wall_s"] = wall / n;
+  state.counters["wall_per_wire_and_waits"] = wall / (wire + waits);
+  state.counters["host_cpu_pct"] = 100.0 * cpu / wall;
+}
+
+BENCHMARK(BM_PollModem9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace vorn::e2e
