@@ -98,8 +98,8 @@ int Poll(CliContext& ctx) {
         ++failed;
       }
     }
-    std::printf("%3d %-10s %-14s %s s\n", n, list.Entry(n).SerialNo.c_str(),
-                std::string(PollStatusText(s)).c_str(), FormatFixed(seconds, 1).c_str());
+    std::printf("%3d %s %s %s s\n", n, PadRight(list.Entry(n).SerialNo, 10).c_str(),
+                PadRight(PollStatusText(s), 13).c_str(), FormatFixed(seconds, 1).c_str());
     std::fflush(stdout);
   };
   run.Run(mode, selected, type, hooks);

@@ -24,13 +24,13 @@ bool EntryNumber(const std::vector<std::string>& args, size_t at, const PollingL
 }
 
 void Show(const PollingList& list) {
-  std::printf("%-4s %-10s %-20s %-20s %-5s %s\n", "№", "Зав. №", "Объект", "Телефон (адрес)",
-              "Опрос", "Дата опроса");
-  for (int n = 1; n <= list.Count(); ++n) {
-    const PollingEntry& e = list.Entry(n);
-    std::printf("%-4d %-10s %-20s %-20s %-5s %s\n", n, e.SerialNo.c_str(), e.ObjectName.c_str(),
-                e.PhoneOrAddress.c_str(), e.PollFlag.c_str(), e.LastPollDate.c_str());
-  }
+  const auto row = [](const std::string& n, const PollingEntry& e) {
+    std::printf("%s %s %s %s %s %s\n", PadRight(n, 3).c_str(), PadRight(e.SerialNo, 10).c_str(),
+                PadRight(e.ObjectName, 20).c_str(), PadRight(e.PhoneOrAddress, 16).c_str(),
+                PadRight(e.PollFlag, 5).c_str(), e.LastPollDate.c_str());
+  };
+  row("№", {"Зав. №", "Объект", "Телефон (адрес)", "Опрос", "Дата опроса"});
+  for (int n = 1; n <= list.Count(); ++n) row(std::to_string(n), list.Entry(n));
 }
 
 int PollingListCommand(CliContext& ctx) {

@@ -58,16 +58,16 @@ TEST(ModemCli, PollingRunWithABusyLine) {
   EXPECT_EQ(home.Run({"poll", "--port", sim.Link(), "--link", "modem", "--depth", "2"}, &out, &err),
             1)
       << err;
-  EXPECT_NE(out.find("  1 12345      Опрошен"), std::string::npos) << out;
-  EXPECT_NE(out.find("  2 54321      Не опрошен"), std::string::npos) << out;
-  EXPECT_NE(out.find("  3 777        Пропущен"), std::string::npos) << out;
+  EXPECT_NE(out.find("  1 12345      Опрошен      "), std::string::npos) << out;
+  EXPECT_NE(out.find("  2 54321      Не опрошен   "), std::string::npos) << out;
+  EXPECT_NE(out.find("  3 777        Пропущен     "), std::string::npos) << out;
   EXPECT_NE(out.find("polled 1, not polled 1"), std::string::npos) << out;
   EXPECT_NE(err.find("Внимение по адресу 111 находится прибор:12345 ,а не 0000"), std::string::npos)
       << err;
 
   // The list keeps the serial learnt and the date of the poll.
   ASSERT_EQ(home.Run({"polling-list"}, &out, &err), 0) << err;
-  EXPECT_NE(out.find("1    12345"), std::string::npos) << out;
+  EXPECT_NE(out.find("1   12345      Котельная"), std::string::npos) << out;
   EXPECT_EQ(fs::file_size(home.dir / "Data" / "Dev" / "ListInterrogation.list"), 42075u);
 
   // Only the polled entry again: it succeeds, so the run does.
