@@ -28,6 +28,7 @@
 
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFArhParam.h"
+#include "main/gui/TFListInterrogation.h"
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/session/ProgramStart.h"
@@ -72,6 +73,9 @@ void TForm1::SetHost(Host* host) {
   if (host_ && !session_) {
     session_ = std::make_unique<DeviceSession>(*host_, Ini, Link, Current, programDir_);
     vorn2s_ = &session_->Acquisition();
+    session_->Modem().AppendStatus = [this](const std::string& text) {
+      SetStatusText(StatusText().toStdString() + text);
+    };
   }
 }
 
@@ -97,14 +101,35 @@ void TForm1::SetDeviceListWindow(TForm8* window) {
 }
 
 void TForm1::SetConnectionWindow(TForm7* window) {
+  if (connection_) disconnect(connection_, nullptr, this, nullptr);
   connection_ = window;
   settingsAction_->setVisible(window != nullptr);
   settingsButton_->setVisible(window != nullptr);
   if (window) {
     registerRequest_ = [window]() -> RegisterRequest& { return window->Request(); };
+    connect(window, &TForm7::ModemChosen, this, &TForm1::SetModemControlsVisible);
+    SetModemControlsVisible(window->ChosenLinkType() == TIniRecord::kLinkModem);
   } else {
     registerRequest_ = nullptr;
+    SetModemControlsVisible(false);
   }
+}
+
+void TForm1::SetPollingListWindow(TFListInterrogation* window) {
+  pollingList_ = window;
+  pollingListAction_->setVisible(window != nullptr);
+  if (!window) return;
+  window->Download = [this] { N2Click(); };
+  window->ConnectionType = [this] {
+    return connection_ ? connection_->ChosenLinkType() : int{Ini.LinkType()};
+  };
+}
+
+void TForm1::SetModemControlsVisible(bool visible) {
+  modemChosen_ = visible;
+  modemMenu_->menuAction()->setVisible(visible);
+  dialButton_->setVisible(visible);
+  hangUpButton_->setVisible(visible);
 }
 
 void TForm1::BuildWindow() {
@@ -132,6 +157,22 @@ void TForm1::BuildMenu() {
   connectAction_ = deviceMenu_->addAction("Подключиться");
   connectAction_->setObjectName("connectAction");
   connect(connectAction_, &QAction::triggered, this, &TForm1::ConnectClick);
+  // Shown once the polling list window exists.
+  pollingListAction_ = deviceMenu_->addAction("Список опрашиваемых приборов");
+  pollingListAction_->setObjectName("pollingListAction");
+  pollingListAction_->setVisible(false);
+  connect(pollingListAction_, &QAction::triggered, this, &TForm1::PollingListClick);
+
+  // Shown while the modem link is chosen.
+  modemMenu_ = bar->addMenu("Модем");
+  modemMenu_->setObjectName("modemMenu");
+  modemMenu_->menuAction()->setVisible(false);
+  modemConnectAction_ = modemMenu_->addAction("Соединиться");
+  modemConnectAction_->setObjectName("modemConnectAction");
+  connect(modemConnectAction_, &QAction::triggered, this, &TForm1::ConnectClick);
+  modemHangUpAction_ = modemMenu_->addAction("Отключиться");
+  modemHangUpAction_->setObjectName("modemHangUpAction");
+  connect(modemHangUpAction_, &QAction::triggered, this, &TForm1::HangUpClick);
 
   archiveMenu_ = bar->addMenu("Архивы");
   archiveMenu_->setObjectName("archiveMenu");
@@ -184,6 +225,13 @@ void TForm1::BuildCommandBar() {
   settingsButton_->setVisible(false);
   button("paramArchiveButton", QStyle::SP_FileDialogDetailedView, "Архив параметров",
          &TForm1::ParamArchiveClick);
+  // Shown while the modem link is chosen.
+  dialButton_ = button("dialButton", QStyle::SP_DialogYesButton, "Дозвониться до удаленного модема",
+                       &TForm1::ConnectClick);
+  dialButton_->setVisible(false);
+  hangUpButton_ = button("hangUpButton", QStyle::SP_DialogNoButton,
+                         "Прекратить связь с удаленным модемом", &TForm1::HangUpClick);
+  hangUpButton_->setVisible(false);
   button("exitButton", QStyle::SP_DialogCloseButton, "Выход из программы", &TForm1::ExitClick);
 }
 
@@ -663,6 +711,15 @@ void TForm1::ConnectClick() {
   QApplication::restoreOverrideCursor();
   ShowReadDevice();
   DataView(0, 0);
+}
+
+void TForm1::HangUpClick() {
+  // Only a modem call is there to end.
+  if (session_ && modemChosen_) session_->HangUp();
+}
+
+void TForm1::PollingListClick() {
+  if (pollingList_) pollingList_->Execute();
 }
 
 void TForm1::N2Click() {

@@ -34,6 +34,7 @@ class QToolBar;
 namespace vorn {
 
 class TFArhParam;
+class TFListInterrogation;
 class TForm7;
 class TForm8;
 
@@ -59,8 +60,12 @@ class TForm1 : public QMainWindow {
   // The device list: "Выбрать прибор" appears with it.
   void SetDeviceListWindow(TForm8* window);
   // The connection settings: "Настройки" appears with it, and a download
-  // remembers what its telephone and address boxes ask for.
+  // remembers what its telephone and address boxes ask for. The "Модем"
+  // menu and the dial and hang-up buttons follow its "Модем" choice.
   void SetConnectionWindow(TForm7* window);
+  // The polling list: "Список опрашиваемых приборов" appears with it; its
+  // polls run "Скачать" over the link type chosen in the connection window.
+  void SetPollingListWindow(TFListInterrogation* window);
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
@@ -87,11 +92,17 @@ class TForm1 : public QMainWindow {
   // Menus and central area that later commands extend.
   QMenu* DeviceMenu() const { return deviceMenu_; }
   QMenu* ArchiveMenu() const { return archiveMenu_; }
+  QMenu* ModemMenu() const { return modemMenu_; }
   QToolBar* CommandBar() const { return commandBar_; }
   QAction* AboutAction() const { return aboutAction_; }
   QAction* ExitAction() const { return exitAction_; }
   QAction* ChooseDeviceAction() const { return chooseDeviceAction_; }
   QAction* ConnectAction() const { return connectAction_; }
+  QAction* PollingListAction() const { return pollingListAction_; }
+  QAction* ModemConnectAction() const { return modemConnectAction_; }
+  QAction* ModemHangUpAction() const { return modemHangUpAction_; }
+  QAction* DialButton() const { return dialButton_; }
+  QAction* HangUpButton() const { return hangUpButton_; }
   QAction* SettingsAction() const { return settingsAction_; }
   QAction* DownloadAction() const { return downloadAction_; }
   QAction* OpenAction() const { return openAction_; }
@@ -134,7 +145,11 @@ class TForm1 : public QMainWindow {
   // Shows the archive of the device the device list has selected (at start
   // the remembered one), with the pickers on its stored period.
   void ShowChosenDevice();
-  void ConnectClick();         // "Подключиться"
+  void ConnectClick();      // "Подключиться"
+  void HangUpClick();       // "Отключиться"
+  void PollingListClick();  // "Список опрашиваемых приборов"
+  // The "Модем" menu and the dial and hang-up buttons.
+  void SetModemControlsVisible(bool visible);
   void SettingsClick();        // "Настройки"
   void N2Click();              // "Скачать"
   void OpenClick();            // "Открыть"
@@ -188,6 +203,8 @@ class TForm1 : public QMainWindow {
   TFArhParam* paramWindow_ = nullptr;
   TForm8* deviceList_ = nullptr;
   TForm7* connection_ = nullptr;
+  TFListInterrogation* pollingList_ = nullptr;
+  bool modemChosen_ = false;
   QStringList startupMessages_;
   bool saveAtExit_ = true;
   bool destroyed_ = false;
@@ -196,6 +213,12 @@ class TForm1 : public QMainWindow {
 
   QMenu* deviceMenu_ = nullptr;
   QMenu* archiveMenu_ = nullptr;
+  QMenu* modemMenu_ = nullptr;
+  QAction* pollingListAction_ = nullptr;
+  QAction* modemConnectAction_ = nullptr;
+  QAction* modemHangUpAction_ = nullptr;
+  QAction* dialButton_ = nullptr;
+  QAction* hangUpButton_ = nullptr;
   QAction* aboutAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QAction* chooseDeviceAction_ = nullptr;

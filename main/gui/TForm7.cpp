@@ -69,6 +69,15 @@ TForm7::TForm7(DeviceSession& session, TForm9* directoryWindow, QWidget* parent)
   connect(apply_, &QPushButton::clicked, this, [this] { ApplyClick(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });
   FormCreate();
+  // The dialler takes the number from here: the box and its field, else
+  // the number shown for the chosen device.
+  session_.SetConnectionRequest(&request_);
+  session_.SetStoredPhone([this] { return S(registryPhone_->text()); });
+}
+
+TForm7::~TForm7() {
+  session_.SetConnectionRequest(nullptr);
+  session_.SetStoredPhone(nullptr);
 }
 
 void TForm7::BuildArchivesPage(QWidget* page) {
@@ -196,11 +205,28 @@ void TForm7::BuildModemPage(QWidget* page) {
   r->addWidget(tone_);
   r->addWidget(gsm_);
 
+  auto* answering = new QGroupBox("Настройка обычного модема на стороне вычислителя", page);
+  rings_ = new QSpinBox(answering);
+  rings_->setObjectName("RingsSpin");
+  rings_->setRange(1, 4);
+  rings_->setValue(1);
+  programModem_ = new QPushButton("Запрограммировать", answering);
+  auto* a = new QGridLayout(answering);
+  a->addWidget(new QLabel("Количество гудков до поднятия трубки", answering), 0, 0);
+  a->addWidget(rings_, 0, 1);
+  a->addWidget(programModem_, 1, 0, 1, 2, Qt::AlignLeft);
+  a->setColumnStretch(2, 1);
+  a->setRowStretch(2, 1);
+
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(rules);
+  lower->addWidget(answering, 1);
   auto* v = new QVBoxLayout(page);
   v->addWidget(group);
-  v->addWidget(rules);
+  v->addLayout(lower);
   v->addStretch(1);
 
+  connect(programModem_, &QPushButton::clicked, this, [this] { ProgramModemClick(); });
   connect(modemDevices_, qOverload<int>(&QComboBox::activated), this,
           [this] { DeviceListChange(PageModem); });
   connect(changePhone_, &QPushButton::clicked, this, [this] { ChangeClick(PageModem); });
@@ -373,6 +399,8 @@ void TForm7::SyncRequestControls() {
   // The registry may have unchecked a box since the window was last open.
   usePhone_->setChecked(request_.usePhone);
   useAddress_->setChecked(request_.useAddress);
+  // A polling run puts each entry's number here.
+  phone_->setText(Q(request_.phone));
 }
 
 void TForm7::FillDeviceLists() {
@@ -590,6 +618,10 @@ void TForm7::RunTest(const std::function<void()>& test) {
 
 void TForm7::Test1Click() {
   RunTest([this] { session_.LinkTest1(); });
+}
+
+void TForm7::ProgramModemClick() {
+  RunTest([this] { session_.ProgramModem(rings_->value()); });
 }
 
 void TForm7::Test2Click() {

@@ -41,6 +41,8 @@ class TForm7 : public QDialog {
   // `directoryWindow` is the program's directory window; without one the
   // window makes its own.
   TForm7(DeviceSession& session, TForm9* directoryWindow = nullptr, QWidget* parent = nullptr);
+  // The session dials from this window's fields while it exists.
+  ~TForm7() override;
 
   // What the registry asks to remember with a device: the telephone and
   // address boxes and their fields. The registry unchecks a box it used;
@@ -73,9 +75,13 @@ class TForm7 : public QDialog {
   void PortGroupDblClick();          // writes the device clock
   void Test1Click();                 // "Тест связи 1"
   void Test2Click();                 // "Тест связи 2"
+  void ProgramModemClick();          // "Запрограммировать"
   // The registry's "telefon" of the selected device into the telephone and
   // address fields (the device list sends it).
   void SetPhoneAndAddress(const QString& telefon);
+
+  // The link type of the chosen button: 1 cable, 2 modem, 3 RS-485.
+  int ChosenLinkType() const;
 
   // Controls, for the main window and tests.
   QTabWidget* Pages() const { return pages_; }
@@ -98,6 +104,8 @@ class TForm7 : public QDialog {
   QCheckBox* UseAddressBox() const { return useAddress_; }
   QLineEdit* AddressEdit() const { return address_; }
   QLabel* LinkKindLabel() const { return linkKindLabel_; }
+  QSpinBox* RingsSpin() const { return rings_; }
+  QPushButton* ProgramModemButton() const { return programModem_; }
   QPushButton* SetAddressButton() const { return setAddress_; }
   QLineEdit* RegistryPathEdit() const { return registryPath_; }
   QGroupBox* PortGroup() const { return portGroup_; }
@@ -130,7 +138,6 @@ class TForm7 : public QDialog {
   bool StoreBindings();
   void ShowLinkKind();
   void SyncRequestControls();
-  int ChosenLinkType() const;
   void RunTest(const std::function<void()>& test);
   std::string Serial(Page page) const;
 
@@ -170,6 +177,8 @@ class TForm7 : public QDialog {
   QRadioButton* pulse_;
   QRadioButton* tone_;
   QRadioButton* gsm_;
+  QSpinBox* rings_;
+  QPushButton* programModem_;
 
   QComboBox* rs485Devices_;
   QLineEdit* registryAddress_;

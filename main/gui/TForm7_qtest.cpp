@@ -19,6 +19,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimLine.h"
 #include "testing/FakeClock.h"
+#include "testing/FakeSerialLine.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
 #include "testing/TestRegistry.h"
@@ -429,6 +430,79 @@ class TForm7Test : public QObject {
     // The simulated device's records name no medium.
     QCOMPARE(QString::fromStdString(w.dialogs.Last().text), QString("Нет связи с прибором"));
     QVERIFY(f.Pages()->isEnabled());
+  }
+
+  void dialNumberFollowsTheWindow() {
+    World w;
+    QVERIFY(w.ready);
+    w.current.serial = "777";
+    {
+      TForm7 f(w.session);
+      f.show();
+      // The number stored for the chosen device, as the page shows it.
+      QCOMPARE(f.RegistryPhone()->text(), QString("5"));
+      QCOMPARE(w.session.DialNumber(), std::string("5"));
+      f.RegistryPhone()->setText(" 8-800-7 ");
+      QCOMPARE(w.session.DialNumber(), std::string("8-800-7"));
+      // The box and its own field win.
+      f.PhoneEdit()->setText("8-495-1");
+      f.UsePhoneBox()->setChecked(true);
+      QCOMPARE(w.session.DialNumber(), std::string("8-495-1"));
+      f.UsePhoneBox()->setChecked(false);
+      QCOMPARE(w.session.DialNumber(), std::string("8-800-7"));
+    }
+    // Without the window the current device's number is dialled.
+    w.current.phoneOrAddress = "8-800-2";
+    QCOMPARE(w.session.DialNumber(), std::string("8-800-2"));
+  }
+
+  void programmingTheAnsweringModem() {
+    struct Case {
+      bool answers;  // the modem reads its register back
+      int rings;
+      QString message;
+    };
+    const Case cases[] = {
+        {true, 3, "Модем успешно запрограммирован на 3 звонков"},
+        {false, 2, "Модем не отвечает ПК."},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      FakeSerialLine modem(w.clock);
+      std::string command, rings = "0";
+      modem.SetResponder([&](uint8_t b) {
+        if (b != '\r') {
+          command.push_back(static_cast<char>(b));
+          return;
+        }
+        if (command.rfind("ATS0=", 0) == 0) rings = command.substr(5);
+        if (command == "ATS0?" && c.answers) {
+          const std::string reply = "ATS0?\r\r\n00" + rings + "\r\n";
+          modem.Feed(std::vector<uint8_t>(reply.begin(), reply.end()));
+        }
+        command.clear();
+      });
+      DirectPortSettings s;
+      s.OpenTransport = [&](std::string*) { return modem.Open(); };
+      w.link.SetPortSettings(s);
+      TForm7 f(w.session);
+      f.show();
+      Click(f.LinkButton(2));
+      QCOMPARE(f.RingsSpin()->value(), 1);
+      QCOMPARE(f.RingsSpin()->minimum(), 1);
+      QCOMPARE(f.RingsSpin()->maximum(), 4);
+      f.RingsSpin()->setValue(c.rings);
+      Click(f.ProgramModemButton());
+      const std::string sent(modem.Written().begin(), modem.Written().end());
+      const std::string set = "ATS0=" + std::to_string(c.rings) + "\r";
+      QVERIFY2(sent.find(set) != std::string::npos, sent.c_str());
+      // Then the call is hung up.
+      const size_t hangUp = sent.rfind("+++ATH\r");
+      QVERIFY(hangUp != std::string::npos && hangUp > sent.find(set));
+      QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      QVERIFY(f.Pages()->isEnabled());
+    }
   }
 
   void clockWriteByDoubleClick() {

@@ -20,6 +20,10 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   Form8 = std::make_unique<TForm8>(*Form1->Session());
   Form1->SetConnectionWindow(Form7.get());
   Form1->SetDeviceListWindow(Form8.get());
+  // Created once: the rows' poll statuses outlive closing the window.
+  FListInterrogation = std::make_unique<TFListInterrogation>(*Form1->Session(), Form7->Request());
+  FListInterrogation->SetTransferWindow(FTrans.get());
+  Form1->SetPollingListWindow(FListInterrogation.get());
   QObject::connect(Form7.get(), &TForm7::DeviceChosen, Form8.get(),
                    [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
   QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
@@ -31,6 +35,8 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
 Vorn2aWindows::~Vorn2aWindows() {
   Form1->FormDestroy();
   // Later windows go first, the main window last.
+  Form1->SetPollingListWindow(nullptr);
+  FListInterrogation.reset();
   Form1->SetDeviceListWindow(nullptr);
   Form1->SetConnectionWindow(nullptr);
   Form8.reset();

@@ -12,6 +12,7 @@
 #include "main/gui/QtEventPump.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFError.h"
+#include "main/gui/TFListInterrogation.h"
 #include "main/gui/TFTrans.h"
 #include "main/gui/TForm1.h"
 #include "main/gui/TForm5.h"
@@ -40,6 +41,7 @@ class Vorn2aWindows {
   std::unique_ptr<TForm7> Form7;
   std::unique_ptr<TForm8> Form8;
   std::unique_ptr<TForm9> Form9;
+  std::unique_ptr<TFListInterrogation> FListInterrogation;
   std::unique_ptr<TFError> FError;
   std::unique_ptr<Host> host;
 };

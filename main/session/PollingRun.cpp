@@ -62,8 +62,7 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
     const int last = mode == PollMode::SelectedOnly ? first : count;
     try {
       for (int n = first; n <= last && n <= count; ++n) {
-        PollEntry(n, connectionType, mode != PollMode::SelectedOnly, hooks);
-        if (host_.AbortCode == AbortCode::Stopped || host_.UserAbort) break;
+        if (PollEntry(n, connectionType, mode != PollMode::SelectedOnly, hooks)) break;
       }
       Say(hooks, "Опрос окончен");
     } catch (const std::exception&) {
@@ -75,7 +74,7 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
   running_ = false;
 }
 
-void PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks) {
+bool PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks) {
   const auto changed = [&] {
     if (hooks.rowChanged) hooks.rowChanged(n);
   };
@@ -83,9 +82,11 @@ void PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
   if (!entry.On()) {
     SetStatus(n, PollStatus::Skipped);
     changed();
-    return;
+    return false;
   }
-  if (skipPolled && Status(n) == PollStatus::Polled) return;
+  // A skipped entry ends nothing: AbortCode may still hold the stop of an
+  // earlier run.
+  if (skipPolled && Status(n) == PollStatus::Polled) return false;
 
   fields_.BatchPolling = true;
   SetStatus(n, PollStatus::Polling);
@@ -132,11 +133,13 @@ void PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
       list_.SetLastPollDate(n, FormatDateTime(host_.clock.Now()));
       break;
   }
-  if (outcome == AbortCode::Stopped || host_.UserAbort) {
+  const bool stopped = outcome == AbortCode::Stopped || host_.UserAbort;
+  if (stopped) {
     SetStatus(n, PollStatus::Stopped);
     Say(hooks, "Опрос прибора " + entry.SerialNo + " прерван пользователем");
   }
   changed();
+  return stopped;
 }
 
 }  // namespace vorn

@@ -61,7 +61,8 @@ class PollingRun {
       "Опрос возможен только через модемное соединение и через RS485";
 
  private:
-  void PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks);
+  // True when the user stopped the poll of this entry: the loop ends.
+  bool PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks);
   void Say(const PollingHooks& hooks, const std::string& text);
 
   Host& host_;

@@ -1,0 +1,476 @@
+#include "main/gui/TFListInterrogation.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "common/Utf8Text.h"
+#include "common/dbf/DbfTable.h"
+#include "main/archive/DeviceFiles.h"
+#include "main/gui/TFEditDataListInterr.h"
+
+namespace vorn {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+const char* const kGridCaptions[TFListInterrogation::kColumns] = {
+    "№", "Зав. №", "Состояние", "Объект", "Телефон (адрес)", "Опрос", "Дата опроса"};
+// The designed widths; a column grows where this font needs more.
+constexpr int kGridWidths[TFListInterrogation::kColumns] = {20, 40, 60, 120, 120, 60, 100};
+constexpr int kRowHeight = 20;
+
+const char* const kRegistryCaptions[TFListInterrogation::kRegistryColumns] = {
+    "№",         "Зав. №", "Идентификация", "Объект", "Телефон (адрес)", "Начало архивации",
+    "Версия ПО", "Дата"};
+
+constexpr const char* kInputCaption = "Test program";
+// Between the list commands and the polling commands on one line.
+constexpr int kCommandGap = 24;
+
+QTableWidget* MakeTable(QWidget* parent, int columns, const char* const* captions) {
+  auto* t = new QTableWidget(0, columns, parent);
+  for (int c = 0; c < columns; ++c)
+    t->setHorizontalHeaderItem(c, new QTableWidgetItem(captions[c]));
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode(QAbstractItemView::SingleSelection);
+  t->setWordWrap(false);
+  t->verticalHeader()->setVisible(false);
+  t->horizontalHeader()->setMinimumSectionSize(16);
+  return t;
+}
+
+}  // namespace
+
+TFListInterrogation::TFListInterrogation(DeviceSession& session, RegisterRequest& request,
+                                         QWidget* parent)
+    : QDialog(parent),
+      host_(session.GetHost()),
+      ini_(session.Ini()),
+      run_(session.GetHost(), session.Link().Fields(), list_, request, session.Current()) {
+  setObjectName("FListInterrogation");
+  setWindowTitle("Список опрашиваемых приборов");
+  setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+  setModal(true);
+  resize(1000, 560);
+  edit_ = new TFEditDataListInterr(this);
+
+  AskText = [this](const std::string& caption, const std::string& prompt,
+                   const std::string& proposed) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(this, Q(caption), Q(prompt), QLineEdit::Normal, Q(proposed), &ok);
+    return ok ? answer.toStdString() : proposed;
+  };
+
+  QStyle* st = style();
+  auto tool = [&](QWidget* parent, QStyle::StandardPixmap icon, const char* hint,
+                  const char* name) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(st->standardIcon(icon));
+    b->setToolTip(hint);
+    b->setAutoRaise(false);
+    return b;
+  };
+
+  // Left: the registry.
+  auto* left = new QGroupBox("Список приборов", this);
+  registry_ = MakeTable(left, kRegistryColumns, kRegistryCaptions);
+  registry_->setObjectName("RegistryGrid");
+  registry_->verticalHeader()->setDefaultSectionSize(
+      std::max(kRowHeight, registry_->fontMetrics().height() + 4));
+  addFromRegistry_ =
+      tool(left, QStyle::SP_ArrowRight, "Добавить в список", "AddFromRegistryButton");
+  auto* lb = new QHBoxLayout;
+  lb->addStretch(1);
+  lb->addWidget(addFromRegistry_);
+  auto* lv = new QVBoxLayout(left);
+  lv->addWidget(registry_, 1);
+  lv->addLayout(lb);
+
+  // Right: the polling list.
+  auto* right = new QGroupBox("Список опрашиваемых приборов", this);
+  grid_ = MakeTable(right, kColumns, kGridCaptions);
+  grid_->setObjectName("PollingGrid");
+  grid_->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  grid_->verticalHeader()->setDefaultSectionSize(
+      std::max(kRowHeight, grid_->fontMetrics().height() + 4));
+  moveUp_ = tool(right, QStyle::SP_ArrowUp, "Переместить вверх", "MoveUpButton");
+  moveDown_ = tool(right, QStyle::SP_ArrowDown, "Переместить вниз", "MoveDownButton");
+  add_ = tool(right, QStyle::SP_FileDialogNewFolder, "Добавить", "AddButton");
+  delete_ = tool(right, QStyle::SP_TrashIcon, "Удалить", "DeleteButton");
+  auto* rb = new QHBoxLayout;
+  for (QToolButton* b : {moveUp_, moveDown_, add_, delete_}) rb->addWidget(b);
+  rb->addStretch(1);
+  auto* rv = new QVBoxLayout(right);
+  rv->addWidget(grid_, 1);
+  rv->addLayout(rb);
+
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->addWidget(left);
+  split->addWidget(right);
+  // The polling list has more columns to show than the registry.
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 3);
+
+  // Bottom: list commands, the polling loops and the status line.
+  ok_ = new QPushButton("ОК", this);
+  cancel_ = new QPushButton("Отмена", this);
+  apply_ = new QPushButton("Применить", this);
+  editButton_ = new QPushButton("Изменить", this);
+  clearStatus_ = new QPushButton("Очистить состояние", this);
+  auto* pollLabel = new QLabel("Опрос", this);
+  QFont bold = pollLabel->font();
+  bold.setBold(true);
+  pollLabel->setFont(bold);
+  fromStart_ = new QPushButton("с начала", this);
+  fromSelected_ = new QPushButton("с выбранного", this);
+  selectedOnly_ = new QPushButton("выбранного", this);
+  stop_ = new QPushButton("преравать", this);
+  // Enter in the grid must not close the window.
+  for (QPushButton* b : {ok_, cancel_, apply_, editButton_, clearStatus_, fromStart_, fromSelected_,
+                         selectedOnly_, stop_}) {
+    b->setAutoDefault(false);
+  }
+  // Captions are never cut: the list commands and the polling commands
+  // share one line where the window is wide enough, else take two.
+  listCommands_ = new QHBoxLayout;
+  for (QPushButton* b : {ok_, cancel_, apply_, editButton_, clearStatus_}) {
+    listCommands_->addWidget(b);
+  }
+  listCommands_->addStretch(1);
+  pollCommands_ = new QHBoxLayout;
+  pollCommands_->addWidget(pollLabel);
+  for (QPushButton* b : {fromStart_, fromSelected_, selectedOnly_, stop_}) {
+    pollCommands_->addWidget(b);
+  }
+  pollCommands_->addStretch(1);
+  pollCommands_->setContentsMargins(kCommandGap, 0, 0, 0);
+  bottom_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  bottom_->addLayout(listCommands_);
+  bottom_->addLayout(pollCommands_, 1);
+  BoundCommandWidths(true);
+  status_ = new QLabel(this);
+  status_->setObjectName("StatusLine");
+  status_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  status_->setMinimumHeight(status_->fontMetrics().height() + 6);
+
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(split, 1);
+  v->addLayout(bottom_);
+  v->addWidget(status_);
+
+  connect(addFromRegistry_, &QToolButton::clicked, this, [this] { AddFromRegistryClick(); });
+  connect(moveUp_, &QToolButton::clicked, this, [this] { MoveUpClick(); });
+  connect(moveDown_, &QToolButton::clicked, this, [this] { MoveDownClick(); });
+  connect(add_, &QToolButton::clicked, this, [this] { AddClick(); });
+  connect(delete_, &QToolButton::clicked, this, [this] { DeleteClick(); });
+  connect(ok_, &QPushButton::clicked, this, [this] { OkClick(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });
+  connect(apply_, &QPushButton::clicked, this, [this] { ApplyClick(); });
+  connect(editButton_, &QPushButton::clicked, this, [this] { EditClick(); });
+  connect(clearStatus_, &QPushButton::clicked, this, [this] { ClearStatusClick(); });
+  connect(fromStart_, &QPushButton::clicked, this, [this] { PollClick(PollMode::FromStart); });
+  connect(fromSelected_, &QPushButton::clicked, this,
+          [this] { PollClick(PollMode::FromSelected); });
+  connect(selectedOnly_, &QPushButton::clicked, this,
+          [this] { PollClick(PollMode::SelectedOnly); });
+  connect(stop_, &QPushButton::clicked, this, [this] { StopClick(); });
+  connect(grid_, &QTableWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+
+  Rebuild();
+}
+
+TFListInterrogation::~TFListInterrogation() = default;
+
+void TFListInterrogation::BoundCommandWidths(bool oneLine) {
+  // On two lines the buttons keep their width, and so bound the window's;
+  // on one line a narrower window must stay possible, to get to two.
+  for (QPushButton* b : {ok_, cancel_, apply_, editButton_, clearStatus_, fromStart_, fromSelected_,
+                         selectedOnly_, stop_}) {
+    b->setMinimumWidth(oneLine ? 1 : b->sizeHint().width());
+  }
+}
+
+void TFListInterrogation::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  const QMargins m = layout()->contentsMargins();
+  const int poll =
+      pollCommands_->sizeHint().width() - pollCommands_->contentsMargins().left() + kCommandGap;
+  const int oneLine =
+      listCommands_->sizeHint().width() + bottom_->spacing() + poll + m.left() + m.right();
+  const bool wide = e->size().width() >= oneLine;
+  if (wide == (bottom_->direction() == QBoxLayout::LeftToRight)) return;
+  bottom_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  pollCommands_->setContentsMargins(wide ? kCommandGap : 0, 0, 0, 0);
+  BoundCommandWidths(wide);
+  // The layout has already placed the children for this size.
+  layout()->activate();
+}
+
+QPushButton* TFListInterrogation::PollButton(PollMode mode) const {
+  switch (mode) {
+    case PollMode::FromStart:
+      return fromStart_;
+    case PollMode::FromSelected:
+      return fromSelected_;
+    case PollMode::SelectedOnly:
+      return selectedOnly_;
+  }
+  return nullptr;
+}
+
+std::filesystem::path TFListInterrogation::ListFile() const {
+  return PollingList::FilePath(ini_.DevDir());
+}
+
+void TFListInterrogation::ShowMessage(const std::string& text) {
+  host_.dialogs.ShowMessageBox(text);
+}
+
+int TFListInterrogation::Execute() {
+  setWindowState(windowState() | Qt::WindowMaximized);
+  FormShow();
+  return exec();
+}
+
+void TFListInterrogation::FormShow() {
+  rows_.clear();
+  registryOpen_ = false;
+  const DeviceRegistry registry(host_, ini_.DevDir());
+  if (registry.Exists()) {
+    // The registry's listing hides a file it cannot read; opening it first
+    // tells the user.
+    DbfTable probe;
+    if (probe.Open(registry.Path().string(), DbfOpenMode::ReadOnly).ok()) {
+      probe.Close();
+      rows_ = registry.List();
+      registryOpen_ = true;
+    } else {
+      ShowMessage("Невозможно открыть список приборов");
+    }
+  }
+  FillRegistry();
+
+  status_->clear();
+  const PollingListStatus loaded = list_.Load(ListFile());
+  if (!loaded.ok()) ShowMessage(loaded.text);
+  Rebuild();
+}
+
+void TFListInterrogation::FillRegistry() {
+  registry_->clearContents();
+  registry_->setRowCount(static_cast<int>(rows_.size()));
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const RegistryRow& r = rows_[i];
+    const std::string cells[kRegistryColumns] = {
+        std::string(TrimSpaces(r.id)), r.serial, r.ident, r.us, r.telefon, r.start, r.po, r.data};
+    for (int c = 0; c < kRegistryColumns; ++c) {
+      registry_->setItem(static_cast<int>(i), c, new QTableWidgetItem(Q(cells[c])));
+    }
+  }
+  registry_->resizeColumnsToContents();
+  if (!rows_.empty()) registry_->setCurrentCell(0, RegSerial);
+}
+
+void TFListInterrogation::Rebuild() {
+  const QSignalBlocker block(grid_);
+  const int count = list_.Count();
+  // A row that is gone takes its status along: an entry added later in its
+  // place was never polled.
+  for (int n = count + 1; n <= PollingList::kCapacity; ++n) run_.SetStatus(n, PollStatus::None);
+  grid_->setRowCount(count);
+  for (int n = 1; n <= count; ++n) ShowRow(n);
+  FitColumns();
+  // The selection stays on its row number, whatever moved there.
+  grid_->clearSelection();
+  if (selected_ >= 1 && selected_ <= count) {
+    grid_->setCurrentCell(selected_ - 1, ColSerial);
+    grid_->selectRow(selected_ - 1);
+  }
+}
+
+void TFListInterrogation::ShowRow(int n) {
+  if (n < 1 || n > grid_->rowCount()) return;
+  const PollingEntry& e = list_.Entry(n);
+  const std::string number = std::to_string(n);
+  const std::string_view cells[kColumns] = {
+      number,     e.SerialNo,    PollStatusText(run_.Status(n)), e.ObjectName, e.PhoneOrAddress,
+      e.PollFlag, e.LastPollDate};
+  for (int c = 0; c < kColumns; ++c) {
+    QTableWidgetItem* item = grid_->item(n - 1, c);
+    if (!item) {
+      item = new QTableWidgetItem;
+      grid_->setItem(n - 1, c, item);
+    }
+    if (item->text() != Q(cells[c])) item->setText(Q(cells[c]));
+  }
+}
+
+void TFListInterrogation::FitColumns() {
+  // Never narrower than designed; wide enough for the caption, the values
+  // and, in the status column, every status a poll may write.
+  const QFontMetrics fm = grid_->fontMetrics();
+  for (int c = 0; c < kColumns; ++c) {
+    int fit = 0;
+    for (int r = 0; r < grid_->rowCount(); ++r) {
+      if (const QTableWidgetItem* item = grid_->item(r, c)) {
+        fit = std::max(fit, fm.horizontalAdvance(item->text()));
+      }
+    }
+    if (c == ColStatus) {
+      for (PollStatus s : {PollStatus::Skipped, PollStatus::Polling, PollStatus::Polled,
+                           PollStatus::NotPolled, PollStatus::Stopped}) {
+        fit = std::max(fit, fm.horizontalAdvance(Q(PollStatusText(s))));
+      }
+    }
+    fit = std::max(fit + 14, grid_->horizontalHeader()->sectionSizeHint(c));
+    grid_->setColumnWidth(c, std::max(kGridWidths[c], fit));
+  }
+}
+
+void TFListInterrogation::SelectionChanged() {
+  const QList<QTableWidgetSelectionRange> ranges = grid_->selectedRanges();
+  if (ranges.isEmpty()) return;
+  selected_ = ranges.first().topRow() + 1;
+}
+
+std::string TFListInterrogation::Ask(const std::string& prompt, const std::string& proposed) {
+  return AskText ? AskText(kInputCaption, prompt, proposed) : proposed;
+}
+
+void TFListInterrogation::AddFromRegistryClick() {
+  if (run_.Running() || !registryOpen_ || rows_.empty()) return;
+  const int i = registry_->currentRow();
+  if (i < 0 || i >= static_cast<int>(rows_.size())) return;
+  const RegistryRow& r = rows_[static_cast<size_t>(i)];
+  // An older row may hold the zero-padded serial; the list keeps the
+  // device's one serial, the form every download reports.
+  const std::string serial = IsValidSerial(r.serial) ? CanonicalSerial(r.serial) : r.serial;
+  const PollingListStatus st = list_.Add(serial, r.us, TrimSpaces(r.telefon));
+  if (!st.ok()) ShowMessage(st.text);
+  Rebuild();
+}
+
+void TFListInterrogation::AddClick() {
+  if (run_.Running()) return;
+  const std::string phone = Ask("Пожалуйста, укажите телефон для опроса", kSamplePhone);
+  const std::string object = Ask("Пожалуйста, укажите Название объекта", "Объект");
+  const PollingListStatus st = list_.Add(PollingEntry::kUnknownSerial, object, phone);
+  if (!st.ok()) ShowMessage(st.text);
+  Rebuild();
+}
+
+void TFListInterrogation::MoveUpClick() {
+  const int n = selected_;
+  if (run_.Running() || n < 2 || n > list_.Count()) return;
+  if (!list_.MoveUp(n).ok()) ShowMessage("Невозможно переместить прибор в списке");
+  run_.SetStatus(n, PollStatus::None);
+  run_.SetStatus(n - 1, PollStatus::None);
+  Rebuild();
+}
+
+void TFListInterrogation::MoveDownClick() {
+  const int n = selected_;
+  if (run_.Running() || n < 1 || n >= list_.Count()) return;
+  if (!list_.MoveDown(n).ok()) ShowMessage("Невозможно переместить прибор в списке");
+  run_.SetStatus(n, PollStatus::None);
+  run_.SetStatus(n + 1, PollStatus::None);
+  Rebuild();
+}
+
+void TFListInterrogation::DeleteClick() {
+  const int n = selected_;
+  if (run_.Running() || n < 1 || n > list_.Count()) return;
+  if (!list_.Delete(n).ok()) ShowMessage("Невозможно удалить прибор из списка");
+  Rebuild();
+}
+
+void TFListInterrogation::EditClick() {
+  const int n = selected_;
+  if (run_.Running() || n < 1 || n > list_.Count()) return;
+  edit_->Fill(list_.Entry(n));
+  if (!edit_->Execute()) return;
+  list_.Edit(n, edit_->ObjectName(), edit_->Phone(), edit_->PollOn());
+  Rebuild();
+}
+
+void TFListInterrogation::ClearStatusClick() {
+  if (run_.Running()) return;
+  run_.ClearStatuses();
+  Rebuild();
+}
+
+void TFListInterrogation::ApplyClick() {
+  const PollingListStatus st = list_.Save(ListFile());
+  if (!st.ok()) ShowMessage(st.text);
+}
+
+void TFListInterrogation::OkClick() {
+  if (run_.Running()) return;
+  ApplyClick();
+  accept();
+}
+
+void TFListInterrogation::CancelClick() { reject(); }
+
+void TFListInterrogation::reject() {
+  // The loop runs inside this window; it ends by its own rules or "преравать".
+  if (run_.Running()) return;
+  QDialog::reject();
+}
+
+void TFListInterrogation::SetRunning(bool running) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           registry_, addFromRegistry_, moveUp_, moveDown_, add_, delete_, ok_, cancel_, apply_,
+           editButton_, clearStatus_, fromStart_, fromSelected_, selectedOnly_}) {
+    w->setEnabled(!running);
+  }
+}
+
+void TFListInterrogation::PollClick(PollMode mode) {
+  if (run_.Running()) return;
+  PollingHooks hooks;
+  hooks.download = Download;
+  hooks.rowChanged = [this](int n) {
+    ShowRow(n);
+    FitColumns();
+  };
+  hooks.statusLine = [this](const std::string& text) { status_->setText(Q(text)); };
+  const int type = ConnectionType ? ConnectionType() : ini_.LinkType();
+
+  // A window shown while a modal one is up takes no input unless it
+  // belongs to it: the transfer window is lent to this one for the run.
+  QWindow* lent = nullptr;
+  QWindow* owner = nullptr;
+  if (transfer_ && windowHandle()) {
+    transfer_->winId();
+    lent = transfer_->windowHandle();
+    owner = lent->transientParent();
+    lent->setTransientParent(windowHandle());
+  }
+  SetRunning(true);
+  run_.Run(mode, selected_, type, hooks);
+  SetRunning(false);
+  if (lent) lent->setTransientParent(owner);
+}
+
+void TFListInterrogation::StopClick() { run_.Stop(); }
+
+}  // namespace vorn
