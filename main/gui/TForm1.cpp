@@ -746,10 +746,13 @@ void TForm1::N2Click() {
     }
     setEnabled(true);
   };
-  const DownloadOutcome out = session_->Download(session_->OptionsFromSettings(), Request(), steps);
-  ShowReadDevice();
-  if (out.abort == AbortCode::None) DataView(0, 0);
-  if (Link.BatchPolling) SetStatusText(StatusText().toStdString() + " Опрос завершен");
+  // Shown before a modem call is hung up, whose " Связь разорвана" follows.
+  steps.registered = [this] {
+    ShowReadDevice();
+    if (session_->GetHost().AbortCode == AbortCode::None) DataView(0, 0);
+    if (Link.BatchPolling) SetStatusText(StatusText().toStdString() + " Опрос завершен");
+  };
+  session_->Download(session_->OptionsFromSettings(), Request(), steps);
   if (!isMaximized()) showMaximized();
 }
 

@@ -208,6 +208,9 @@ class TForm1ModemTest : public QObject {
     QVERIFY2(r.dialogs.calls.empty(), r.dialogs.calls.empty() ? "" : r.dialogs.Last().text.c_str());
     QCOMPARE(r.form->StatusText().count(" Опрос завершен"), 2);
     QCOMPARE(r.form->StatusText().count(" Связь разорвана"), 2);
+    // The poll is over first, then the call is hung up.
+    QVERIFY2(r.form->StatusText().endsWith(" Опрос завершен Связь разорвана"),
+             qPrintable(r.form->StatusText()));
     QVERIFY(sent.find("ATH\r", first) < sent.find("ATD88004\r"));
     QVERIFY(!r.form->Link.BatchPolling);
     // The connection window shows the number the dialler was given.

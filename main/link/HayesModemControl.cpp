@@ -1,5 +1,7 @@
 #include "main/link/HayesModemControl.h"
 
+#include <string_view>
+
 #include "common/CodePage.h"
 #include "common/serial/TComPort.h"
 #include "main/link/DeviceLink.h"
@@ -16,6 +18,16 @@ bool Has(const std::string& response, size_t length, const char* word) {
 }
 
 }  // namespace
+
+std::string HayesModemControl::DialString(const std::string& number) {
+  std::string out;
+  for (char c : number) {
+    if ((c >= '0' && c <= '9') || std::string_view("+*#,WPT").find(c) != std::string_view::npos) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 bool HayesModemControl::SaysConnect9600(const std::string& r) { return Has(r, 12, "CONNECT 9600"); }
 bool HayesModemControl::SaysNoCarrier(const std::string& r) { return Has(r, 2, "NO"); }
@@ -49,7 +61,7 @@ void HayesModemControl::DialModem(DeviceLink& link) {
   Dialing = true;
   if (host_.AbortCode == AbortCode::ModemFailed) host_.AbortCode = AbortCode::None;
   bool ok = host_.AbortCode == AbortCode::None;
-  const std::string number = settings_.phone ? settings_.phone() : std::string();
+  const std::string number = DialString(settings_.phone ? settings_.phone() : std::string());
   TComPort* port = link.Port();
   if (number.empty() && ok) {
     host_.dialogs.ShowMessageBox("Введите телефон по которому следует дозвонится");

@@ -42,6 +42,10 @@ class HayesModemControl final : public ModemControl {
   // The answer text as received, for the position checks.
   const std::string& Response() const { return response_; }
 
+  // The number as ATD sends it: digits and the dial modifiers + * # , W P T;
+  // spaces, dashes and other letters are dropped.
+  static std::string DialString(const std::string& number);
+
   static bool SaysConnect9600(const std::string& response);
   static bool SaysNoCarrier(const std::string& response);
   static bool SaysBusy(const std::string& response);

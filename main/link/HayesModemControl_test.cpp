@@ -188,6 +188,23 @@ TEST(HayesModemControl, ModemResponseFieldShowsTheAnswer) {
   EXPECT_EQ(w.view.Text(TransferLabel::ModemResponse), "\r\nCONNECT 9600\r\n");
 }
 
+TEST(HayesModemControl, DialStringKeepsDigitsAndModifiers) {
+  struct Case {
+    const char* typed;
+    const char* sent;
+  } cases[] = {
+      {"8 (495) 123-45-67", "84951234567"}, {"+7 495 1234567", "+74951234567"},
+      {"9W84951234567", "9W84951234567"},   {"*70,P123#", "*70,P123#"},
+      {"8495;ATH", "8495T"},  // no second command rides on the number
+      {"тел. 123", "123"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HayesModemControl::DialString(c.typed), c.sent) << c.typed;
+  // Only the cleaned number reaches the modem.
+  ModemWorld w(false, "8 (495) 123-45-67");
+  EXPECT_TRUE(w.link.OpenLink());
+  EXPECT_EQ(w.Written(), "AT\rATD84951234567\r");
+}
+
 TEST(HayesModemControl, NoNumberStopsBeforeDialling) {
   ModemWorld w(false, "");
   w.link.OpenLink();

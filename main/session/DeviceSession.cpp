@@ -125,6 +125,7 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   out.abort = host_.AbortCode;
   out.registration = RegisterDevice(request);
   out.serial = acq_.Serial;
+  if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
   return out;
 }

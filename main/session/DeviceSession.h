@@ -42,6 +42,8 @@ struct DownloadSteps {
   std::function<bool(bool opened)> linkOpened;
   // After the archives were read, before the device is registered.
   std::function<void()> archivesRead;
+  // After the device was registered, before a modem call is hung up.
+  std::function<void()> registered;
 };
 
 struct DownloadOutcome {
