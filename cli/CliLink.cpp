@@ -4,6 +4,7 @@
 
 #include "common/Numbers.h"
 #include "common/serial/PortNames.h"
+#include "main/session/ProgramStart.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -30,7 +31,9 @@ bool IsUsablePortText(const std::string& text) {
 CliLink::CliLink(CliContext& ctx, TIniRecord* settings, const std::string& programDir)
     : dialogs_(ctx.assumeYes ? 1 : 0),
       view_(stderr, TakeVerbose(ctx)),
-      host_{SystemClock::Instance(), pump_, dialogs_, view_} {
+      host_{SystemClock::Instance(), pump_, dialogs_, view_},
+      settings_(settings),
+      programDir_(programDir) {
   bool noPort = false, noTimeout = false;
   port_ = TakeValue(ctx.args, "--port", &noPort).value_or("");
   const std::string timeout = TakeValue(ctx.args, "--timeout", &noTimeout).value_or("");
@@ -78,6 +81,14 @@ void CliLink::ReportOpenFailure() {
   const std::string& why = Link().LastOpenError;
   std::fprintf(stderr, "vorn2ctl: cannot use port %s: %s\n", name.c_str(),
                why.empty() ? "the port could not be configured" : why.c_str());
+}
+
+std::string CliLink::StartProgram() {
+  if (!settings_) return "no settings record";
+  const ProgramStart start = vorn::StartProgram(programDir_, *settings_);
+  if (!start.ok()) return start.messages.front();
+  for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
+  return "";
 }
 
 void CliLink::Close() {

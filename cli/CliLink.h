@@ -36,6 +36,9 @@ class CliLink {
   LinkFields& Fields() { return fields_; }
   // Ends the progress line and closes the link.
   void Close();
+  // The program start on the settings record and directory given at
+  // construction; its notes go to stderr. Empty when it went well, else why.
+  std::string StartProgram();
 
  private:
   ConsoleDialogs dialogs_;
@@ -43,6 +46,8 @@ class CliLink {
   NullEventPump pump_;
   Host host_;
   TIniRecord blank_;
+  TIniRecord* settings_ = nullptr;
+  std::string programDir_;
   LinkFields fields_;
   CurrentDevice current_;
   std::unique_ptr<DeviceSession> session_;

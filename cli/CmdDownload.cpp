@@ -9,7 +9,6 @@
 #include "common/Numbers.h"
 #include "common/serial/PortNames.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/session/ProgramStart.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -83,9 +82,7 @@ int Download(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
 
-  const ProgramStart start = StartProgram(dir.dir, ini);
-  if (!start.ok()) return Fail(start.messages.front());
-  for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
+  if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
 
   DeviceSession& session = cl.Session();
   session.SetLinkOverride(dial);

@@ -11,7 +11,6 @@
 #include "common/Numbers.h"
 #include "main/session/PollingList.h"
 #include "main/session/PollingRun.h"
-#include "main/session/ProgramStart.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -59,9 +58,7 @@ int Poll(CliContext& ctx) {
   TIniRecord ini;
   CliLink cl(ctx, &ini, dir.dir);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
-  const ProgramStart start = StartProgram(dir.dir, ini);
-  if (!start.ok()) return Fail(start.messages.front());
-  for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
+  if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
 
   const auto file = PollingList::FilePath(ini.DevDir());
   PollingList list;

@@ -11,6 +11,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/session/ProgramStart.h"
+#include "main/session/SessionWorld.h"
 #include "sim/Scenario.h"
 #include "sim/SimLine.h"
 #include "testing/FakeClock.h"
@@ -23,40 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "0012345", "15.03.2026 12:20:00"); }
-
-// A program directory with its settings record and registry, and a session
-// whose port is a simulated gas device.
-struct World {
-  TempDir dir{"vorn_session_"};
-  fs::path home = dir.path;
-  FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
-  sim::SimLine line{clock, Gas()};
-  RecordingDialogs dialogs;
-  RecordingTransferView view;
-  NullEventPump pump;
-  Host host{clock, pump, dialogs, view};
-  TIniRecord ini;
-  LinkFields fields;
-  CurrentDevice current;
-  DeviceSession session{host, ini, fields, current, home.string()};
-  RegisterRequest request;
-  ProgramStart start;
-
-  World() {
-    start = StartProgram(home.string(), ini);
-    DirectPortSettings s;
-    s.OpenTransport = [this](std::string*) { return line.Open(); };
-    session.Link().SetPortSettings(s);
-  }
-  DownloadOptions Options(int depth = 3) {
-    DownloadOptions o = session.OptionsFromSettings();
-    o.depth = depth;
-    return o;
-  }
-  fs::path Tables() const { return DeviceTableDir(ini.DataDir(), "12345"); }
-  std::vector<RegistryRow> Rows() { return DeviceRegistry(host, ini.DevDir()).List(); }
-};
+sim::Scenario Gas() { return SessionGas(); }
+using World = SessionWorld;
 
 TEST(DeviceSession, PortSettingsFollowTheRecordUnlessOverridden) {
   struct Case {

@@ -8,46 +8,31 @@
 #include <map>
 
 #include "common/dbf/DbfTable.h"
-#include "main/archive/DeviceFiles.h"
-#include "main/session/DeviceSession.h"
 #include "main/session/PollingRun.h"
-#include "main/session/ProgramStart.h"
-#include "sim/Scenario.h"
-#include "sim/SimLine.h"
-#include "sim/SimModem.h"
-#include "testing/FakeClock.h"
-#include "testing/RecordingDialogs.h"
-#include "testing/RecordingTransferView.h"
-#include "testing/TempDir.h"
+#include "main/session/SessionWorld.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
 
-sim::Scenario Gas() { return sim::Scenario::Fixed("gas", "0012345", "15.03.2026 12:20:00"); }
-
-struct World {
-  explicit World(std::optional<sim::ModemOptions> modem) : line(clock, Gas(), {}, modem) {
-    start = StartProgram(home.string(), ini);
-    DirectPortSettings s;
-    s.OpenTransport = [this](std::string*) { return line.Open(); };
-    session.Link().SetPortSettings(s);
+// The session fixture dialling by the settings record's rules.
+struct World : SessionWorld {
+  explicit World(std::optional<sim::ModemOptions> modem) : SessionWorld(modem) {
     ini.SetLinkType(modem ? TIniRecord::kLinkModem : TIniRecord::kLinkDirect);
     ini.SetPulseDial(false);
     ini.SetModemWaitTime(60);
     session.SetStoredPhone([] { return std::string(); });
   }
   DownloadOptions Options() {
-    DownloadOptions o = session.OptionsFromSettings();
-    o.depth = 2;
+    DownloadOptions o = SessionWorld::Options(2);
     o.readParamArchive = true;
     return o;
   }
   // Every table of the device as rows of raw records.
-  std::map<std::string, std::vector<std::string>> Tables() {
+  std::map<std::string, std::vector<std::string>> TableRows() {
     std::map<std::string, std::vector<std::string>> out;
-    for (const auto& e : fs::directory_iterator(DeviceTableDir(ini.DataDir(), "12345"))) {
+    for (const auto& e : fs::directory_iterator(Tables())) {
       DbfTable t;
       std::vector<DbfRecord> rows;
       EXPECT_TRUE(t.Open(e.path().string(), DbfOpenMode::ReadOnly).ok());
@@ -56,21 +41,6 @@ struct World {
     }
     return out;
   }
-
-  TempDir dir{"vorn_modem_session_"};
-  fs::path home = dir.path;
-  FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
-  sim::SimLine line;
-  RecordingDialogs dialogs;
-  RecordingTransferView view;
-  NullEventPump pump;
-  Host host{clock, pump, dialogs, view};
-  TIniRecord ini;
-  LinkFields fields;
-  CurrentDevice current;
-  DeviceSession session{host, ini, fields, current, home.string()};
-  RegisterRequest request;
-  ProgramStart start;
 };
 
 TEST(ModemSession, DownloadOverTheModemStoresWhatTheCableStores) {
@@ -84,7 +54,7 @@ TEST(ModemSession, DownloadOverTheModemStoresWhatTheCableStores) {
   const DownloadOutcome out = modem.session.Download(modem.Options(), modem.request);
   EXPECT_EQ(out.abort, AbortCode::None);
   EXPECT_EQ(out.serial, "12345");
-  EXPECT_EQ(modem.Tables(), cable.Tables());
+  EXPECT_EQ(modem.TableRows(), cable.TableRows());
   ASSERT_EQ(modem.line.Modem()->Dials().size(), 1u);
   EXPECT_EQ(modem.line.Modem()->Dials()[0].number, "84951234567");
   EXPECT_EQ(modem.line.Modem()->Dials()[0].mode, sim::DialMode::Tone);
