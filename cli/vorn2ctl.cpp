@@ -51,7 +51,9 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
 }
 
 static void Usage() {
-  std::fprintf(stderr, "usage: vorn2ctl [--home DIR] [--yes] COMMAND [options]\n\ncommands:\n");
+  std::fprintf(stderr,
+               "usage: vorn2ctl [--home DIR] [--yes] COMMAND [options]\n"
+               "       vorn2ctl --version\n\ncommands:\n");
   for (const auto& [name, info] : Commands()) {
     std::fprintf(stderr, "  %s\n", info.usage.c_str());
   }
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> rest(argv + 1, argv + argc);
   ctx.home = TakeOption(rest, "--home");
   ctx.assumeYes = TakeFlag(rest, "--yes");
+  if (rest.size() == 1 && rest[0] == "--version") {
+    std::printf("vorn2ctl %s\n", VORN_VERSION);
+    return 0;
+  }
   if (rest.empty() || rest[0] == "help" || rest[0] == "--help") {
     Usage();
     return rest.empty() ? 2 : 0;

@@ -59,6 +59,7 @@ std::string SimOptions::Usage() {
          "  --values-mark N       first byte N (0..255) of current values instead of 201\n"
          "  --verbose             trace every request on stderr\n"
          "  --help                this text\n"
+         "  --version             the program's version\n"
          "\n"
          "Modem:\n"
          "  --modem               a Hayes modem in front of the device: it echoes and answers\n"

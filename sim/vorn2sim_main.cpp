@@ -11,6 +11,10 @@ using namespace vorn::sim;
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("vorn2sim %s\n", VORN_VERSION);
+    return 0;
+  }
   std::string error;
   auto options = SimOptions::Parse(args, &error);
   if (!options) {

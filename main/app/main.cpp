@@ -12,9 +12,11 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vorn2a");
+  QApplication::setApplicationVersion(VORN_VERSION);
 
   QCommandLineParser parser;
   parser.addHelpOption();
+  parser.addVersionOption();
   QCommandLineOption homeOption("home", "Program directory (settings, tables, reports).", "DIR");
   QCommandLineOption quitOption(
       "quit-after", "Close the main window after MS milliseconds, as the user would.", "MS");
