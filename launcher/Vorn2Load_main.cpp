@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
+#include <string_view>
 
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherDialogs.h"
@@ -9,6 +10,11 @@
 #include "launcher/TFMain.h"
 
 int main(int argc, char** argv) {
+  // Answered without a display.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("Vorn2Load %s\n", VORN_VERSION);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vorn2Load");
 
