@@ -58,7 +58,8 @@ int Download(CliContext& ctx) {
   }
   const bool paramArchive = TakeFlag(ctx.args, "--param-archive");
   const std::optional<std::string> phone = TakeValue(ctx.args, "--modem", &missing);
-  if (missing || (phone && phone->empty())) return Fail("--modem needs the telephone number to dial");
+  if (missing || (phone && phone->empty()))
+    return Fail("--modem needs the telephone number to dial");
   LinkOverride dial;
   dial.pulse = TakeFlag(ctx.args, "--pulse") ? std::optional<bool>(true) : std::nullopt;
   const std::optional<std::string> waitText = TakeValue(ctx.args, "--connect-wait", &missing);

@@ -51,7 +51,8 @@ int Poll(CliContext& ctx) {
   if (missing || (kind && *kind != "modem" && *kind != "rs485")) {
     return Fail("--link takes modem or rs485");
   }
-  if (kind) link.connectionType = *kind == "modem" ? TIniRecord::kLinkModem : TIniRecord::kLinkRS485;
+  if (kind)
+    link.connectionType = *kind == "modem" ? TIniRecord::kLinkModem : TIniRecord::kLinkRS485;
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);

@@ -16,7 +16,8 @@ namespace {
 const std::string* MakeScratch() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  fs::path base =
+      fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   auto* dir = new std::string((base / ("vorn_fuzz_" + std::to_string(getpid()))).string());
   fs::create_directories(*dir, ec);
   return dir;

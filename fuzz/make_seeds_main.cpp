@@ -45,7 +45,10 @@ std::vector<uint8_t> FileBytes(const fs::path& p) {
 }
 
 sim::Scenario ScenarioNamed(const std::string& name) {
-  return sim::Scenario::Fixed(name, name == "gas" ? "12345" : name == "heat" ? "23456" : "34567",
+  return sim::Scenario::Fixed(name,
+                              name == "gas"    ? "12345"
+                              : name == "heat" ? "23456"
+                                               : "34567",
                               "15.03.2026 12:20:00");
 }
 
@@ -107,7 +110,8 @@ void RecordSeeds(const std::string& name) {
     const Spot spots[] = {
         {'h', sim::ArchiveLayout::Hourly(ch, day, 5, scenario.ContractHour())},
         {'d', sim::ArchiveLayout::Daily(ch, day)},
-        {'m', sim::ArchiveLayout::Monthly(ch, scenario.Start(), day.year, day.month == 1 ? 1 : day.month - 1)},
+        {'m', sim::ArchiveLayout::Monthly(ch, scenario.Start(), day.year,
+                                          day.month == 1 ? 1 : day.month - 1)},
     };
     for (const Spot& sp : spots) {
       const int kindIndex = sp.kind == 'h' ? 0 : sp.kind == 'd' ? 1 : 2;
@@ -165,7 +169,8 @@ int main(int argc, char** argv) {
       {"plain", "COM5=/dev/ttyUSB0\nCOM7=tcp://10.0.0.5:4001\n"},
       {"crlf", "5\0COM1=/dev/ttyS0\r\n; comment\r\nCOM256=/dev/pts/3\r\nCOMx=\r\n"},
   };
-  for (const auto& [n, text] : ports) Seed("ports", n, std::vector<uint8_t>(text.begin(), text.end()));
+  for (const auto& [n, text] : ports)
+    Seed("ports", n, std::vector<uint8_t>(text.begin(), text.end()));
   std::printf("%d seeds in %s\n", written, out.c_str());
   return written > 0 ? 0 : 1;
 }

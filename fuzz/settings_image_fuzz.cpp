@@ -64,7 +64,8 @@ void TakeApart(DevImage& obj, std::span<const uint8_t> image) {
       ConversionTables(*heat);
       (void)heat->HasSecondDiffSensor();
       (void)heat->OutputQuantityText(n);
-      for (int slot = 0; slot < 8; ++slot) (void)TDevObjHeat::ConnectionText(heat->SensorDescriptor(slot));
+      for (int slot = 0; slot < 8; ++slot)
+        (void)TDevObjHeat::ConnectionText(heat->SensorDescriptor(slot));
     } else if (auto* fluid = dynamic_cast<TDevObjFluid*>(&obj)) {
       ConversionTables(*fluid);
       (void)fluid->OutputQuantityText(n);

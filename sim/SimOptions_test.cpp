@@ -121,12 +121,12 @@ TEST(SimOptions, ModemFlags) {
     EXPECT_EQ(o->modem->guardMs, 1000);
   }
   std::string error;
-  const auto o = SimOptions::Parse({"--pty", "/tmp/a", "--modem", "--modem-number", "222=busy",
-                                    "--modem-number", "333=silent"},
-                                   &error);
+  const auto o = SimOptions::Parse(
+      {"--pty", "/tmp/a", "--modem", "--modem-number", "222=busy", "--modem-number", "333=silent"},
+      &error);
   ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->modem->numbers, (std::map<std::string, ModemAnswer>{
-                                   {"222", ModemAnswer::Busy}, {"333", ModemAnswer::Silent}}));
+  EXPECT_EQ(o->modem->numbers, (std::map<std::string, ModemAnswer>{{"222", ModemAnswer::Busy},
+                                                                   {"333", ModemAnswer::Silent}}));
 }
 
 TEST(SimOptions, RefusesWrongArgumentsWithAReason) {

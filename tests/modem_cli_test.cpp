@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Home {
-  fs::path dir = fs::temp_directory_path() / ("vorn_modem_cli_" + std::to_string(std::random_device{}()));
+  fs::path dir =
+      fs::temp_directory_path() / ("vorn_modem_cli_" + std::to_string(std::random_device{}()));
   Home() { fs::create_directories(dir); }
   ~Home() { fs::remove_all(dir); }
   int Run(std::vector<std::string> args, std::string* out, std::string* err) {
@@ -71,10 +72,10 @@ TEST(ModemCli, PollingRunWithABusyLine) {
   EXPECT_EQ(fs::file_size(home.dir / "Data" / "Dev" / "ListInterrogation.list"), 42075u);
 
   // Only the polled entry again: it succeeds, so the run does.
-  EXPECT_EQ(home.Run({"poll", "--only", "1", "--port", sim.Link(), "--link", "modem", "--depth",
-                      "1"},
-                     &out, &err),
-            0)
+  EXPECT_EQ(
+      home.Run({"poll", "--only", "1", "--port", sim.Link(), "--link", "modem", "--depth", "1"},
+               &out, &err),
+      0)
       << err;
 }
 

@@ -89,9 +89,7 @@ struct ModemWorld {
     control.SetDialSettings(d);
     control.AppendStatus = [this](const std::string& t) { status += t; };
   }
-  std::string Written() const {
-    return std::string(line.Written().begin(), line.Written().end());
-  }
+  std::string Written() const { return std::string(line.Written().begin(), line.Written().end()); }
 };
 
 TEST(HayesModemControl, AnswersAreRecognisedByPosition) {
@@ -193,8 +191,10 @@ TEST(HayesModemControl, DialStringKeepsDigitsAndModifiers) {
     const char* typed;
     const char* sent;
   } cases[] = {
-      {"8 (495) 123-45-67", "84951234567"}, {"+7 495 1234567", "+74951234567"},
-      {"9W84951234567", "9W84951234567"},   {"*70,P123#", "*70,P123#"},
+      {"8 (495) 123-45-67", "84951234567"},
+      {"+7 495 1234567", "+74951234567"},
+      {"9W84951234567", "9W84951234567"},
+      {"*70,P123#", "*70,P123#"},
       {"8495;ATH", "8495T"},  // no second command rides on the number
       {"тел. 123", "123"},
   };

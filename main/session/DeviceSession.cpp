@@ -3,10 +3,10 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/Utf8Text.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
-#include "common/Utf8Text.h"
 #include "main/link/LinkCheck.h"
 
 namespace vorn {

@@ -1,8 +1,8 @@
 #include "main/session/PollingList.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "common/AtomicFile.h"

@@ -22,7 +22,9 @@ std::string FileBytes(const fs::path& p) {
 PollingList ListOf(int n) {
   PollingList l;
   for (int i = 1; i <= n; ++i) {
-    EXPECT_TRUE(l.Add(std::to_string(1000 + i), "Объект " + std::to_string(i), "8495" + std::to_string(i)).ok());
+    EXPECT_TRUE(
+        l.Add(std::to_string(1000 + i), "Объект " + std::to_string(i), "8495" + std::to_string(i))
+            .ok());
   }
   return l;
 }
@@ -46,11 +48,14 @@ TEST(PollingList, FileRoundTripInTheStoredLayout) {
   const std::string bytes = FileBytes(file);
   ASSERT_EQ(bytes.size(), 42075u);
   // Entry 1: length-prefixed code-page texts at their offsets.
-  EXPECT_EQ(bytes.substr(0, 6), std::string("\x05" "12345"));
+  EXPECT_EQ(bytes.substr(0, 6), std::string("\x05"
+                                            "12345"));
   EXPECT_EQ(bytes.substr(11, 13), "\x0C" + Utf8ToCp1251("Котельная №2"));
-  EXPECT_EQ(bytes.substr(32, 12), std::string("\x0B" "84951234567"));
+  EXPECT_EQ(bytes.substr(32, 12), std::string("\x0B"
+                                              "84951234567"));
   EXPECT_EQ(bytes.substr(133, 4), "\x03" + Utf8ToCp1251("Вкл"));
-  EXPECT_EQ(bytes.substr(144, 20), std::string("\x13" "16.12.2026 10:05:00"));
+  EXPECT_EQ(bytes.substr(144, 20), std::string("\x13"
+                                               "16.12.2026 10:05:00"));
   EXPECT_EQ(bytes.substr(165 + 133, 5), "\x04" + Utf8ToCp1251("Выкл"));
   EXPECT_EQ(bytes[2 * 165], '\0');  // the empty entry that ends the list
 
@@ -75,11 +80,28 @@ TEST(PollingList, LoadingFilesOfEveryShape) {
     std::string bytes;
     int count;
   } cases[] = {
-      {"first entry empty", [&] { std::string b = full; b[0] = 0; return b; }(), 0},
+      {"first entry empty",
+       [&] {
+         std::string b = full;
+         b[0] = 0;
+         return b;
+       }(),
+       0},
       {"short file fills the first entries", full.substr(0, 2 * 165 + 40), 2},
       {"entries after an empty one are not entries",
-       [&] { std::string b = full; b[165] = 0; return b; }(), 1},
-      {"length byte beyond the field", [&] { std::string b = full; b[11] = 200; return b; }(), 3},
+       [&] {
+         std::string b = full;
+         b[165] = 0;
+         return b;
+       }(),
+       1},
+      {"length byte beyond the field",
+       [&] {
+         std::string b = full;
+         b[11] = 200;
+         return b;
+       }(),
+       3},
       {"longer file", full + std::string(500, 'x'), 3},
       {"empty file", "", 0},
   };
@@ -103,7 +125,8 @@ TEST(PollingList, UnreadableOrUnwritableFileIsReported) {
   fs::create_directory(file);  // a folder where the file should be
   PollingList l = ListOf(1);
   EXPECT_EQ(l.Load(file).text, "Ошибка22: Ошибка открытия данных списка приборов");
-  EXPECT_EQ(ListOf(1).Save(file).text, "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл");
+  EXPECT_EQ(ListOf(1).Save(file).text,
+            "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл");
   EXPECT_TRUE(fs::is_directory(file));
 }
 
@@ -136,15 +159,24 @@ TEST(PollingList, MovingAndDeleting) {
   } cases[] = {
       {"up", [](PollingList& l) { l.MoveUp(3); }, {"1001", "1003", "1002", "1004"}},
       {"up at the top", [](PollingList& l) { l.MoveUp(1); }, {"1001", "1002", "1003", "1004"}},
-      {"up with none selected", [](PollingList& l) { l.MoveUp(0); }, {"1001", "1002", "1003", "1004"}},
+      {"up with none selected",
+       [](PollingList& l) { l.MoveUp(0); },
+       {"1001", "1002", "1003", "1004"}},
       {"down", [](PollingList& l) { l.MoveDown(1); }, {"1002", "1001", "1003", "1004"}},
       {"down at the end", [](PollingList& l) { l.MoveDown(4); }, {"1001", "1002", "1003", "1004"}},
-      {"down past the end", [](PollingList& l) { l.MoveDown(7); }, {"1001", "1002", "1003", "1004"}},
+      {"down past the end",
+       [](PollingList& l) { l.MoveDown(7); },
+       {"1001", "1002", "1003", "1004"}},
       {"delete", [](PollingList& l) { l.Delete(2); }, {"1001", "1003", "1004"}},
       {"delete the last", [](PollingList& l) { l.Delete(4); }, {"1001", "1002", "1003"}},
-      {"delete with none selected", [](PollingList& l) { l.Delete(0); }, {"1001", "1002", "1003", "1004"}},
-      {"delete below the list", [](PollingList& l) { l.Delete(6); }, {"1001", "1002", "1003", "1004"}},
-      {"edit with none selected", [](PollingList& l) { l.Edit(0, "a", "b", false); },
+      {"delete with none selected",
+       [](PollingList& l) { l.Delete(0); },
+       {"1001", "1002", "1003", "1004"}},
+      {"delete below the list",
+       [](PollingList& l) { l.Delete(6); },
+       {"1001", "1002", "1003", "1004"}},
+      {"edit with none selected",
+       [](PollingList& l) { l.Edit(0, "a", "b", false); },
        {"1001", "1002", "1003", "1004"}},
   };
   for (const Case& c : cases) {

@@ -25,12 +25,18 @@ bool ParseAddress(std::string_view text, int& address) {
 
 std::string_view PollStatusText(PollStatus status) {
   switch (status) {
-    case PollStatus::None: return "";
-    case PollStatus::Skipped: return "Пропущен";
-    case PollStatus::Polling: return "Опрос";
-    case PollStatus::Polled: return "Опрошен";
-    case PollStatus::NotPolled: return "Не опрошен";
-    case PollStatus::Stopped: return "Опрос прерван";
+    case PollStatus::None:
+      return "";
+    case PollStatus::Skipped:
+      return "Пропущен";
+    case PollStatus::Polling:
+      return "Опрос";
+    case PollStatus::Polled:
+      return "Опрошен";
+    case PollStatus::NotPolled:
+      return "Не опрошен";
+    case PollStatus::Stopped:
+      return "Опрос прерван";
   }
   return "";
 }

@@ -164,9 +164,9 @@ TEST(PollingRun, OutcomesOfOnePoll) {
     EXPECT_EQ(!w.list.Entry(1).LastPollDate.empty(), c.dated);
     EXPECT_EQ(w.reached.size() > 1, c.goesOn);
     if (!c.goesOn) {
-      EXPECT_NE(std::find(w.lines.begin(), w.lines.end(),
-                          "Опрос прибора 1001 прерван пользователем"),
-                w.lines.end());
+      EXPECT_NE(
+          std::find(w.lines.begin(), w.lines.end(), "Опрос прибора 1001 прерван пользователем"),
+          w.lines.end());
     }
   }
 }
