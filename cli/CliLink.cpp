@@ -83,11 +83,18 @@ void CliLink::ReportOpenFailure() {
                why.empty() ? "the port could not be configured" : why.c_str());
 }
 
+void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir) {
+  if (!start.settingsCreated) return;
+  const IniResult saved = ini.Save(ProgramDir::IniPath(dir));
+  if (!saved.ok()) std::fprintf(stderr, "vorn2ctl: %s\n", saved.message.c_str());
+}
+
 std::string CliLink::StartProgram() {
   if (!settings_) return "no settings record";
   const ProgramStart start = vorn::StartProgram(programDir_, *settings_);
   if (!start.ok()) return start.messages.front();
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
+  SaveNewSettings(start, *settings_, programDir_);
   return "";
 }
 

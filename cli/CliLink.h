@@ -10,8 +10,14 @@
 #include "cli/ConsoleTransferView.h"
 #include "common/Host.h"
 #include "main/session/DeviceSession.h"
+#include "main/session/ProgramStart.h"
 
 namespace vorn::cli {
+
+// A settings record made by this start is saved with its defaults at once,
+// as the program saves it when it closes: otherwise the next command would
+// load a record whose download boxes are all empty.
+void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir);
 
 class CliLink {
  public:

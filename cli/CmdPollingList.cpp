@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "cli/CliLink.h"
 #include "common/Numbers.h"
 #include "main/session/PollingList.h"
 #include "main/session/ProgramStart.h"
@@ -39,6 +40,7 @@ int PollingListCommand(CliContext& ctx) {
   TIniRecord ini;
   const ProgramStart start = StartProgram(dir.dir, ini);
   if (!start.ok()) return Fail(start.messages.front());
+  SaveNewSettings(start, ini, dir.dir);
   const auto file = PollingList::FilePath(ini.DevDir());
   PollingList list;
   if (PollingListStatus st = list.Load(file); !st.ok()) return Fail(st.text, 1);

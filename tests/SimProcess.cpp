@@ -160,6 +160,8 @@ int SimProcess::Stop() {
 
 int RunProgram(const std::vector<std::string>& args, std::string* out, std::string* err,
                int timeoutMs) {
+  if (out) out->clear();
+  if (err) err->clear();
   int o[2], e[2];
   if (pipe2(o, O_CLOEXEC) != 0) return -1;
   if (pipe2(e, O_CLOEXEC) != 0) {

@@ -57,7 +57,7 @@ class SimProcess {
 };
 
 // Runs a program to its end (at most timeoutMs), collecting stdout and
-// stderr; returns the exit status, or -1 when it could not run or was killed
+// stderr (what they held before is dropped); returns the exit status, or -1 when it could not run or was killed
 // after the timeout.
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err,
                int timeoutMs = 30000);

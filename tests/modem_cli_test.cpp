@@ -3,6 +3,7 @@
 // a busy line among the devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -65,6 +66,13 @@ TEST(ModemCli, PollingRunWithABusyLine) {
   EXPECT_NE(out.find("polled 1, not polled 1"), std::string::npos) << out;
   EXPECT_NE(err.find("Внимение по адресу 111 находится прибор:12345 ,а не 0000"), std::string::npos)
       << err;
+
+  // The poll stored the archives: the settings record the list command made
+  // first keeps its download boxes.
+  ASSERT_EQ(
+      home.Run({"dump", (home.dir / "Data" / "V2_12345" / "V123451d.dbf").string()}, &out, &err), 0)
+      << err;
+  EXPECT_GE(std::count(out.begin(), out.end(), '\n'), 2) << out;
 
   // The list keeps the serial learnt and the date of the poll.
   ASSERT_EQ(home.Run({"polling-list"}, &out, &err), 0) << err;

@@ -40,6 +40,7 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
 
   bool created = false;
   IniResult r = ini.LoadOrCreate(ProgramDir::IniPath(programDir), programDir, created);
+  out.settingsCreated = r.ok() && created;
   if (!r.ok()) {
     out.settingsFailed = true;
     out.messages.push_back(r.message);

@@ -24,6 +24,9 @@ struct ProgramStart {
   bool templatesFailed = false;
   // The record could not be loaded or created (unreadable or not writable).
   bool settingsFailed = false;
+  // The record was made on this start: on disk it holds only the
+  // directories; its other defaults live in memory until it is saved.
+  bool settingsCreated = false;
 
   bool ok() const { return !directoryFailed && !settingsFailed && !templatesFailed; }
 };
