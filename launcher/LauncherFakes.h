@@ -1,6 +1,10 @@
 #pragma once
 // Test doubles of the launcher's seams: a starter that records what it was
 // asked to start, and dialogs that answer from a script.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <deque>
 #include <map>
 #include <optional>
@@ -48,6 +52,13 @@ inline FindExecutable FakePath(std::map<std::string, std::string> found) {
     const auto it = found.find(name);
     return it == found.end() ? std::string() : it->second;
   };
+}
+
+// An empty file at `path`, its folders made.
+inline void MakeEmptyFile(const QString& path) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
 }
 
 }  // namespace vorn

@@ -11,16 +11,6 @@
 
 using namespace vorn;
 
-namespace {
-
-void Touch(const QString& path) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-}
-
-}  // namespace
-
 class TFConfigTest : public QObject {
   Q_OBJECT
 
@@ -55,8 +45,8 @@ class TFConfigTest : public QObject {
     QFETCH(bool, stored);
     QFETCH(QString, message);
     QTemporaryDir tmp;
-    Touch(tmp.filePath(besides));
-    if (!chosen.isEmpty()) Touch(tmp.filePath(chosen));
+    MakeEmptyFile(tmp.filePath(besides));
+    if (!chosen.isEmpty()) MakeEmptyFile(tmp.filePath(chosen));
     const QString chosenPath = chosen.isEmpty() ? QString() : tmp.filePath(chosen);
 
     const TLoadPaths before{"/old/Vorn2a", "/old/quarn.exe"};

@@ -14,12 +14,6 @@ using namespace vorn;
 
 namespace {
 
-void Touch(const QString& path) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -83,8 +77,8 @@ class TFMainTest : public QObject {
   void everyCloseWritesTheHeldPaths() {
     QFETCH(QString, how);
     QTemporaryDir tmp;
-    Touch(tmp.filePath("v1/Vorn2a"));
-    Touch(tmp.filePath("v2/Vorn2a"));
+    MakeEmptyFile(tmp.filePath("v1/Vorn2a"));
+    MakeEmptyFile(tmp.filePath("v2/Vorn2a"));
     WriteIni(tmp.path(), tmp.filePath("v1/Vorn2a"), "/q1/quarn");
     TFMain w(tmp.path().toStdString(), starter_, dialogs_, FakePath({}));
     TLoadPaths expected{tmp.filePath("v1/Vorn2a").toStdString(), "/q1/quarn"};
@@ -133,7 +127,7 @@ class TFMainTest : public QObject {
     QTemporaryDir tmp;
     for (const char* f :
          {"Ворн/Vorn2a", "Кварц/quarn", "Кварц/quarn.exe", "bin/quarn", "bin/wine"}) {
-      Touch(tmp.filePath(f));
+      MakeEmptyFile(tmp.filePath(f));
     }
     const QString stored = quarnPath.contains('/') ? tmp.filePath(quarnPath) : quarnPath;
     WriteIni(tmp.path(), tmp.filePath("Ворн/Vorn2a"), stored);
@@ -174,7 +168,7 @@ class TFMainTest : public QObject {
     QFETCH(int, starts);
     QFETCH(QString, reason);
     QTemporaryDir tmp;
-    Touch(tmp.filePath("Ворн/Vorn2a"));
+    MakeEmptyFile(tmp.filePath("Ворн/Vorn2a"));
     const QString stored = vorn2a.isEmpty() ? QString() : tmp.filePath(vorn2a);
     WriteIni(tmp.path(), stored, "quarn");
     starter_.FailWith = failWith.toStdString();
@@ -189,7 +183,7 @@ class TFMainTest : public QObject {
     QVERIFY(w.isVisible());
     // Another try is possible: here the other program.
     starter_.FailWith.clear();
-    Touch(tmp.filePath("bin/quarn"));
+    MakeEmptyFile(tmp.filePath("bin/quarn"));
     w.Paths().QuarnPath = tmp.filePath("bin/quarn").toStdString();
     Check(w.ThreeWireButton());
     QTest::mouseClick(w.SelectButton(), Qt::LeftButton);
@@ -200,10 +194,10 @@ class TFMainTest : public QObject {
 
   void settingsChangeSurvivesTheReturnAndIsWritten() {
     QTemporaryDir tmp;
-    Touch(tmp.filePath("old/Vorn2a"));
-    Touch(tmp.filePath("Программы/Ворн 2/Vorn2a"));
-    Touch(tmp.filePath("Программы/Ворн 2/Ворн.sh"));
-    Touch(tmp.filePath("Программы/Кварц/readme.txt"));
+    MakeEmptyFile(tmp.filePath("old/Vorn2a"));
+    MakeEmptyFile(tmp.filePath("Программы/Ворн 2/Vorn2a"));
+    MakeEmptyFile(tmp.filePath("Программы/Ворн 2/Ворн.sh"));
+    MakeEmptyFile(tmp.filePath("Программы/Кварц/readme.txt"));
     WriteIni(tmp.path(), tmp.filePath("old/Vorn2a"), "/old/quarn.exe");
     const QString chosen = tmp.filePath("Программы/Ворн 2/Ворн.sh");
     const QString refused = tmp.filePath("Программы/Кварц/readme.txt");
