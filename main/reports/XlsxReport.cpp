@@ -1,0 +1,92 @@
+#include "main/reports/XlsxReport.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/AtomicFile.h"
+#include "common/Numbers.h"
+#include "common/Utf8Text.h"
+
+namespace vorn {
+namespace {
+
+// Cells that read as numbers go in as numbers, so that sums work in the sheet.
+lxw_error WriteCell(lxw_worksheet* ws, int row, int col, const std::string& text) {
+  const std::string_view t = TrimBlanks(text);
+  double v = 0;
+  if (!t.empty() && t[0] != '*' && TryStrToFloat(t, v)) {
+    return worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v,
+                                  nullptr);
+  }
+  return worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                text.c_str(), nullptr);
+}
+
+}  // namespace
+
+ReportStatus XlsxReport::Write(const std::string& path,
+                               const std::vector<std::string>& settingsLines,
+                               const std::vector<ReportSheet>& sheets) {
+  // libxlsxwriter writes to a name only: build the workbook beside the
+  // system's temporary files, then publish it whole under `path`.
+  std::string temp = (std::filesystem::temp_directory_path() / "vorn-xlsx-XXXXXX").string();
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return {ReportError::Excel, kStartText};
+  close(fd);
+  struct Remove {
+    std::string p;
+    ~Remove() { std::remove(p.c_str()); }
+  } cleanup{temp};
+
+  lxw_workbook* wb = workbook_new(temp.c_str());
+  if (!wb) return {ReportError::Excel, kStartText};
+  lxw_error err = LXW_NO_ERROR;
+  lxw_worksheet* settings = workbook_add_worksheet(wb, "Настройки");
+  if (!settings) err = LXW_ERROR_MEMORY_MALLOC_FAILED;
+  for (size_t i = 0; err == LXW_NO_ERROR && i < settingsLines.size(); ++i) {
+    err = worksheet_write_string(settings, static_cast<lxw_row_t>(i), 0, settingsLines[i].c_str(),
+                                 nullptr);
+  }
+  for (const ReportSheet& s : sheets) {
+    if (err != LXW_NO_ERROR) break;
+    lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.c_str());
+    if (!ws) {
+      err = LXW_ERROR_MEMORY_MALLOC_FAILED;
+      break;
+    }
+    worksheet_set_column(ws, 0, 0, 11, nullptr);
+    for (size_t r = 0; err == LXW_NO_ERROR && r < s.cells.size(); ++r) {
+      for (size_t c = 0; err == LXW_NO_ERROR && c < s.cells[r].size(); ++c) {
+        if (!s.cells[r][c].empty()) {
+          err = WriteCell(ws, static_cast<int>(r), static_cast<int>(c), s.cells[r][c]);
+        }
+      }
+    }
+    const int totalsRow = static_cast<int>(s.cells.size());
+    if (err == LXW_NO_ERROR) err = worksheet_write_string(ws, totalsRow, 0, "Итог:", nullptr);
+    for (size_t i = 0; err == LXW_NO_ERROR && i < s.totals.values.size(); ++i) {
+      err = worksheet_write_number(ws, totalsRow, static_cast<lxw_col_t>(i + 1),
+                                   s.totals.values[i], nullptr);
+    }
+  }
+  const lxw_error closed = workbook_close(wb);
+  if (err != LXW_NO_ERROR || closed != LXW_NO_ERROR) return {ReportError::Excel, kWriteText};
+
+  std::ifstream in(temp, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return {ReportError::Excel, kWriteText};
+  std::string why;
+  if (bytes.empty() || !WriteFileWhole(path, bytes, Existing::Replace, &why)) {
+    return {ReportError::Excel, kWriteText};
+  }
+  return {};
+}
+
+}  // namespace vorn
