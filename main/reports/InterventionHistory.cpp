@@ -86,8 +86,7 @@ std::string NameKey(const std::string& f7) {
 
 class Builder {
  public:
-  Builder(const HistoryRequest& r, const std::vector<Fields>& records)
-      : r_(r), records_(records) {}
+  Builder(const HistoryRequest& r, const std::vector<Fields>& records) : r_(r), records_(records) {}
 
   HistoryResult Run() {
     const bool textModes = r_.mode == HistoryMode::Text || r_.mode == HistoryMode::Word;
@@ -124,9 +123,7 @@ class Builder {
   bool In(const std::string& dateTime) const {
     return InterventionHistory::InPeriod(dateTime, r_.begin, r_.end);
   }
-  std::string Period() const {
-    return "с " + FormatDate(r_.begin) + " по " + FormatDate(r_.end);
-  }
+  std::string Period() const { return "с " + FormatDate(r_.begin) + " по " + FormatDate(r_.end); }
   template <class Pred>
   std::vector<const Fields*> Select(Pred pred) const {
     std::vector<const Fields*> v;
@@ -143,7 +140,8 @@ class Builder {
     Add("  Параметр |Значение        |Дата последнего изменения");
     Add("  ----------------------------------------------------");
     for (const ParamLabel& p : kParams) {
-      auto sel = Select([&](const Fields& f) { return IsConditionalParam(f) && f[F3][0] == p.letter; });
+      auto sel =
+          Select([&](const Fields& f) { return IsConditionalParam(f) && f[F3][0] == p.letter; });
       if (sel.empty()) continue;
       const Fields& f = *sel.back();
       Add(std::string(p.contractLabel) + Cut(f[F5] + p.contractUnit, 16) + "|" + f[F4]);
@@ -364,16 +362,26 @@ bool InterventionHistory::InPeriod(const std::string& dateTimeText, TDateTime be
 
 std::string InterventionHistory::MediumText(char medium) {
   switch (medium) {
-    case 'A': return ":   СЖАТЫЙ ВОЗДУХ (СУ)";
-    case 'B': return ":   СЖАТЫЙ ВОЗДУХ (С РАСХОДОМЕРОМ)";
-    case 'D': return ":   ГАЗ (СУ)";
-    case 'H': return ":   ТЕПЛО (СУ)";
-    case 'L': return ":   ЖИДКОСТЬ";
-    case 'P': return ":   Сжиженый пропан";
-    case 'Q': return ":   ПАР (С РАСХОДОМЕРОМ)";
-    case 'S': return ":  ПАР (СУ) ";
-    case 'V': return ":   ГАЗ (С РАСХОДОМЕРОМ)";
-    default: return "";
+    case 'A':
+      return ":   СЖАТЫЙ ВОЗДУХ (СУ)";
+    case 'B':
+      return ":   СЖАТЫЙ ВОЗДУХ (С РАСХОДОМЕРОМ)";
+    case 'D':
+      return ":   ГАЗ (СУ)";
+    case 'H':
+      return ":   ТЕПЛО (СУ)";
+    case 'L':
+      return ":   ЖИДКОСТЬ";
+    case 'P':
+      return ":   Сжиженый пропан";
+    case 'Q':
+      return ":   ПАР (С РАСХОДОМЕРОМ)";
+    case 'S':
+      return ":  ПАР (СУ) ";
+    case 'V':
+      return ":   ГАЗ (С РАСХОДОМЕРОМ)";
+    default:
+      return "";
   }
 }
 

@@ -23,7 +23,7 @@ enum class HistoryMode {
 
 struct HistoryRequest {
   HistoryMode mode = HistoryMode::Text;
-  int channel = 0;  // 1..4 in channel mode, else 0
+  int channel = 0;                   // 1..4 in channel mode, else 0
   std::filesystem::path paramTable;  // "V" + serial + "0A.dbf"; may be missing
   DevImage* image = nullptr;         // settings image of the device kind; may be null
   TDateTime begin = 0;

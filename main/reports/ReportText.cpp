@@ -8,9 +8,7 @@
 namespace vorn {
 namespace {
 
-int WidthOf(size_t column) {
-  return column == 0 ? ReportText::kDateWidth : ReportText::kCellWidth;
-}
+int WidthOf(size_t column) { return column == 0 ? ReportText::kDateWidth : ReportText::kCellWidth; }
 
 size_t ColumnCount(const GridCells& cells) {
   size_t n = 0;
@@ -103,8 +101,7 @@ std::vector<std::string> ReportText::WriteGridTable(const GridCells& cells, Repo
 }
 
 std::vector<std::string> ReportText::HeadingLines(const TPrData& pr,
-                                                  const ReportTextRequest& request,
-                                                  int channel) {
+                                                  const ReportTextRequest& request, int channel) {
   const std::string n = std::to_string(channel);
   std::vector<std::string> out{" ", " "};
   if (request.reportMode) {

@@ -36,17 +36,16 @@ struct ReportTextResult {
 
 // What the report of the chosen channels needs besides TPrData.
 struct ReportTextRequest {
-  bool reportMode = false;    // "Отчет" instead of "Архив"
-  std::string typeText;       // "Месячные архивы", "Отчет за сутки по часам", ...
-  std::string firstLabel;     // period labels of the contract report
+  bool reportMode = false;  // "Отчет" instead of "Архив"
+  std::string typeText;  // "Месячные архивы", "Отчет за сутки по часам", ...
+  std::string firstLabel;  // period labels of the contract report
   std::string secondLabel;
   TDateTime today = 0;
   // Lines put in front of the text form when PrintSettings is set.
   std::vector<std::string> settingsLines;
   // The grid of a channel and period tab for the period; `shortPrefix`
   // writes "т." before volume units.
-  std::function<GridCells(int channel, char kind, bool shortPrefix, TDateTime begin,
-                          TDateTime end)>
+  std::function<GridCells(int channel, char kind, bool shortPrefix, TDateTime begin, TDateTime end)>
       grid;
 };
 
@@ -64,8 +63,8 @@ class ReportText {
   // The lines of one table in mode Text or Word.
   static std::vector<std::string> WriteGridTable(const GridCells& cells, ReportMode mode,
                                                  char kind);
-  static std::vector<std::string> HeadingLines(const TPrData& pr,
-                                               const ReportTextRequest& request, int channel);
+  static std::vector<std::string> HeadingLines(const TPrData& pr, const ReportTextRequest& request,
+                                               int channel);
   static ReportTextResult BuildReportText(const TPrData& pr, const ReportTextRequest& request,
                                           ReportMode mode);
 };

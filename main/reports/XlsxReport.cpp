@@ -72,8 +72,8 @@ ReportStatus XlsxReport::Write(const std::string& path,
     const int totalsRow = static_cast<int>(s.cells.size());
     if (err == LXW_NO_ERROR) err = worksheet_write_string(ws, totalsRow, 0, "Итог:", nullptr);
     for (size_t i = 0; err == LXW_NO_ERROR && i < s.totals.values.size(); ++i) {
-      err = worksheet_write_number(ws, totalsRow, static_cast<lxw_col_t>(i + 1),
-                                   s.totals.values[i], nullptr);
+      err = worksheet_write_number(ws, totalsRow, static_cast<lxw_col_t>(i + 1), s.totals.values[i],
+                                   nullptr);
     }
   }
   const lxw_error closed = workbook_close(wb);
