@@ -401,18 +401,14 @@ bool InterventionHistory::SensorRows(DevImage& image, int channel, std::vector<S
   const int before = image.CurrentChannel();
   if (!image.SelectChannel(channel).Ok()) return false;
   const char medium = static_cast<char>(image.Medium());
-  bool ok = true;
   auto add = [&](int slot, std::string description, auto valueOf, std::string unit) {
+    // A slot without a sensor record has no contract value to show.
     const std::optional<TSensorRecord> rec = image.SensorRecord(slot);
-    if (!rec) {
-      ok = false;
-      return;
-    }
     const SensorRef ref = image.SensorDescriptor(slot);
     SensorRow row;
     row.shortName = InterventionHistory::ShortName(description);
     row.description = std::move(description);
-    row.value = valueOf(rec->ContractValue());
+    row.value = rec ? valueOf(rec->ContractValue()) : std::string("не задано");
     row.unit = std::move(unit);
     row.key = std::string(1, static_cast<char>(ref.type)) + std::to_string(ref.record);
     row.channel = channel;
@@ -457,7 +453,7 @@ bool InterventionHistory::SensorRows(DevImage& image, int channel, std::vector<S
       break;
   }
   if (before >= 1) image.SelectChannel(before);
-  return ok;
+  return true;
 }
 
 HistoryResult InterventionHistory::Build(const HistoryRequest& request,

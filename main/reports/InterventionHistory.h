@@ -59,7 +59,7 @@ class InterventionHistory {
   // Lines from records already read (stored order).
   static HistoryResult Build(const HistoryRequest& request, const std::vector<Fields>& records);
 
-  // Sensor rows of a channel; false when a sensor record is missing.
+  // Sensor rows of a channel; false when the channel cannot be selected.
   static bool SensorRows(DevImage& image, int channel, std::vector<SensorRow>& rows);
   static std::string ShortName(std::string description);
   static std::string MediumText(char medium);
