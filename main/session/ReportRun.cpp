@@ -1,6 +1,10 @@
 #include "main/session/ReportRun.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "common/CodePage.h"
 
 #include "main/archive/ArchiveView.h"
 #include "main/archive/DeviceFiles.h"
@@ -102,6 +106,7 @@ std::vector<std::string> ReportRun::FullText(const ReportJob& job) {
 }
 
 std::string ReportRun::FilePath(const ReportJob& job, const std::string& extension) const {
+  if (!job.outputPath.empty()) return job.outputPath;
   std::string dir = job.directory;
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + job.pr.FileName() + extension;
@@ -155,6 +160,29 @@ ReportStatus ReportRun::Output(const ReportJob& job, const ReportProgress& progr
   if (job.pr.Target == "word") return ExportToWord(job, progress);
   if (job.pr.Target == "excel") return ExportToExcel(job, progress);
   return {};
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+std::vector<std::string> ReportRun::ReadDescriptionFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  if (!in) return lines;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(Cp1251ToUtf8(line));
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(Cp1251ToUtf8(line));
+  return lines;
 }
 
 }  // namespace vorn

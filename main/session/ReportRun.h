@@ -30,6 +30,8 @@ struct ReportJob {
   TDateTime today = 0;
   // Settings description lines, put in front when pr.PrintSettings is set.
   std::vector<std::string> settingsLines;
+  // The file to write instead of directory + file name + extension.
+  std::string outputPath;
 };
 
 // Progress of the Word and Excel exports (caption, status text, percent).
@@ -65,6 +67,9 @@ class ReportRun {
   std::vector<std::string> FullText(const ReportJob& job);
 
   std::string FilePath(const ReportJob& job, const std::string& extension) const;
+  // Lines of a settings description file (code page 1251, CR LF or LF);
+  // none when it cannot be read.
+  static std::vector<std::string> ReadDescriptionFile(const std::string& path);
   ReportStatus WriteTxt(const ReportJob& job);
   ReportStatus ExportToWord(const ReportJob& job, const ReportProgress& progress = {});
   ReportStatus ExportToExcel(const ReportJob& job, const ReportProgress& progress = {});

@@ -1,0 +1,149 @@
+// vorn2ctl report: the archive report of a registered device into a .txt,
+// .docx or .xlsx file.
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/CliCommand.h"
+#include "cli/CliLink.h"
+#include "cli/CmdReportDevice.h"
+#include "common/Clock.h"
+#include "main/reports/ReportPeriod.h"
+#include "main/session/ReportRun.h"
+#include "main/shell/ProgramDir.h"
+
+namespace vorn::cli {
+namespace {
+
+int Fail(const std::string& why, int code = 2) {
+  std::fprintf(stderr, "vorn2ctl report: %s\n", why.c_str());
+  return code;
+}
+
+bool ParseChannels(const std::string& text, std::array<bool, 4>& on) {
+  on = {};
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = text.find(',', from);
+    const std::string item = text.substr(from, comma == std::string::npos ? comma : comma - from);
+    if (item.size() != 1 || item[0] < '1' || item[0] > '4') return false;
+    on[item[0] - '1'] = true;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return true;
+}
+
+const char* ArchiveTypeText(char kind) {
+  switch (kind) {
+    case 'd':
+      return "Суточные архивы";
+    case 'h':
+      return "Часовые архивы";
+    default:
+      return "Месячные архивы";
+  }
+}
+
+int Report(CliContext& ctx) {
+  auto& a = ctx.args;
+  const std::string serial = TakeOption(a, "--serial");
+  const std::optional<std::string> channels = TakeValue(a, "--channels");
+  const std::optional<std::string> archive = TakeValue(a, "--archive");
+  const std::string from = TakeOption(a, "--from");
+  const std::string to = TakeOption(a, "--to");
+  const std::optional<std::string> contract = TakeValue(a, "--contract");
+  const std::string date = TakeOption(a, "--date");
+  const bool settings = TakeFlag(a, "--settings");
+  const bool noParams = TakeFlag(a, "--no-param-archive");
+  const std::string format = TakeOption(a, "--format");
+  const std::string out = TakeOption(a, "-o");
+  if (!a.empty()) return Fail("unexpected argument " + a[0]);
+  if (serial.empty()) return Fail("--serial S is required");
+  if (out.empty()) return Fail("-o FILE is required");
+  if (format == "pdf") return Fail("pdf is printed by the program's window, not by vorn2ctl");
+  if (format != "txt" && format != "docx" && format != "xlsx") {
+    return Fail("--format is txt, docx or xlsx");
+  }
+  if (archive.has_value() == contract.has_value()) {
+    return Fail("give either --archive m|d|h --from --to or --contract day|month --date");
+  }
+
+  ReportJob job;
+  const TDateTime now = SystemClock::Instance().Now();
+  job.today = DateOf(now);
+  job.printParamArchive = !noParams;
+  job.pr.PrintSettings = settings;
+  job.outputPath = out;
+  job.pr.Target = format == "txt" ? "txt" : format == "docx" ? "word" : "excel";
+  if (archive) {
+    if (*archive != "m" && *archive != "d" && *archive != "h")
+      return Fail("--archive is m, d or h");
+    const std::optional<TDateTime> b = StrToDate(from), e = StrToDate(to);
+    if (!b || !e) return Fail("--from and --to are DD.MM.YYYY");
+    if (*e < *b) return Fail("--to is before --from");
+    job.pr.KindLetter = *archive;
+    job.pr.BeginDate = *b;
+    job.pr.EndDate = *e;
+    job.typeText = ArchiveTypeText((*archive)[0]);
+  } else {
+    if (*contract != "day" && *contract != "month") return Fail("--contract is day or month");
+    const char kind = *contract == "day" ? 'h' : 'd';
+    // DD.MM.YYYY as the three selectors of the window.
+    const size_t p1 = date.find('.'), p2 = date.find('.', p1 == std::string::npos ? 0 : p1 + 1);
+    if (p1 == std::string::npos || p2 == std::string::npos) return Fail(ReportPeriod::kBadDateText);
+    const ContractPeriod p = ReportPeriod::ComputeContractPeriod(
+        kind, date.substr(0, p1), date.substr(p1 + 1, p2 - p1 - 1), date.substr(p2 + 1), now);
+    if (!p.ok) return Fail(p.message);
+    job.reportMode = true;
+    job.pr.KindLetter = std::string(1, kind);
+    job.pr.BeginDate = p.range.begin;
+    job.pr.EndDate = p.range.end;
+    job.typeText = kind == 'h' ? "Отчет за сутки по часам" : "Отчет за месяц по суткам";
+  }
+
+  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
+  if (!dir.ok()) return Fail(dir.message);
+  TIniRecord ini;
+  CliLink cl(ctx, &ini, dir.dir);
+  if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
+  if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
+  TVorn2s& acq = cl.Session().Acquisition();
+
+  // Channels whose medium keeps an archive, unless a list is given.
+  std::array<bool, 4> wanted{true, true, true, true};
+  if (channels && !ParseChannels(*channels, wanted)) return Fail("--channels is a list of 1..4");
+  static const std::string kMedia = "ABDHLPQSV";
+  for (int ch = 1; ch <= 4; ++ch) {
+    const uint8_t m = acq.DevObj->MediumOf(ch);
+    const bool usable = m != 0 && kMedia.find(static_cast<char>(m)) != std::string::npos;
+    job.pr.ChannelOn[ch - 1] = wanted[ch - 1] && usable;
+    if (channels && wanted[ch - 1] && !usable) {
+      std::fprintf(stderr, "vorn2ctl report: channel %d keeps no archive\n", ch);
+    }
+  }
+  if (settings) {
+    job.settingsLines = ReportRun::ReadDescriptionFile(
+        (std::filesystem::path(ini.ProgDir()) / "DEVPROG.REP").string());
+    if (job.settingsLines.empty()) {
+      std::fprintf(stderr,
+                   "vorn2ctl report: no settings description (DEVPROG.REP) to put in front\n");
+    }
+  }
+
+  ReportRun run(ini, cl.Session().Current(), acq);
+  const ReportStatus st = run.Output(job);
+  for (const std::string& m : run.Messages())
+    std::fprintf(stderr, "vorn2ctl report: %s\n", m.c_str());
+  if (!st.ok()) return Fail(st.text, 1);
+  std::printf("%s\n", out.c_str());
+  return 0;
+}
+
+RegisterCommand reg("report",
+                    "report     --serial S [--channels 1,2] (--archive m|d|h --from D --to D | "
+                    "--contract day|month --date D) [--settings] [--no-param-archive] "
+                    "--format txt|docx|xlsx -o FILE",
+                    Report);
+
+}  // namespace
+}  // namespace vorn::cli
