@@ -103,6 +103,13 @@ void TavloMonitor::OpenPort() {
   if (!port_->IsOpen()) VORN_LOG(kLog, "COM" + std::to_string(settings_.ComPort) + ": " + portError_);
 }
 
+void TavloMonitor::UsePort(std::unique_ptr<TComPort> port) {
+  master_.SetPort(nullptr);
+  port_ = std::move(port);
+  portError_.clear();
+  master_.SetPort(port_.get());
+}
+
 bool TavloMonitor::Start(std::string* error) {
   std::error_code ec;
   fs::create_directories(folder_, ec);

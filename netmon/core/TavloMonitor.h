@@ -44,6 +44,8 @@ class TavloMonitor {
   // PortError() and polling finds no device.
   bool Start(std::string* error = nullptr);
 
+  // A port made elsewhere (tests, a line given on the command line).
+  void UsePort(std::unique_ptr<TComPort> port);
   // Port menu: another COM number (1..4), written to the options.
   void SelectPort(int comNumber);
   // Period menu: 3, 5, 10, 15 or 20 seconds, written to the options.
