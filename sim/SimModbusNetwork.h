@@ -23,13 +23,13 @@ struct ModbusNetworkFaults {
 };
 
 struct ModbusNetworkCounters {
-  long frames = 0;        // complete frames with a good checksum
-  long badFrames = 0;     // checksum wrong or unknown function
+  long frames = 0;     // complete frames with a good checksum
+  long badFrames = 0;  // checksum wrong or unknown function
   long replies = 0;
-  long silent = 0;        // frames left unanswered on purpose
-  long spoilt = 0;        // replies sent with a wrong checksum
-  long exceptions = 0;    // exceptions injected
-  long unaddressed = 0;   // frames for an address nobody has
+  long silent = 0;       // frames left unanswered on purpose
+  long spoilt = 0;       // replies sent with a wrong checksum
+  long exceptions = 0;   // exceptions injected
+  long unaddressed = 0;  // frames for an address nobody has
 };
 
 class SimModbusNetwork {

@@ -45,7 +45,8 @@ bool SaveDeviceList(const std::string& folder, const std::vector<DeviceEntry>& l
 
 // The grid of the list windows: header row 0, device rows from 1.
 enum class DeviceColumn { Node = 0, Device = 1, Owner = 2, Object = 3, Polled = 4, Timeout = 5 };
-constexpr const char* kDeviceGridHeader[] = {"Узел", "Прибор", "Владелец", "Объект", "Опрос", "ТМ,с"};
+constexpr const char* kDeviceGridHeader[] = {"Узел",   "Прибор", "Владелец",
+                                             "Объект", "Опрос",  "ТМ,с"};
 std::array<std::string, 6> DeviceGridRow(const DeviceEntry& e);
 
 // What a double click on a grid cell asks for.

@@ -109,8 +109,8 @@ bool ReadSettingsText(ModbusMaster& master, uint8_t address, std::string& text,
     if (error) *error = kSettingsIoError;
     return false;
   }
-  text = Cp866ToUtf8(
-      std::string_view(reinterpret_cast<const char*>(master.TransferBuffer.data()), i));
+  text =
+      Cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(master.TransferBuffer.data()), i));
   return true;
 }
 

@@ -40,10 +40,10 @@ TEST(DeviceList, RoundTripOf95ByteEntries) {
   EXPECT_EQ(in.tellg(), 2 * 95);
   uint8_t raw[95];
   list[0].Encode(raw);
-  EXPECT_EQ(raw[1], 6);               // length byte of the type name
-  EXPECT_EQ(raw[2], 0xC2);            // 'В' in code page 1251
+  EXPECT_EQ(raw[1], 6);     // length byte of the type name
+  EXPECT_EQ(raw[2], 0xC2);  // 'В' in code page 1251
   EXPECT_EQ(raw[86 + 2], 'S');
-  EXPECT_EQ(raw[91], 0xB0);           // 1200 little-endian
+  EXPECT_EQ(raw[91], 0xB0);  // 1200 little-endian
   EXPECT_EQ(raw[92], 0x04);
   const auto back = LoadDeviceList(dir.path.string());
   ASSERT_EQ(back.size(), 2u);
@@ -63,9 +63,8 @@ TEST(DeviceList, DamagedFilesGiveAnEmptyList) {
   std::string badAddress = one, badLength = one;
   badAddress[0] = 0;
   badLength[44] = 21;
-  for (const std::string& bytes :
-       {one.substr(0, 94), one + one.substr(0, 10), badAddress, one + badLength,
-        std::string(190, '\xFF')}) {
+  for (const std::string& bytes : {one.substr(0, 94), one + one.substr(0, 10), badAddress,
+                                   one + badLength, std::string(190, '\xFF')}) {
     WriteBytes(dir.File(kDeviceListFile), bytes);
     EXPECT_TRUE(LoadDeviceList(dir.path.string()).empty()) << bytes.size();
   }
@@ -85,7 +84,7 @@ TEST(DeviceList, GridRulesForDoubleClickAndTimeout) {
     const char* text;
     bool accepted;
     int32_t after;
-  } cases[] = {{"3", false, 8},   {"4", true, 4},     {"1200", true, 1200}, {"1201", false, 8},
+  } cases[] = {{"3", false, 8},    {"4", true, 4},     {"1200", true, 1200}, {"1201", false, 8},
                {" 60 ", true, 60}, {"2000", false, 8}, {"6x", false, 8},     {"", false, 8}};
   for (const auto& c : cases) {
     DeviceEntry e;

@@ -31,7 +31,7 @@ std::string TDevObj::Text(int offset, int maxLength) const {
   const int n = Image[offset];
   if (n > maxLength) return "";
   return Cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(Image.data() + offset + 1),
-                                       static_cast<size_t>(n)));
+                                      static_cast<size_t>(n)));
 }
 
 }  // namespace vorn::netmon

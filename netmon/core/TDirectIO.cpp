@@ -48,9 +48,8 @@ uint16_t TDirectIO::ReadFlash(int32_t sector, int32_t address, int32_t count,
   m.ModbusStatus = modbus::kOk;
   for (int done = 0; done < count && m.ModbusStatus == modbus::kOk;) {
     const int chunk = std::min(256, count - done);
-    m.TunnelReadFlashBlocks(static_cast<uint8_t>(sector),
-                            static_cast<uint16_t>(address + done), static_cast<uint8_t>(chunk),
-                            0);
+    m.TunnelReadFlashBlocks(static_cast<uint8_t>(sector), static_cast<uint16_t>(address + done),
+                            static_cast<uint8_t>(chunk), 0);
     if (m.ModbusStatus == modbus::kOk)
       data.insert(data.end(), m.TransferBuffer.begin(), m.TransferBuffer.begin() + chunk);
     done += chunk;

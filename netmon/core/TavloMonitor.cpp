@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -100,7 +100,8 @@ void TavloMonitor::OpenPort() {
   master_.BaudRate = settings_.BaudRate;
   master_.StopBits = settings_.StopBits;
   master_.ParityMode = settings_.ParityMode;
-  if (!port_->IsOpen()) VORN_LOG(kLog, "COM" + std::to_string(settings_.ComPort) + ": " + portError_);
+  if (!port_->IsOpen())
+    VORN_LOG(kLog, "COM" + std::to_string(settings_.ComPort) + ": " + portError_);
 }
 
 void TavloMonitor::UsePort(std::unique_ptr<TComPort> port) {

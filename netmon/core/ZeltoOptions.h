@@ -8,8 +8,13 @@ namespace vorn::netmon {
 
 constexpr const char* kOptionsFile = "Zelto.top";
 constexpr float kOptionNotSet = -100000000.0f;
-enum OptionSlot { kSlotPort = 5, kSlotBaud = 9, kSlotStopBits = 10, kSlotParity = 11,
-                  kSlotPeriod = 13 };
+enum OptionSlot {
+  kSlotPort = 5,
+  kSlotBaud = 9,
+  kSlotStopBits = 10,
+  kSlotParity = 11,
+  kSlotPeriod = 13
+};
 
 // kOptionNotSet when the file (or the slot's bytes) is missing.
 float ReadOption(const std::string& folder, int slot);
@@ -17,11 +22,11 @@ float ReadOption(const std::string& folder, int slot);
 bool WriteOption(const std::string& folder, int slot, float value, std::string* error = nullptr);
 
 struct MonitorSettings {
-  int ComPort = 1;        // 1..4
+  int ComPort = 1;  // 1..4
   int32_t BaudRate = 19200;
-  int32_t StopBits = 1;   // 1 or 2
-  uint8_t ParityMode = 0; // 0 none, 1 even, 2 odd; none with two stop bits
-  int PeriodSeconds = 10; // 3, 5, 10, 15 or 20
+  int32_t StopBits = 1;    // 1 or 2
+  uint8_t ParityMode = 0;  // 0 none, 1 even, 2 odd; none with two stop bits
+  int PeriodSeconds = 10;  // 3, 5, 10, 15 or 20
   // The polling timer runs at half the period.
   int TimerIntervalMs() const { return PeriodSeconds * 1000 / 2; }
 };

@@ -153,8 +153,12 @@ int16_t ModbusMaster::Transact(const std::vector<uint8_t>& body, uint8_t* reply,
 int16_t ModbusMaster::ReadRegisters(uint8_t slave, uint8_t* destination, uint16_t first,
                                     uint16_t quantity) {
   if (quantity == 0 || quantity > kMaxReadRegisters) return kTooLong;
-  const std::vector<uint8_t> body{slave, 0x03, static_cast<uint8_t>(first >> 8),
-                                  static_cast<uint8_t>(first), 0, static_cast<uint8_t>(quantity)};
+  const std::vector<uint8_t> body{slave,
+                                  0x03,
+                                  static_cast<uint8_t>(first >> 8),
+                                  static_cast<uint8_t>(first),
+                                  0,
+                                  static_cast<uint8_t>(quantity)};
   std::array<uint8_t, kMaxBody + 8> reply{};
   const int16_t rc = Transact(body, reply.data(), 2 * quantity + 3);
   if (rc != kOk) return rc;
@@ -214,8 +218,8 @@ uint8_t ModbusMaster::TunnelHandshake() {
   if (TunnelWrite(ModbusSlave, &budget, 1) != kOk) return 0;
   std::memcpy(TransferBuffer.data() + kHandshakeStore, answer + 1, 16);
   if (answer[0] >= 'A' && answer[0] <= 'Z') ModbusStatus = kOk;
-  VORN_LOG(kLog, "handshake of " + std::to_string(ModbusSlave) + ": " +
-                     std::to_string(ModbusStatus));
+  VORN_LOG(kLog,
+           "handshake of " + std::to_string(ModbusSlave) + ": " + std::to_string(ModbusStatus));
   return answer[0];
 }
 
@@ -245,8 +249,8 @@ void ModbusMaster::TunnelReadFlash(uint8_t sector, uint16_t address, uint8_t cou
     ModbusStatus = kTooLong;
     return;
   }
-  const uint8_t request[] = {0x01,   'F',    static_cast<uint8_t>(address),
-                             static_cast<uint8_t>(address >> 8), sector, count};
+  const uint8_t request[] = {
+      0x01, 'F', static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8), sector, count};
   uint8_t paired[12];
   for (int i = 0; i < 6; ++i) {
     paired[2 * i] = static_cast<uint8_t>(~request[i]);

@@ -61,8 +61,8 @@ TEST_F(MasterOnNetwork, FlashReadOf234BytesIsTwoRequestsOf128And106) {
   const auto& r = network.Requests();
   ASSERT_EQ(r.size(), before + 4);  // write, read, write, read
   // paired request: FE 01, B9 46, address low, high, sector, count
-  const std::vector<uint8_t> first{0xFE, 0x01, 0xB9, 0x46, 0xFF, 0x00, 0x0F,
-                                   0xF0, 0xFF, 0x00, 0x7F, 0x80};
+  const std::vector<uint8_t> first{0xFE, 0x01, 0xB9, 0x46, 0xFF, 0x00,
+                                   0x0F, 0xF0, 0xFF, 0x00, 0x7F, 0x80};
   EXPECT_EQ(std::vector<uint8_t>(r[before].begin() + 7, r[before].end() - 2), first);
   EXPECT_EQ(r[before + 1], modbus::WithCrc({7, 0x03, 0, 0, 0, 65}));  // 130 bytes
   EXPECT_EQ(r[before + 2][7 + 5], 0x80);  // address + 128 = 0xF080, low byte
