@@ -1,5 +1,6 @@
 #include "sim/SimOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -61,6 +62,18 @@ std::string SimOptions::Usage() {
          "  --help                this text\n"
          "  --version             the program's version\n"
          "\n"
+         "RS-485 Modbus network:\n"
+         "  --rs485 A[,A...]      a Modbus RTU network of devices at addresses 1..247\n"
+         "                        instead of one device on a cable: function 3 and 16 on\n"
+         "                        the tunnel registers 0/1 (service protocol), the\n"
+         "                        current-value ring 512-575 and the export block 768-773,\n"
+         "                        function 8 as echo; serial 20000 + address unless\n"
+         "                        --serial is given\n"
+         "  --silent-address A    the device at A never answers (repeatable)\n"
+         "  --modbus-crc-every K  spoil the checksum of every K-th Modbus reply\n"
+         "  --modbus-exception-every K  answer every K-th request with exception 6\n"
+         "  --v118                devices report V118 and keep their ring byte-swapped\n"
+         "\n"
          "Modem:\n"
          "  --modem               a Hayes modem in front of the device: it echoes and answers\n"
          "                        AT commands (AT, ATZ, ATE0/1, ATP, ATT, ATD, ATH, AT&K0,\n"
@@ -103,6 +116,10 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     }
     if (a == "--silent-writes") {
       o.faults.silentWrites = true;
+      continue;
+    }
+    if (a == "--v118") {
+      o.v118 = true;
       continue;
     }
     if (a == "--modem") {
@@ -188,6 +205,29 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     } else if (a == "--values-mark") {
       if (!number(0, 255)) return std::nullopt;
       o.faults.valuesMark = static_cast<int>(n);
+    } else if (a == "--rs485") {
+      size_t pos = 0;
+      while (pos <= v.size()) {
+        const size_t comma = std::min(v.find(',', pos), v.size());
+        if (!ToInt(v.substr(pos, comma - pos), 1, 247, n)) {
+          *error = "--rs485 needs addresses 1..247 separated by commas, not \"" + v + "\"";
+          return std::nullopt;
+        }
+        o.rs485.push_back(static_cast<int>(n));
+        pos = comma + 1;
+      }
+    } else if (a == "--silent-address") {
+      if (!ToInt(v, 1, 247, n)) {
+        *error = "--silent-address needs an address 1..247, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.silentAddresses.push_back(static_cast<int>(n));
+    } else if (a == "--modbus-crc-every" || a == "--modbus-exception-every") {
+      if (!ToInt(v, 0, 1000000, n)) {
+        *error = a + " needs a count, not \"" + v + "\"";
+        return std::nullopt;
+      }
+      (a == "--modbus-crc-every" ? o.modbusCrcEvery : o.modbusExceptionEvery) = static_cast<int>(n);
     } else if (a == "--connect-delay") {
       if (!number(0, 600000)) return std::nullopt;
       modemOptions.connectDelayMs = n;

@@ -19,6 +19,12 @@ struct SimOptions {
   ProtocolFaults faults;
   std::optional<ModemOptions> modem;  // --modem
   bool help = false;
+  // --rs485 ADDR[,ADDR...]: a Modbus RTU network of devices at these addresses.
+  std::vector<int> rs485;
+  std::vector<int> silentAddresses;  // --silent-address A (repeatable)
+  int modbusCrcEvery = 0;            // --modbus-crc-every K
+  int modbusExceptionEvery = 0;      // --modbus-exception-every K
+  bool v118 = false;                 // --v118
 
   // nullopt with a one-line reason in `error` when the arguments are wrong.
   static std::optional<SimOptions> Parse(const std::vector<std::string>& args, std::string* error);

@@ -230,6 +230,10 @@ void SimServer::Receive(uint8_t byte, int64_t at) {
 }
 
 void SimServer::FeedDevice(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply) {
+  if (responder_) {
+    responder_(byte, monoMs, reply);
+    return;
+  }
   const ProtocolCounters before = protocol_.Counters();
   protocol_.Feed(byte, monoMs, reply);
   const ProtocolCounters& after = protocol_.Counters();

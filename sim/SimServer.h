@@ -8,6 +8,7 @@
 // the poll's timeout is the next moment the modem has something to say.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,6 +56,10 @@ class SimServer {
   void Stop();
 
   const DeviceProtocol& Protocol() const { return protocol_; }
+  // Something else answers the line's bytes instead of the device (an RS-485
+  // network of devices); set before Run().
+  using Responder = std::function<void(uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply)>;
+  void SetResponder(Responder responder) { responder_ = std::move(responder); }
   // The modem in front of the device, or null without one.
   const SimModem* Modem() const { return modem_ ? &*modem_ : nullptr; }
   // The monotonic clock the device's time runs on.
@@ -78,6 +83,7 @@ class SimServer {
   void Trace(const std::string& text);
 
   SimDevice& device_;
+  Responder responder_;
   DeviceProtocol protocol_;
   std::optional<SimModem> modem_;
   LineOptions line_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/SimDevice.h"
+#include "sim/SimModbusNetwork.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
 
@@ -28,6 +29,40 @@ int main(int argc, char** argv) {
   auto scenario = Scenario::Make(options->scenario, &error);
   SimDevice device(*scenario, SimServer::MonotonicMs());
   SimServer server(device, options->faults, options->line, options->modem);
+  // An RS-485 network: every address its own device, the line answered by
+  // the network instead of the single device.
+  SimModbusNetwork network;
+  std::vector<Scenario> scenarios;
+  scenarios.reserve(options->rs485.size());
+  for (int address : options->rs485) {
+    ScenarioConfig config = options->scenario;
+    if (config.serial.empty()) config.serial = std::to_string(20000 + address);
+    auto s = Scenario::Make(config, &error);
+    if (!s) {
+      std::fprintf(stderr, "vorn2sim: %s\n", error.c_str());
+      return 2;
+    }
+    scenarios.push_back(*s);
+    ModbusDeviceOptions deviceOptions;
+    deviceOptions.v118 = options->v118;
+    deviceOptions.protocolFaults = options->faults;
+    network.Add(static_cast<uint8_t>(address), scenarios.back(), SimServer::MonotonicMs(),
+                deviceOptions);
+  }
+  network.Faults().silentAddresses.insert(options->silentAddresses.begin(),
+                                          options->silentAddresses.end());
+  network.Faults().corruptCrcEvery = options->modbusCrcEvery;
+  network.Faults().exceptionEvery = options->modbusExceptionEvery;
+  if (!options->rs485.empty()) {
+    const bool verbose = options->line.verbose;
+    server.SetResponder([&network, verbose](uint8_t byte, int64_t monoMs,
+                                            std::vector<uint8_t>& reply) {
+      const long before = network.Counters().frames + network.Counters().badFrames;
+      network.Feed(byte, monoMs, reply);
+      if (verbose && network.Counters().frames + network.Counters().badFrames != before)
+        std::fprintf(stderr, "vorn2sim: %s\n", network.LastEvent().c_str());
+    });
+  }
   if (!server.HandleSignals(&error)) {
     std::fprintf(stderr, "vorn2sim: %s\n", error.c_str());
     return 1;
@@ -51,6 +86,9 @@ int main(int argc, char** argv) {
   const LineOptions& line = options->line;
   std::string pacing = line.baud > 0 ? std::to_string(line.baud) + " baud" : "no line pacing";
   std::string modem = "no modem";
+  if (!options->rs485.empty()) {
+    modem = "RS-485 Modbus network of " + std::to_string(options->rs485.size()) + " devices";
+  }
   if (options->modem) {
     modem = std::string("modem answering ") + SimModem::AnswerName(options->modem->answer) +
             " after " + std::to_string(options->modem->connectDelayMs) + " ms";

@@ -1,0 +1,68 @@
+#include "netmon/core/ZeltoOptions.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "common/AtomicFile.h"
+#include "netmon/modbus/LineRate.h"
+
+namespace vorn::netmon {
+
+namespace {
+
+constexpr size_t kFileSize = 80;
+
+std::string ReadAll(const std::string& path, bool* exists) {
+  std::ifstream in(path, std::ios::binary);
+  *exists = static_cast<bool>(in);
+  if (!in) return {};
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int Rounded(float v) {
+  if (!std::isfinite(v) || std::fabs(v) > 1e9f) return -1;
+  return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+float ReadOption(const std::string& folder, int slot) {
+  if (slot < 0 || slot >= 20) return kOptionNotSet;
+  bool exists = false;
+  const std::string bytes = ReadAll(folder + "/" + kOptionsFile, &exists);
+  if (!exists || bytes.size() < static_cast<size_t>(slot + 1) * 4) return kOptionNotSet;
+  float v;
+  std::memcpy(&v, bytes.data() + slot * 4, 4);
+  return v;
+}
+
+bool WriteOption(const std::string& folder, int slot, float value, std::string* error) {
+  if (slot < 0 || slot >= 20) {
+    if (error) *error = "slot " + std::to_string(slot) + " outside 0..19";
+    return false;
+  }
+  bool exists = false;
+  std::string bytes = ReadAll(folder + "/" + kOptionsFile, &exists);
+  bytes.resize(kFileSize, '\0');
+  std::memcpy(bytes.data() + slot * 4, &value, 4);
+  return WriteFileWhole(folder + "/" + kOptionsFile, bytes, Existing::Replace, error);
+}
+
+MonitorSettings LoadMonitorSettings(const std::string& folder) {
+  MonitorSettings s;
+  const int port = Rounded(ReadOption(folder, kSlotPort));
+  s.ComPort = port >= 1 && port <= 4 ? port : 1;
+  const int baud = Rounded(ReadOption(folder, kSlotBaud));
+  s.BaudRate = modbus::IsListedBaud(baud) ? baud : modbus::kDefaultBaud;
+  const int stop = Rounded(ReadOption(folder, kSlotStopBits));
+  s.StopBits = stop == 2 ? 2 : 1;
+  const int parity = Rounded(ReadOption(folder, kSlotParity));
+  s.ParityMode = (parity == 1 || parity == 2) && s.StopBits == 1 ? static_cast<uint8_t>(parity) : 0;
+  const int period = Rounded(ReadOption(folder, kSlotPeriod));
+  s.PeriodSeconds = period == 3 || period == 5 || period == 15 || period == 20 ? period : 10;
+  return s;
+}
+
+}  // namespace vorn::netmon
