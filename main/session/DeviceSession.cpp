@@ -8,6 +8,7 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
+#include "main/session/SettingsReportSession.h"
 
 namespace vorn {
 
@@ -28,6 +29,18 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
   acq_.RequestCurrentValues = [this](int limitMs, CurrentValuesRecord& rec,
                                      const CurrentValuesWait& wait) {
     return link_.RequestCurrentValues(limitMs, rec, wait);
+  };
+  // Every completed settings read leaves "DEVPROG.REP" of the device behind.
+  // A description that cannot be written is told but does not stop the
+  // download: the archives matter more than their description.
+  acq_.WriteSettingsReport = [this](TVorn2s& acq) {
+    const SettingsReportStatus st =
+        WriteAcquisitionSettingsReport(acq, SettingsReportPath(ini_), reportHooks_);
+    if (st.ok()) return;
+    const std::string text =
+        "Ошибка 23:Исключение в процедуре Tvorn2s.Settings(Report: TMemo) " + st.text;
+    host_.view.AddLine(TransferList::EventLog, text);
+    host_.dialogs.ShowMessageBox(text, 10);
   };
 }
 

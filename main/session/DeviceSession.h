@@ -22,6 +22,7 @@
 #include "main/link/DeviceLink.h"
 #include "main/link/HayesModemControl.h"
 #include "main/link/LinkFields.h"
+#include "main/reports/SettingsReport.h"
 #include "main/shell/TIniRecord.h"
 
 namespace vorn {
@@ -98,6 +99,10 @@ class DeviceSession {
   // directories and modem choice.
   DownloadOptions OptionsFromSettings() const;
 
+  // What the intervention history builder adds to the settings description
+  // written after every settings read.
+  void SetSettingsReportHooks(SettingsReportHooks hooks) { reportHooks_ = std::move(hooks); }
+
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();
   void CloseLink();
@@ -147,6 +152,7 @@ class DeviceSession {
   std::string portName_;
   std::optional<int> timeout_;
   LinkOverride linkOverride_;
+  SettingsReportHooks reportHooks_;
 };
 
 }  // namespace vorn
