@@ -6,6 +6,7 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/device/DeviceIdentity.h"
 #include "main/device/DeviceKind.h"
+#include "main/reports/SettingsHistory.h"
 #include "main/reports/SettingsReport.h"
 #include "main/shell/ProgramDir.h"
 #include "main/shell/TIniRecord.h"
@@ -52,7 +53,20 @@ int SettingsReport(CliContext& ctx) {
   const DeviceKind kind = DeviceKindOfImage(image);
   auto obj = NewSettingsObject(kind);
   obj->LoadImage(image);
-  const std::vector<std::string> lines = BuildSettingsReport(*obj, kind);
+  // The history blocks come from the device's parameter-change table and
+  // the channel totals of its ".vc", as the main window's description has.
+  SettingsHistorySource source;
+  source.image = obj.get();
+  source.startText = DeviceIdentity::StartText(*obj, kind);
+  std::string dataDir = ini.DataDir().empty() ? TIniRecord::DefaultDataDir(dir.dir) : ini.DataDir();
+  source.paramTable = ParamTablePath(DeviceTableDir(dataDir, canonical), canonical);
+  VolumeRecord vc;
+  if (kind == DeviceKind::Gas && LoadDeviceVc(devDir, canonical, vc).ok()) {
+    for (size_t i = 0; i < 4; ++i) source.vcTotal[i] = vc.VcTotal[i];
+    source.volumeDate = vc.LatestDate;
+  }
+  const std::vector<std::string> lines =
+      BuildSettingsReport(*obj, kind, SettingsHistoryHooks([source] { return source; }));
   if (out) {
     const SettingsReportStatus st = WriteSettingsReportFile(*out, lines);
     if (!st.ok()) {

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "main/archive/DeviceFiles.h"
+#include "main/device/DeviceIdentity.h"
 #include "main/device/DeviceKind.h"
+#include "main/reports/SettingsHistory.h"
 #include "main/reports/SettingsReport.h"
 #include "main/shell/TIniRecord.h"
 #include "testing/ImageBuilder.h"
@@ -27,7 +29,15 @@ TEST(SettingsReportCli, PrintsOrWritesTheDescriptionOfAStoredImage) {
   ASSERT_TRUE(SaveDeviceUsd(devDir, "4242", image).ok());
   auto obj = NewSettingsObject(DeviceKind::Gas);
   obj->LoadImage(image);
-  const std::vector<std::string> lines = BuildSettingsReport(*obj, DeviceKind::Gas);
+  // The contract values come from the history builder; this device has no
+  // parameter-change table yet.
+  const std::vector<std::string> lines =
+      BuildSettingsReport(*obj, DeviceKind::Gas, SettingsHistoryHooks([&obj] {
+        SettingsHistorySource s;
+        s.image = obj.get();
+        s.startText = DeviceIdentity::StartText(*obj, DeviceKind::Gas);
+        return s;
+      }));
 
   std::string out, err;
   ASSERT_EQ(
@@ -39,6 +49,8 @@ TEST(SettingsReportCli, PrintsOrWritesTheDescriptionOfAStoredImage) {
   for (const auto& l : lines) expected += l + "\n";
   EXPECT_EQ(out, expected);
   EXPECT_NE(out.find("Перепад с датчика ДД1 (большие перепады)"), std::string::npos);
+  EXPECT_NE(out.find("Контрактные значения:"), std::string::npos);
+  EXPECT_NE(out.find("  Текущие значения"), std::string::npos);
 
   const fs::path file = home / "report.rep";
   ASSERT_EQ(RunProgram({VORN2CTL_PATH, "--home", home.string(), "settings-report", "--serial",

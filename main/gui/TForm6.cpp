@@ -76,7 +76,8 @@ bool TForm6::N5Click() {
     return false;
   }
   SettingsDescription d = DescribeStoredSettings(*form1_->Vorn2s(), form1_->Current, form1_->Ini,
-                                                 form1_->Session()->GetHost().dialogs, true);
+                                                 form1_->Session()->GetHost().dialogs, true,
+                                                 form1_->Session()->ReportHooks());
   if (d.outcome != SettingsDescriptionOutcome::Written) return false;
   LoadLines(d.lines);
   exec();

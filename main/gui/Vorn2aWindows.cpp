@@ -27,6 +27,8 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   QObject::connect(Form7.get(), &TForm7::DeviceChosen, Form8.get(),
                    [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
   QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
+  Form6 = std::make_unique<TForm6>();
+  Form6->Attach(*Form1);
   Form8->FormCreate();
   // The remembered device is on screen from the start.
   Form1->ShowChosenDevice();
@@ -39,6 +41,7 @@ Vorn2aWindows::~Vorn2aWindows() {
   FListInterrogation.reset();
   Form1->SetDeviceListWindow(nullptr);
   Form1->SetConnectionWindow(nullptr);
+  Form6.reset();
   Form8.reset();
   Form7.reset();
   Form9.reset();

@@ -16,6 +16,7 @@
 #include "main/gui/TFTrans.h"
 #include "main/gui/TForm1.h"
 #include "main/gui/TForm5.h"
+#include "main/gui/TForm6.h"
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/gui/TForm9.h"
@@ -36,6 +37,7 @@ class Vorn2aWindows {
   QtEventPump pump;
   std::unique_ptr<TForm1> Form1;
   std::unique_ptr<TForm5> Form5;
+  std::unique_ptr<TForm6> Form6;
   std::unique_ptr<TFTrans> FTrans;
   std::unique_ptr<TFArhParam> FArhParam;
   std::unique_ptr<TForm7> Form7;

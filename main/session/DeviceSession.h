@@ -102,6 +102,7 @@ class DeviceSession {
   // What the intervention history builder adds to the settings description
   // written after every settings read.
   void SetSettingsReportHooks(SettingsReportHooks hooks) { reportHooks_ = std::move(hooks); }
+  const SettingsReportHooks& ReportHooks() const { return reportHooks_; }
 
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();

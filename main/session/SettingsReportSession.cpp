@@ -7,6 +7,7 @@
 #include "common/Utf8Text.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/device/DeviceIdentity.h"
+#include "main/reports/SettingsHistory.h"
 
 namespace vorn {
 
@@ -23,6 +24,24 @@ SettingsReportStatus WriteAcquisitionSettingsReport(TVorn2s& acq, const std::str
   SettingsReportStatus st = WriteSettingsReportFile(path, built);
   if (lines != nullptr) *lines = std::move(built);
   return st;
+}
+
+SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& current,
+                                         const TIniRecord& ini) {
+  return vorn::SettingsHistoryHooks([&acq, &current, &ini] {
+    SettingsHistorySource s;
+    s.image = &acq.KindObject();
+    s.startText = current.start;
+    if (DeviceIdentity::IsValidSerial(current.serial)) {
+      s.paramTable = ParamTablePath(DeviceTableDir(ini.DataDir(), current.serial), current.serial);
+    }
+    if (acq.DevObj && acq.DeviceKind == DeviceKind::Gas) {
+      for (int n = 1; n <= 4; ++n)
+        s.vcTotal[static_cast<size_t>(n - 1)] = acq.DevObj->VcTotalValue(n);
+      s.volumeDate = current.LatestDate;
+    }
+    return s;
+  });
 }
 
 namespace {

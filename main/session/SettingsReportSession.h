@@ -25,6 +25,12 @@ SettingsReportStatus WriteAcquisitionSettingsReport(TVorn2s& acq, const std::str
                                                     const SettingsReportHooks& hooks = {},
                                                     std::vector<std::string>* lines = nullptr);
 
+// The intervention history's two blocks of the description (contract
+// values, and a channel's total volume with its contract values), read from
+// the device's parameter-change table when the hooks are called.
+SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& current,
+                                         const TIniRecord& ini);
+
 enum class SettingsDescriptionOutcome {
   NoDevice,     // "Прибор не выбран"
   NoSettings,   // no ".usd" for the serial

@@ -36,7 +36,12 @@ TEST(SettingsReportSession, EverySettingsReadWritesTheDescription) {
             std::string::npos);
   EXPECT_EQ(bytes.find('\n', bytes.find("\r\n") + 2) - 1, bytes.find("\r\n", 2));
   TVorn2s& acq = w.session.Acquisition();
-  EXPECT_EQ(bytes, SettingsReportBytes(BuildSettingsReport(acq.KindObject(), acq.DeviceKind)));
+  EXPECT_EQ(bytes, SettingsReportBytes(BuildSettingsReport(acq.KindObject(), acq.DeviceKind,
+                                                           w.session.ReportHooks())));
+  // The history builder's channel block is in it (this mixed device is
+  // described by the liquid generator, which has no contract-values block).
+  EXPECT_NE(bytes.find(Utf8ToCp1251("Контрактные значения\r\n  Текущие значения")),
+            std::string::npos);
   // The date of the device clock becomes the latest selectable date.
   EXPECT_EQ(w.current.LatestDate, EncodeDate(2026, 3, 15));
   EXPECT_EQ(w.current.LatestDate, acq.DevObj->DeviceDate);

@@ -1,0 +1,28 @@
+#include "main/reports/SettingsHistory.h"
+
+#include "main/reports/InterventionHistory.h"
+
+namespace vorn {
+
+SettingsReportHooks SettingsHistoryHooks(std::function<SettingsHistorySource()> source) {
+  auto build = [source](HistoryMode mode, int channel) {
+    const SettingsHistorySource s = source();
+    HistoryRequest h;
+    h.mode = mode;
+    h.channel = channel;
+    h.image = s.image;
+    h.paramTable = s.paramTable;
+    h.startText = s.startText;
+    if (channel >= 1 && channel <= 4) {
+      h.vcTotal = s.vcTotal[static_cast<size_t>(channel - 1)];
+      h.volumeDate = s.volumeDate;
+    }
+    return InterventionHistory::Build(h).lines;
+  };
+  SettingsReportHooks hooks;
+  hooks.contractValues = [build] { return build(HistoryMode::ContractValues, 0); };
+  hooks.channelMode = [build](int channel) { return build(HistoryMode::Channel, channel); };
+  return hooks;
+}
+
+}  // namespace vorn
