@@ -3,6 +3,7 @@
 // settable results; flash byte i of a read is (sector + address + i) & 0xFF.
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "netmon/core/DirectIOBackend.h"
@@ -18,12 +19,12 @@ class FakeDirectIOBackend : public DirectIOBackend {
 
   uint16_t InvokeSysMode(int32_t slaveAddress) override {
     Record({"invoke", slaveAddress});
-    return Get(invokeResult);
+    return Next(invokeScript, invokeResult);
   }
   uint16_t ReadFlash(int32_t sector, int32_t address, int32_t count,
                      std::vector<uint8_t>& out) override {
     Record({"flash", sector, address, count});
-    const uint16_t r = Get(readResult);
+    const uint16_t r = Next(readScript, readResult);
     if (r == 0) {
       out.resize(static_cast<size_t>(count));
       for (int32_t i = 0; i < count; ++i) out[size_t(i)] = uint8_t(sector + address + i);
@@ -32,7 +33,7 @@ class FakeDirectIOBackend : public DirectIOBackend {
   }
   uint16_t ReadRtc(int32_t address, int32_t count, std::vector<uint8_t>& out) override {
     Record({"rtc", address, count});
-    const uint16_t r = Get(readResult);
+    const uint16_t r = Next(readScript, readResult);
     if (r == 0) out.assign(static_cast<size_t>(count), uint8_t(0x40 + address));
     return r;
   }
@@ -76,7 +77,10 @@ class FakeDirectIOBackend : public DirectIOBackend {
     });
   }
 
-  // Settable under the lock by the test thread between calls.
+  // Set by the test between calls. A script's results come first, then
+  // the plain result.
+  std::deque<uint16_t> invokeScript;
+  std::deque<uint16_t> readScript;
   uint16_t invokeResult = 0;
   uint16_t readResult = 0;
   int32_t enumResult = 0;
@@ -84,9 +88,12 @@ class FakeDirectIOBackend : public DirectIOBackend {
   std::string currentsDir = "/srv/tavlo/TavloData.list";
 
  private:
-  uint16_t Get(uint16_t& v) {
+  uint16_t Next(std::deque<uint16_t>& script, uint16_t plain) {
     std::lock_guard<std::mutex> l(m_);
-    return v;
+    if (script.empty()) return plain;
+    const uint16_t r = script.front();
+    script.pop_front();
+    return r;
   }
   void Record(Call c) {
     std::lock_guard<std::mutex> l(m_);
