@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -67,7 +68,16 @@ MonitorProcess::MonitorProcess(QString service, std::string program)
   candidates.push_back("../" + program_ + "/" + program_);
 }
 
+bool MonitorProcess::SessionBusConfigured() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && *runtime && fs::exists(std::string(runtime) + "/bus", ec);
+}
+
 bool MonitorProcess::Running() const {
+  if (!SessionBusConfigured()) return false;
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   return bus && bus->isServiceRegistered(service_).value();
 }
@@ -81,6 +91,7 @@ bool MonitorProcess::WaitForName(int ms) const {
 }
 
 bool MonitorProcess::Start(bool config) {
+  if (!SessionBusConfigured()) return false;
   if (Running()) return true;
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   if (!config && bus && bus->startService(service_).isValid() && Running()) return true;
@@ -102,8 +113,9 @@ bool MonitorProcess::Stop() {
   bool ok = true;
   // The owner of the name: asked to quit when it is ours, by user and by
   // program name (installed copies live elsewhere than our candidates).
-  QDBusConnection session = QDBusConnection::sessionBus();
-  QDBusConnectionInterface* bus = session.interface();
+  QDBusConnection session =
+      SessionBusConfigured() ? QDBusConnection::sessionBus() : QDBusConnection("vorn-no-bus");
+  QDBusConnectionInterface* bus = session.isConnected() ? session.interface() : nullptr;
   if (bus && bus->isServiceRegistered(service_).value()) {
     const pid_t pid = static_cast<pid_t>(bus->servicePid(service_).value());
     bool own = false;

@@ -32,6 +32,10 @@ class MonitorProcess {
   // default beside the running program, then "../<program>/<program>".
   std::vector<std::string> candidates;
 
+  // A session bus is configured for this process (never autolaunched: a
+  // program without one has no monitor to talk to).
+  static bool SessionBusConfigured();
+
   const QString& Service() const { return service_; }
   bool Running() const;
   // Starts the monitor unless it runs; `config` asks it to show its window

@@ -9,6 +9,7 @@
 namespace vorn {
 
 std::string TavloDataListPath(int timeoutMs) {
+  if (!MonitorProcess::SessionBusConfigured()) return kTavloDataFallback;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface() ||
       !bus.interface()->isServiceRegistered(TavloLink::kTavloService).value()) {

@@ -43,6 +43,7 @@ bool TavloLink::Bound(LinkKind kind) const { return For(kind) != nullptr; }
 bool TavloLink::Bind(LinkKind kind) {
   if (For(kind)) return true;
   MonitorProcess& monitor = kind == LinkKind::RS232L ? tavlo232_ : tavlo_;
+  if (!MonitorProcess::SessionBusConfigured()) return false;
   auto b = std::make_unique<Binding>();
   b->connName = QString("vorn-monitor-link-%1").arg(++bindingCount);
   b->bus = std::make_unique<QDBusConnection>(
