@@ -411,12 +411,17 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  if (!saveAtExit_) return;
-  IniResult r = Ini.Save(IniPath());
-  if (r.ok()) return;
-  settingsSaved_ = false;
-  std::fprintf(stderr, "%s\n", r.message.c_str());
-  if (host_) host_->dialogs.ShowMessageBox(r.message);
+  if (saveAtExit_) {
+    IniResult r = Ini.Save(IniPath());
+    if (!r.ok()) {
+      settingsSaved_ = false;
+      std::fprintf(stderr, "%s\n", r.message.c_str());
+      if (host_) host_->dialogs.ShowMessageBox(r.message);
+    }
+  }
+  // Our own network monitor ends with the program (another user's, or a
+  // program of the same name elsewhere, is left alone).
+  if (session_) session_->EndMonitor();
 }
 
 std::vector<std::string> TForm1::AboutLines() {

@@ -260,10 +260,22 @@ void TForm7::BuildRS485Page(QWidget* page) {
   g->addWidget(address_, 3, 1);
   g->addWidget(setAddress_, 3, 2);
   g->setColumnStretch(1, 1);
+  auto* tavlo = new QGroupBox("Управление программой Tavlo", page);
+  configureTavlo_ = new QPushButton("Настроить", tavlo);
+  restartTavlo_ = new QPushButton("Перезагрузить", tavlo);
+  unloadTavlo_ = new QPushButton("Выгрузить", tavlo);
+  loadTavlo_ = new QPushButton("Загрузить", tavlo);
+  auto* t = new QHBoxLayout(tavlo);
+  for (QPushButton* b : {configureTavlo_, restartTavlo_, unloadTavlo_, loadTavlo_}) t->addWidget(b);
   auto* v = new QVBoxLayout(page);
   v->addWidget(group);
+  v->addWidget(tavlo);
   v->addStretch(1);
 
+  connect(configureTavlo_, &QPushButton::clicked, this, [this] { ConfigureTavloClick(); });
+  connect(restartTavlo_, &QPushButton::clicked, this, [this] { RestartTavloClick(); });
+  connect(unloadTavlo_, &QPushButton::clicked, this, [this] { UnloadTavloClick(); });
+  connect(loadTavlo_, &QPushButton::clicked, this, [this] { LoadTavloClick(); });
   connect(rs485Devices_, qOverload<int>(&QComboBox::activated), this,
           [this] { DeviceListChange(PageRS485); });
   connect(changeAddress_, &QPushButton::clicked, this, [this] { ChangeClick(PageRS485); });
@@ -293,6 +305,36 @@ void TForm7::BuildProgramPage(QWidget* page) {
   v->addWidget(warning);
   v->addStretch(1);
   connect(choose_, &QPushButton::clicked, this, [this] { ChooseRegistryClick(); });
+}
+
+QPushButton* TForm7::TavloButton(const QString& caption) const {
+  for (QPushButton* b : {configureTavlo_, restartTavlo_, unloadTavlo_, loadTavlo_}) {
+    if (b->text() == caption) return b;
+  }
+  return nullptr;
+}
+
+void TForm7::ConfigureTavloClick() {
+  RunTest([this] { session_.Monitor().ConfigureMonitor(); });
+  ShowLinkKind();
+}
+
+void TForm7::RestartTavloClick() {
+  RunTest([this] {
+    link_.CloseLink();
+    host_.clock.SleepMs(1000);
+    session_.OpenLink();
+  });
+  ShowLinkKind();
+}
+
+void TForm7::UnloadTavloClick() {
+  RunTest([this] { link_.CloseLink(); });
+}
+
+void TForm7::LoadTavloClick() {
+  RunTest([this] { session_.OpenLink(); });
+  ShowLinkKind();
 }
 
 void TForm7::SetMonitorAddress(std::function<bool(LinkKind, int)> f) {

@@ -76,6 +76,11 @@ class TForm7 : public QDialog {
   void Test1Click();                 // "Тест связи 1"
   void Test2Click();                 // "Тест связи 2"
   void ProgramModemClick();          // "Запрограммировать"
+  // "Управление программой Tavlo" (RS485 page)
+  void ConfigureTavloClick();  // "Настроить"
+  void RestartTavloClick();    // "Перезагрузить"
+  void UnloadTavloClick();     // "Выгрузить"
+  void LoadTavloClick();       // "Загрузить"
   // The registry's "telefon" of the selected device into the telephone and
   // address fields (the device list sends it).
   void SetPhoneAndAddress(const QString& telefon);
@@ -107,6 +112,7 @@ class TForm7 : public QDialog {
   QSpinBox* RingsSpin() const { return rings_; }
   QPushButton* ProgramModemButton() const { return programModem_; }
   QPushButton* SetAddressButton() const { return setAddress_; }
+  QPushButton* TavloButton(const QString& caption) const;
   QLineEdit* RegistryPathEdit() const { return registryPath_; }
   QGroupBox* PortGroup() const { return portGroup_; }
   QPushButton* Test1Button() const { return test1_; }
@@ -187,6 +193,10 @@ class TForm7 : public QDialog {
   QCheckBox* useAddress_;
   QLineEdit* address_;
   QPushButton* setAddress_;
+  QPushButton* configureTavlo_;
+  QPushButton* restartTavlo_;
+  QPushButton* unloadTavlo_;
+  QPushButton* loadTavlo_;
 
   QLineEdit* registryPath_;
   QPushButton* choose_;

@@ -534,6 +534,48 @@ class TForm7Test : public QObject {
       }
     }
   }
+
+  // Without a monitor on the bus, each button's rule shows in what it opens
+  // and closes: the monitor link's opening fails with its message.
+  void tavloControlButtons() {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    struct Case {
+      QString button;
+      int errors;  // "Ошибка 23. Ошибка создания связи по RS485" shown
+      int64_t waitedMs;
+      bool connected;
+    };
+    const Case cases[] = {
+        {"Загрузить", 1, 0, false},
+        {"Выгрузить", 0, 0, true},  // closing leaves the fields alone
+        {"Перезагрузить", 1, 1000, false},
+        {"Настроить", 0, 200, true},  // binds when it can, then Connected
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetLinkType(3);
+      w.fields.LinkKind = LinkKind::RS485;
+      w.fields.Connected = true;
+      TForm7 f(w.session);
+      f.show();
+      QPushButton* b = f.TavloButton(c.button);
+      QVERIFY(b);
+      const int64_t before = w.clock.MonotonicMs();
+      Click(b);
+      int errors = 0;
+      for (const auto& call : w.dialogs.calls) {
+        errors += call.text == "Ошибка 23. Ошибка создания связи по RS485";
+      }
+      QCOMPARE(errors, c.errors);
+      QCOMPARE(int(w.dialogs.calls.size()), c.errors);
+      QCOMPARE(w.clock.MonotonicMs() - before, c.waitedMs);
+      QCOMPARE(w.fields.Connected, c.connected);
+      QCOMPARE(w.fields.LinkKind, LinkKind::RS485);
+      QCOMPARE(w.opens, 0);  // the cable port is never touched
+    }
+  }
 };
 
 QTEST_MAIN(TForm7Test)

@@ -17,6 +17,9 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   // session, which needs the host.
   Form9 = std::make_unique<TForm9>(programDir);
   Form7 = std::make_unique<TForm7>(*Form1->Session(), Form9.get());
+  Form7->SetMonitorAddress([session = Form1->Session()](LinkKind kind, int address) {
+    return session->Monitor().SetMonitorAddress(kind, address);
+  });
   Form8 = std::make_unique<TForm8>(*Form1->Session());
   Form1->SetConnectionWindow(Form7.get());
   Form1->SetDeviceListWindow(Form8.get());

@@ -22,9 +22,16 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
       current_(current),
       programDir_(std::move(programDir)),
       link_(host, fields),
+      monitor_(host, fields),
       acq_(host, link_, fields, current),
       modem_(host, fields) {
   link_.SetModemControl(&modem_);
+  link_.SetMonitorService(&monitor_);
+  // The connection window's entered address when its box is ticked, else
+  // the one stored for the chosen device.
+  monitor_.SetAddressSource([this] {
+    return request_ && request_->useAddress ? request_->address : current_.phoneOrAddress;
+  });
   acq_.HandshakeSerial = [this] { return link_.CurrentDeviceNumber; };
   acq_.RequestCurrentValues = [this](int limitMs, CurrentValuesRecord& rec,
                                      const CurrentValuesWait& wait) {
@@ -108,6 +115,13 @@ bool DeviceSession::OpenLink() {
 }
 
 void DeviceSession::CloseLink() { link_.CloseLink(); }
+
+void DeviceSession::EndMonitor() {
+  const LinkKind kind = fields_.LinkKind;
+  fields_.LinkKind = LinkKind::RS485;
+  monitor_.CloseLink();
+  fields_.LinkKind = kind;
+}
 
 bool DeviceSession::Connect(RegisterRequest& request) {
   request_ = &request;

@@ -24,6 +24,7 @@
 #include "main/link/LinkFields.h"
 #include "main/reports/SettingsReport.h"
 #include "main/shell/TIniRecord.h"
+#include "main/tavlo/TavloLink.h"
 
 namespace vorn {
 
@@ -74,6 +75,8 @@ class DeviceSession {
   DeviceLink& Link() { return link_; }
   HayesModemControl& Modem() { return modem_; }
   TVorn2s& Acquisition() { return acq_; }
+  // The link of "RS485" / "RS232L" through a network monitor.
+  TavloLink& Monitor() { return monitor_; }
   TIniRecord& Ini() { return ini_; }
   CurrentDevice& Current() { return current_; }
   const std::string& ProgramDir() const { return programDir_; }
@@ -107,6 +110,8 @@ class DeviceSession {
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();
   void CloseLink();
+  // At the program's end: releases the monitors and ends our own Tavlo.
+  void EndMonitor();
 
   // "Подключиться": the settings read, then the device is registered.
   bool Connect(RegisterRequest& request);
@@ -146,6 +151,7 @@ class DeviceSession {
   CurrentDevice& current_;
   std::string programDir_;
   DeviceLink link_;
+  TavloLink monitor_;
   TVorn2s acq_;
   HayesModemControl modem_;
   RegisterRequest* request_ = nullptr;
