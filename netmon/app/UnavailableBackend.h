@@ -1,5 +1,5 @@
 #pragma once
-// Stands in until the monitor core is built into the program: every device
+// Stands in when the monitor cannot start in its folder: every device
 // operation fails with 65535 (frame-layer failure), the device list cannot
 // be read (E_FAIL). It reaches no device and pretends nothing.
 #include <string>
