@@ -100,8 +100,7 @@ void TDeviceGrid::CellDoubleClick(int row, int column) {
       SetCell(row, column, e.PolledText());
       break;
     case DoubleClickAction::AskTimeout: {
-      const auto text =
-          AskText(kTimeoutCaption, kTimeoutPrompt, QString::number(e.Timeout));
+      const auto text = AskText(kTimeoutCaption, kTimeoutPrompt, QString::number(e.Timeout));
       if (text && ApplyTimeoutText(e, text->toStdString()))
         SetCell(row, column, std::to_string(e.Timeout));
       break;

@@ -8,8 +8,7 @@
 
 namespace vorn::netmon {
 
-TFDevList::TFDevList(TavloMonitor& monitor, QWidget* parent)
-    : QDialog(parent), monitor_(monitor) {
+TFDevList::TFDevList(TavloMonitor& monitor, QWidget* parent) : QDialog(parent), monitor_(monitor) {
   setObjectName("TFDevList");
   setWindowTitle("Список приборов ВОРН-2");
   grid_ = new TDeviceGrid(monitor, this);

@@ -47,8 +47,8 @@ TFLookModBus::TFLookModBus(TavloMonitor& monitor, QWidget* parent)
 }
 
 void TFLookModBus::SetWaitCursor(bool on) {
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(node_),
-                     static_cast<QWidget*>(found_)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(this), static_cast<QWidget*>(node_), static_cast<QWidget*>(found_)}) {
     if (on)
       w->setCursor(Qt::WaitCursor);
     else

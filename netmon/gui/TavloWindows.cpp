@@ -22,11 +22,11 @@ TavloWindows::TavloWindows(TavloMonitor& monitor, bool showMainWindow, Autostart
   };
   deviceList_->Grid()->ShowSettings = showSettings;
   deviceSearch_->Grid()->ShowSettings = showSettings;
-  main_ = std::make_unique<TFTavloMain>(
-      monitor,
-      TFTavloMain::Dialogs{portSetup_.get(), nodeSearch_.get(), deviceSearch_.get(),
-                           deviceList_.get()},
-      std::move(autostart));
+  main_ =
+      std::make_unique<TFTavloMain>(monitor,
+                                    TFTavloMain::Dialogs{portSetup_.get(), nodeSearch_.get(),
+                                                         deviceSearch_.get(), deviceList_.get()},
+                                    std::move(autostart));
   if (showMainWindow) main_->show();
 }
 
