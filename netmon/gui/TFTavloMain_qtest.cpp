@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -19,7 +20,9 @@
 #include <optional>
 
 #include "netmon/core/TavloMonitor.h"
+#include "netmon/gui/TDeviceGrid.h"
 #include "netmon/gui/TFDevList.h"
+#include "netmon/gui/TFDevSettings.h"
 #include "netmon/gui/TFLookDevices.h"
 #include "netmon/gui/TFLookModBus.h"
 #include "netmon/gui/TFModBusProp.h"
@@ -93,6 +96,23 @@ class TFTavloMainTest : public QObject {
       QVERIFY(windows.Main().Timer()->isActive());
       QVERIFY(windows.Main().windowFlags() & Qt::WindowStaysOnTopHint);
     }
+  }
+
+  void SettingsTextGoesToItsWindow() {
+    Network net;
+    net.Start();
+    TavloWindows windows(net.monitor, false, net.Autostart());
+    TFDevSettings& settings = windows.Settings();
+    QCOMPARE(settings.windowTitle(), QString("Парметры настройка прибора ВОРН-2"));
+    QVERIFY(settings.Memo()->isReadOnly());
+    bool shownModal = false;
+    QTimer::singleShot(0, [&] {
+      shownModal = settings.isVisible() && settings.isModal();
+      settings.reject();
+    });
+    windows.DeviceList().Grid()->ShowSettings("Прибор: ВОРН-2\nКанал 1");
+    QVERIFY(shownModal);
+    QCOMPARE(settings.Memo()->toPlainText(), QString("Прибор: ВОРН-2\nКанал 1"));
   }
 
   void StatusFollowsTheTimerTicks() {
