@@ -8,6 +8,12 @@
 
 namespace vorn {
 
-std::unique_ptr<DirectIOBackend> CreateMonitorBackend(const TavloCommandLine& options);
+class MonitorCoreBackend;
+
+// The started core, or a backend that refuses every call when the monitor
+// cannot start in its folder (then *core stays null). `ownTimer`: the core
+// polls on a timer of its own (no windows, whose main window has the timer).
+std::unique_ptr<DirectIOBackend> CreateMonitorBackend(const TavloCommandLine& options,
+                                                      bool ownTimer, MonitorCoreBackend** core);
 
 }  // namespace vorn

@@ -11,10 +11,12 @@ MonitorCoreBackend::MonitorCoreBackend(const std::string& folder, Clock& clock)
   });
 }
 
-bool MonitorCoreBackend::Start(std::string* error) {
+bool MonitorCoreBackend::Start(bool ownTimer, std::string* error) {
   if (!monitor_.Start(error)) return false;
-  ApplyInterval();
-  timer_.start();
+  if (ownTimer) {
+    ApplyInterval();
+    timer_.start();
+  }
   return true;
 }
 

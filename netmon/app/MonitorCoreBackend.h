@@ -18,9 +18,10 @@ class MonitorCoreBackend final : public QObject, public DirectIOBackend {
  public:
   MonitorCoreBackend(const std::string& folder, Clock& clock);
 
-  // Loads the options and the device list, opens the port and starts the
-  // timer; false with the reason when the folder cannot be written.
-  bool Start(std::string* error);
+  // Loads the options and the device list, opens the port and, with
+  // `ownTimer`, starts polling; false with the reason when the folder
+  // cannot be written.
+  bool Start(bool ownTimer, std::string* error);
   netmon::TavloMonitor& Monitor() { return monitor_; }
   // The period menu changes the timer.
   void ApplyInterval();
