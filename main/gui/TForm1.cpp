@@ -193,6 +193,7 @@ void TForm1::BuildMenu() {
 
   printAction_ = bar->addAction("Печать");
   printAction_->setObjectName("printAction");
+  printAction_->setVisible(false);
   connect(printAction_, &QAction::triggered, this, &TForm1::PrintClick);
 
   settingsAction_ = bar->addAction("Настройки");
@@ -228,6 +229,7 @@ void TForm1::BuildCommandBar() {
   button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
   printButton_ = button("printButton", QStyle::SP_FileDialogContentsView, "Печать архивов прибора",
                         &TForm1::PrintClick);
+  printButton_->setVisible(false);
   settingsButton_ = button("settingsButton", QStyle::SP_ComputerIcon, "Настройки программы",
                            &TForm1::SettingsClick);
   settingsButton_->setVisible(false);
@@ -779,6 +781,12 @@ void TForm1::DeleteAllClick() {
   if (!session_) return;
   const ArchiveDeletion d = session_->DeleteArchives();
   if (d == ArchiveDeletion::Deleted || d == ArchiveDeletion::Failed) DataView(0, 0);
+}
+
+void TForm1::SetReportWindow(TForm4* window) {
+  reportWindow_ = window;
+  printAction_->setVisible(window != nullptr);
+  printButton_->setVisible(window != nullptr);
 }
 
 void TForm1::PrintClick() {

@@ -67,8 +67,8 @@ class TForm1 : public QMainWindow {
   // The polling list: "Список опрашиваемых приборов" appears with it; its
   // polls run "Скачать" over the link type chosen in the connection window.
   void SetPollingListWindow(TFListInterrogation* window);
-  // The report builder "Печать" opens.
-  void SetReportWindow(TForm4* window) { reportWindow_ = window; }
+  // The report builder: "Печать" and its button appear with it.
+  void SetReportWindow(TForm4* window);
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
