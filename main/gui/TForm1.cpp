@@ -29,9 +29,11 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFListInterrogation.h"
+#include "main/gui/TForm4.h"
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/session/ProgramStart.h"
+#include "main/session/SettingsDescriptionStep.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn {
@@ -189,6 +191,11 @@ void TForm1::BuildMenu() {
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
 
+  printAction_ = bar->addAction("Печать");
+  printAction_->setObjectName("printAction");
+  printAction_->setVisible(false);
+  connect(printAction_, &QAction::triggered, this, &TForm1::PrintClick);
+
   settingsAction_ = bar->addAction("Настройки");
   settingsAction_->setObjectName("settingsAction");
   settingsAction_->setVisible(false);
@@ -220,6 +227,9 @@ void TForm1::BuildCommandBar() {
                                &TForm1::ChooseDeviceClick);
   chooseDeviceButton_->setVisible(false);
   button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
+  printButton_ = button("printButton", QStyle::SP_FileDialogContentsView, "Печать архивов прибора",
+                        &TForm1::PrintClick);
+  printButton_->setVisible(false);
   settingsButton_ = button("settingsButton", QStyle::SP_ComputerIcon, "Настройки программы",
                            &TForm1::SettingsClick);
   settingsButton_->setVisible(false);
@@ -776,6 +786,25 @@ void TForm1::DeleteAllClick() {
   if (!session_) return;
   const ArchiveDeletion d = session_->DeleteArchives();
   if (d == ArchiveDeletion::Deleted || d == ArchiveDeletion::Failed) DataView(0, 0);
+}
+
+void TForm1::SetReportWindow(TForm4* window) {
+  reportWindow_ = window;
+  printAction_->setVisible(window != nullptr);
+  printButton_->setVisible(window != nullptr);
+}
+
+void TForm1::PrintClick() {
+  if (!session_) return;
+  const SettingsDescription description =
+      SettingsDescriptionStep::PrepareSettingsDescription(*session_);
+  // The settings viewer is loaded with description.lines here, not shown.
+  (void)description;
+  if (!SettingsDescriptionStep::HasSettingsObject(*vorn2s_)) {
+    ShowMessage(SettingsDescriptionStep::kNoSettingsObjectText);
+    return;
+  }
+  if (reportWindow_) reportWindow_->Execute();
 }
 
 }  // namespace vorn

@@ -35,6 +35,7 @@ namespace vorn {
 
 class TFArhParam;
 class TFListInterrogation;
+class TForm4;
 class TForm7;
 class TForm8;
 
@@ -66,6 +67,8 @@ class TForm1 : public QMainWindow {
   // The polling list: "Список опрашиваемых приборов" appears with it; its
   // polls run "Скачать" over the link type chosen in the connection window.
   void SetPollingListWindow(TFListInterrogation* window);
+  // The report builder: "Печать" and its button appear with it.
+  void SetReportWindow(TForm4* window);
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
@@ -108,6 +111,8 @@ class TForm1 : public QMainWindow {
   QAction* OpenAction() const { return openAction_; }
   QAction* ParamArchiveAction() const { return paramArchiveAction_; }
   QAction* DeleteAllAction() const { return deleteAllAction_; }
+  QAction* PrintAction() const { return printAction_; }
+  QAction* PrintButton() const { return printButton_; }
   QAction* CurrentMonthAction() const { return currentMonthAction_; }
   QAction* WholeArchiveAction() const { return wholeArchiveAction_; }
   QAction* PreviousMonthAction() const { return previousMonthAction_; }
@@ -155,6 +160,7 @@ class TForm1 : public QMainWindow {
   void OpenClick();            // "Открыть"
   void ParamArchiveClick();    // "Архив параметров"
   void DeleteAllClick();       // "Удалить все"
+  void PrintClick();           // "Печать"
   void CurrentMonthClick();    // "Показать текущий месяц"
   void WholeArchiveClick();    // "Показать весь архив"
   void PreviousMonthClick();   // "Показать предыдущий месяц"
@@ -204,6 +210,7 @@ class TForm1 : public QMainWindow {
   TForm8* deviceList_ = nullptr;
   TForm7* connection_ = nullptr;
   TFListInterrogation* pollingList_ = nullptr;
+  TForm4* reportWindow_ = nullptr;
   bool modemChosen_ = false;
   QStringList startupMessages_;
   bool saveAtExit_ = true;
@@ -230,6 +237,8 @@ class TForm1 : public QMainWindow {
   QAction* openAction_ = nullptr;
   QAction* paramArchiveAction_ = nullptr;
   QAction* deleteAllAction_ = nullptr;
+  QAction* printAction_ = nullptr;
+  QAction* printButton_ = nullptr;
   QAction* currentMonthAction_ = nullptr;
   QAction* wholeArchiveAction_ = nullptr;
   QAction* previousMonthAction_ = nullptr;

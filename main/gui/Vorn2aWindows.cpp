@@ -27,6 +27,8 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   FListInterrogation = std::make_unique<TFListInterrogation>(*Form1->Session(), Form7->Request());
   FListInterrogation->SetTransferWindow(FTrans.get());
   Form1->SetPollingListWindow(FListInterrogation.get());
+  Form4 = std::make_unique<TForm4>(*Form1, Form9.get(), Form5.get());
+  Form1->SetReportWindow(Form4.get());
   QObject::connect(Form7.get(), &TForm7::DeviceChosen, Form8.get(),
                    [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
   QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
@@ -40,6 +42,8 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
 Vorn2aWindows::~Vorn2aWindows() {
   Form1->FormDestroy();
   // Later windows go first, the main window last.
+  Form1->SetReportWindow(nullptr);
+  Form4.reset();
   Form1->SetPollingListWindow(nullptr);
   FListInterrogation.reset();
   Form1->SetDeviceListWindow(nullptr);

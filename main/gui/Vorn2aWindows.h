@@ -15,6 +15,7 @@
 #include "main/gui/TFListInterrogation.h"
 #include "main/gui/TFTrans.h"
 #include "main/gui/TForm1.h"
+#include "main/gui/TForm4.h"
 #include "main/gui/TForm5.h"
 #include "main/gui/TForm6.h"
 #include "main/gui/TForm7.h"
@@ -36,6 +37,7 @@ class Vorn2aWindows {
   Clock& clock;
   QtEventPump pump;
   std::unique_ptr<TForm1> Form1;
+  std::unique_ptr<TForm4> Form4;
   std::unique_ptr<TForm5> Form5;
   std::unique_ptr<TForm6> Form6;
   std::unique_ptr<TFTrans> FTrans;

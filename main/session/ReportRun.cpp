@@ -105,6 +105,24 @@ std::vector<std::string> ReportRun::FullText(const ReportJob& job) {
   return lines;
 }
 
+PrintHeaderFields ReportRun::PrintHeader(TDateTime now) const {
+  PrintHeaderFields f;
+  f.now = now;
+  const DevImage& img = acq_.KindObject();
+  f.owner = img.Owner();
+  f.object = img.Object();
+  f.deviceName = img.DeviceName();
+  f.serial = img.SerialNumber();
+  f.setupBy = img.SetupBy();
+  f.programVersion = img.ProgramVersion();
+  if (auto start = img.StartOfOperation().ToDateTime()) f.start = DateOf(*start);
+  return f;
+}
+
+std::vector<PrintPage> ReportRun::PrintPages(const ReportJob& job, TDateTime now) {
+  return ReportPrintLayout::Paginate(FullText(job), PrintHeader(now));
+}
+
 std::string ReportRun::FilePath(const ReportJob& job, const std::string& extension) const {
   if (!job.outputPath.empty()) return job.outputPath;
   std::string dir = job.directory;

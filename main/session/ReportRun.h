@@ -15,6 +15,7 @@
 #include "main/archive/TVorn2s.h"
 #include "main/reports/InterventionHistory.h"
 #include "main/reports/ReportOutput.h"
+#include "main/reports/ReportPrintLayout.h"
 #include "main/reports/ReportText.h"
 #include "main/reports/TPrData.h"
 #include "main/shell/TIniRecord.h"
@@ -65,6 +66,11 @@ class ReportRun {
   std::vector<std::string> History(const ReportJob& job, HistoryMode mode);
   // The text form with the history: printer, ".txt", clipboard, preview.
   std::vector<std::string> FullText(const ReportJob& job);
+
+  // Page header fields of a printed report from the settings image.
+  PrintHeaderFields PrintHeader(TDateTime now) const;
+  // The printed pages of the text form.
+  std::vector<PrintPage> PrintPages(const ReportJob& job, TDateTime now);
 
   std::string FilePath(const ReportJob& job, const std::string& extension) const;
   // Lines of a settings description file (code page 1251, CR LF or LF);

@@ -92,3 +92,32 @@ TEST_F(ReportRunTest, ContractLabelsFollowTheImageHour) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The printed form: the same text as the ".txt", indented, under headers
+// naming the device of the settings image.
+TEST_F(ReportRunTest, PrintPagesCarryTheTextUnderDeviceHeaders) {
+  job.pr.ChannelOn = {true, true, true, true};
+  job.pr.Target = "prin";
+  const TDateTime now = EncodeDate(2026, 3, 15) + EncodeTime(12, 30, 0);
+  const std::vector<PrintPage> pages = run.PrintPages(job, now);
+  const std::vector<std::string> text = run.FullText(job);
+  ASSERT_FALSE(pages.empty());
+  const DevImage& img = w.session.Acquisition().KindObject();
+  ASSERT_FALSE(img.Owner().empty());
+  const std::vector<std::string>& first = pages[0].lines;
+  EXPECT_EQ(first[2],
+            "              15.03.2026 12:30:00 Вл-ц:" + img.Owner() + " Объект:" + img.Object());
+  EXPECT_NE(first[3].find(" Зав.№:" + img.SerialNumber() + " "), std::string::npos) << first[3];
+  EXPECT_EQ(first[4].rfind("              Начало работы:", 0), 0u);
+  EXPECT_EQ(first[4].size(), std::string("              Начало работы:").size() + 10);
+  size_t body = 0;
+  for (const PrintPage& p : pages) body += p.lines.size() - 6;
+  EXPECT_EQ(body, text.size());
+  EXPECT_EQ(first[6], "              " + text[0]);
+}
+
+}  // namespace
+}  // namespace vorn
