@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "main/reports/ReportPeriod.h"
 #include "main/session/ReportRun.h"
+#include "main/session/SettingsReportSession.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -122,12 +123,12 @@ int Report(CliContext& ctx) {
     }
   }
   if (settings) {
-    job.settingsLines = ReportRun::ReadDescriptionFile(
-        (std::filesystem::path(ini.ProgDir()) / "DEVPROG.REP").string());
-    if (job.settingsLines.empty()) {
-      std::fprintf(stderr,
-                   "vorn2ctl report: no settings description (DEVPROG.REP) to put in front\n");
-    }
+    // Described afresh from the stored image, as the main window's "Печать"
+    // does; the console's message window tells what is missing.
+    DeviceSession& session = cl.Session();
+    const SettingsDescription d = DescribeStoredSettings(
+        acq, session.Current(), ini, session.GetHost().dialogs, false, session.ReportHooks());
+    job.settingsLines = d.lines;
   }
 
   ReportRun run(ini, cl.Session().Current(), acq);

@@ -33,7 +33,7 @@
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/session/ProgramStart.h"
-#include "main/session/SettingsDescriptionStep.h"
+#include "main/session/SettingsReportSession.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn {
@@ -796,12 +796,15 @@ void TForm1::SetReportWindow(TForm4* window) {
 
 void TForm1::PrintClick() {
   if (!session_) return;
-  const SettingsDescription description =
-      SettingsDescriptionStep::PrepareSettingsDescription(*session_);
-  // The settings viewer is loaded with description.lines here, not shown.
-  (void)description;
-  if (!SettingsDescriptionStep::HasSettingsObject(*vorn2s_)) {
-    ShowMessage(SettingsDescriptionStep::kNoSettingsObjectText);
+  // The description is written and loaded into the settings viewer, not
+  // shown; a device that is not chosen does not stop the command.
+  const SettingsDescription description = DescribeStoredSettings(
+      *vorn2s_, Current, Ini, session_->GetHost().dialogs, false, session_->ReportHooks());
+  if (description.outcome == SettingsDescriptionOutcome::Written && LoadSettingsViewer) {
+    LoadSettingsViewer(description.lines);
+  }
+  if (!HasSettingsObject(*vorn2s_)) {
+    ShowMessage("Для печати надо выбрать вычислитель");
     return;
   }
   if (reportWindow_) reportWindow_->Execute();

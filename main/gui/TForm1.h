@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Host.h"
 #include "main/archive/ArchiveView.h"
@@ -69,6 +70,9 @@ class TForm1 : public QMainWindow {
   void SetPollingListWindow(TFListInterrogation* window);
   // The report builder: "Печать" and its button appear with it.
   void SetReportWindow(TForm4* window);
+  // The settings viewer takes the description "Печать" loads (it is not
+  // shown then).
+  std::function<void(const std::vector<std::string>&)> LoadSettingsViewer;
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;

@@ -35,7 +35,7 @@
 #include "main/gui/TForm9.h"
 #include "main/reports/ReportSelectors.h"
 #include "main/reports/ReportTextFile.h"
-#include "main/session/SettingsDescriptionStep.h"
+#include "main/session/SettingsReportSession.h"
 
 namespace vorn {
 
@@ -603,8 +603,7 @@ bool TForm4::PrepareJob(const std::string& target, ReportJob& job) {
   job.directory = main_.Ini.ReportDir();
   job.today = Now();
   if (PrData.PrintSettings) {
-    job.settingsLines =
-        ReportRun::ReadDescriptionFile(SettingsDescriptionStep::DescriptionPath(main_.Ini));
+    ReadSettingsReportFile(SettingsReportPath(main_.Ini), job.settingsLines);
   }
   run_->ClearMessages();
   return true;

@@ -28,7 +28,7 @@
 #include "main/gui/TForm5.h"
 #include "main/reports/ReportPeriod.h"
 #include "main/reports/ReportPrintLayout.h"
-#include "main/session/SettingsDescriptionStep.h"
+#include "main/session/SettingsReportSession.h"
 #include "sim/Scenario.h"
 #include "sim/SimLine.h"
 #include "testing/FakeClock.h"
@@ -83,7 +83,7 @@ struct Rig {
   void PrepareFiles() {
     QDir().mkpath(Out());
     form->Ini.SetReportDir(Out().toStdString());
-    std::ofstream f(SettingsDescriptionStep::DescriptionPath(form->Ini), std::ios::binary);
+    std::ofstream f(SettingsReportPath(form->Ini), std::ios::binary);
     f << "Settings description\r\n";
   }
   std::vector<std::string> Texts() const {

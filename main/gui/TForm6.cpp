@@ -56,6 +56,7 @@ QStringList TForm6::Lines() const { return memo_->toPlainText().split('\n'); }
 
 void TForm6::Attach(TForm1& form1) {
   form1_ = &form1;
+  form1.LoadSettingsViewer = [this](const std::vector<std::string>& lines) { LoadLines(lines); };
   auto* action = new QAction("Настройка прибора", &form1);
   action->setObjectName("deviceSettingsAction");
   form1.DeviceMenu()->addAction(action);

@@ -48,6 +48,7 @@ Vorn2aWindows::~Vorn2aWindows() {
   FListInterrogation.reset();
   Form1->SetDeviceListWindow(nullptr);
   Form1->SetConnectionWindow(nullptr);
+  Form1->LoadSettingsViewer = nullptr;
   Form6.reset();
   Form8.reset();
   Form7.reset();

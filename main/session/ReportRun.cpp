@@ -182,25 +182,4 @@ ReportStatus ReportRun::Output(const ReportJob& job, const ReportProgress& progr
 
 }  // namespace vorn
 
-namespace vorn {
-
-std::vector<std::string> ReportRun::ReadDescriptionFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  if (!in) return lines;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string line;
-  for (char c : bytes) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(Cp1251ToUtf8(line));
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(Cp1251ToUtf8(line));
-  return lines;
-}
-
-}  // namespace vorn
+namespace vorn {}  // namespace vorn

@@ -73,9 +73,6 @@ class ReportRun {
   std::vector<PrintPage> PrintPages(const ReportJob& job, TDateTime now);
 
   std::string FilePath(const ReportJob& job, const std::string& extension) const;
-  // Lines of a settings description file (code page 1251, CR LF or LF);
-  // none when it cannot be read.
-  static std::vector<std::string> ReadDescriptionFile(const std::string& path);
   ReportStatus WriteTxt(const ReportJob& job);
   ReportStatus ExportToWord(const ReportJob& job, const ReportProgress& progress = {});
   ReportStatus ExportToExcel(const ReportJob& job, const ReportProgress& progress = {});

@@ -44,6 +44,10 @@ SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& curr
   });
 }
 
+bool HasSettingsObject(TVorn2s& acq) {
+  return DeviceIdentity::IsValidSerial(acq.KindObject().SerialNumber());
+}
+
 namespace {
 
 // A settings object nobody has filled still holds the cleared image.
@@ -77,7 +81,8 @@ SettingsDescription DescribeStoredSettings(TVorn2s& acq, CurrentDevice& current,
         PutF32(bytes, vc.VcTotal[static_cast<size_t>(n - 1)]);
         acq.DevObj->SetVcTotal(n, bytes);
       }
-      current.LatestDate = vc.LatestDate;
+      // A date no calendar holds leaves the limit as it was.
+      if (vc.LatestDate > 0 && vc.LatestDate < 2958466) current.LatestDate = vc.LatestDate;
     }
   }
   SettingsImage image{};

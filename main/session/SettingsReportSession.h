@@ -31,6 +31,10 @@ SettingsReportStatus WriteAcquisitionSettingsReport(TVorn2s& acq, const std::str
 SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& current,
                                          const TIniRecord& ini);
 
+// The settings object of the device kind holds a device's image (the
+// objects always exist; an unfilled one has no valid serial).
+bool HasSettingsObject(TVorn2s& acq);
+
 enum class SettingsDescriptionOutcome {
   NoDevice,     // "Прибор не выбран"
   NoSettings,   // no ".usd" for the serial
