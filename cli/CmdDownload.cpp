@@ -169,13 +169,14 @@ int Download(CliContext& ctx) {
   return 0;
 }
 
-RegisterCommand reg("download",
-                    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
-                    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S] | --rs485 ADDRESS] "
-                    "[--timeout TICKS] [--verbose]   download a device's archives into the "
-                    "program directory (over a modem: dial, download, hang up; over RS-485: through the "
-                    "running network monitor Tavlo, started when it is not running)",
-                    Download);
+RegisterCommand reg(
+    "download",
+    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
+    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S] | --rs485 ADDRESS] "
+    "[--timeout TICKS] [--verbose]   download a device's archives into the "
+    "program directory (over a modem: dial, download, hang up; over RS-485: through the "
+    "running network monitor Tavlo, started when it is not running)",
+    Download);
 
 }  // namespace
 }  // namespace vorn::cli
