@@ -262,6 +262,13 @@ TEST(Rs485Monitor, CycleKeepsTheAnsweringDeviceAndTheBusListsTheDevices) {
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(list[0].toStdString(), "5\r\r\r\r\r\rDDDD\rON\r8\r");
   EXPECT_EQ(list[1].toStdString(), "7\r\r\r\r\r\rDDDD\rON\r8\r");
+
+  // The simulator's account of the line: the silent device was asked too.
+  tavlo.Stop();
+  net.Stop();
+  EXPECT_NE(net.Stderr().find(" left silent"), std::string::npos) << net.Stderr();
+  EXPECT_EQ(net.Stderr().find(" 0 left silent"), std::string::npos) << net.Stderr();
+  EXPECT_EQ(net.Stderr().find("; 0 Modbus frames"), std::string::npos) << net.Stderr();
 }
 
 TEST(Rs485Monitor, SecondStartIsRefused) {
