@@ -75,6 +75,13 @@ int Download(CliContext& ctx) {
     return Fail("--pulse and --connect-wait go with --modem PHONE");
   }
   if (phone) dial.connectionType = TIniRecord::kLinkModem;
+  // RS-485: through the network monitor, to the device of this address.
+  const std::optional<std::string> address = TakeValue(ctx.args, "--rs485", &missing);
+  long long slave = 0;
+  if (missing || (address && (!TryStrToInt(*address, slave) || slave < 1 || slave > 247)))
+    return Fail("--rs485 takes the device's network address (1 to 247)");
+  if (address && phone) return Fail("--rs485 and --modem exclude each other");
+  if (address) dial.connectionType = TIniRecord::kLinkRS485;
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
@@ -87,7 +94,7 @@ int Download(CliContext& ctx) {
 
   DeviceSession& session = cl.Session();
   session.SetLinkOverride(dial);
-  if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty()) {
+  if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty() && !address) {
     // The port comes from the settings record: say which one it is.
     std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
                  ResolveComPort(s.ComPortNo, s.ProgramDir).c_str());
@@ -103,6 +110,8 @@ int Download(CliContext& ctx) {
     if (!opened && (abort == AbortCode::NoTelephone || abort == AbortCode::ModemFailed)) {
       std::fprintf(stderr, "vorn2ctl download: no modem connection (AbortCode %d)\n",
                    static_cast<int>(abort));
+    } else if (!opened && cl.Fields().LinkKind != LinkKind::RS232) {
+      std::fprintf(stderr, "vorn2ctl download: the network monitor Tavlo could not be reached\n");
     } else if (!opened) {
       cl.ReportOpenFailure();
     }
@@ -114,6 +123,12 @@ int Download(CliContext& ctx) {
   if (phone) {
     request.usePhone = true;
     request.phone = *phone;
+  }
+  // The address is the one given here, as the connection window's address
+  // field would give it.
+  if (address) {
+    request.useAddress = true;
+    request.address = std::to_string(slave);
   }
   const DownloadOutcome out = session.Download(options, request, steps);
   if (!out.started) return 1;
@@ -154,12 +169,14 @@ int Download(CliContext& ctx) {
   return 0;
 }
 
-RegisterCommand reg("download",
-                    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
-                    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S]] "
-                    "[--timeout TICKS] [--verbose]   download a device's archives into the "
-                    "program directory (over a modem: dial, download, hang up)",
-                    Download);
+RegisterCommand reg(
+    "download",
+    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
+    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S] | --rs485 ADDRESS] "
+    "[--timeout TICKS] [--verbose]   download a device's archives into the "
+    "program directory (over a modem: dial, download, hang up; over RS-485: through the "
+    "running network monitor Tavlo, started when it is not running)",
+    Download);
 
 }  // namespace
 }  // namespace vorn::cli

@@ -109,6 +109,18 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   const int rc = server.Run();
+  if (!options->rs485.empty()) {
+    // The network's devices have protocols of their own: the line's device
+    // saw nothing, so its counters would all read 0.
+    const ModbusNetworkCounters& n = network.Counters();
+    std::fprintf(stderr,
+                 "vorn2sim: stopped; %ld Modbus frames (%ld bad, %ld unaddressed), %ld replies, "
+                 "%ld left silent, %ld checksums spoilt, %ld exceptions, %ld bytes in, "
+                 "%ld bytes out\n",
+                 n.frames, n.badFrames, n.unaddressed, n.replies, n.silent, n.spoilt,
+                 n.exceptions, server.Counters().bytesIn, server.Counters().bytesOut);
+    return rc;
+  }
   const ProtocolCounters& c = server.Protocol().Counters();
   const LineCounters& lc = server.Counters();
   std::fprintf(stderr,

@@ -8,6 +8,7 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
+#include "main/shell/ConnectionForm.h"
 #include "main/session/SettingsReportSession.h"
 
 namespace vorn {
@@ -55,6 +56,11 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
 void DeviceSession::SetPortOverride(std::string portName, std::optional<int> timeoutTicks) {
   portName_ = std::move(portName);
   timeout_ = timeoutTicks;
+}
+
+void DeviceSession::SetLinkOverride(const LinkOverride& o) {
+  linkOverride_ = o;
+  if (o.connectionType) fields_.LinkKind = LinkKindOf(*o.connectionType);
 }
 
 DirectPortSettings DeviceSession::PortSettings() const {

@@ -84,7 +84,9 @@ class DeviceSession {
   // A port and response timeout given on a command line instead of the
   // settings record's COM number and timeout.
   void SetPortOverride(std::string portName, std::optional<int> timeoutTicks = std::nullopt);
-  void SetLinkOverride(const LinkOverride& o) { linkOverride_ = o; }
+  // A link type given there also sets the link kind, as the program derives
+  // it from the record's type at start.
+  void SetLinkOverride(const LinkOverride& o);
   // The settings record as port options: link type, COM number (at least
   // 1), the response timeout (20 ticks when out of 1..1000).
   DirectPortSettings PortSettings() const;
