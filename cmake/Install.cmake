@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 
 # Every program answers --version with the project's version (only their
 # mains see it, so a new version rebuilds nothing else).
-foreach(program vorn2ctl vorn2sim Vorn2a Vorn2Load)
+foreach(program vorn2ctl vorn2sim Vorn2a Vorn2Load Tavlo)
   if(TARGET ${program})
     target_compile_definitions(${program} PRIVATE VORN_VERSION="${PROJECT_VERSION}")
   endif()
@@ -16,7 +16,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}
 
 if(VORN_WITH_GUI)
   # Each windows program: the executable, its menu entry and its icon.
-  foreach(program Vorn2a Vorn2Load)
+  foreach(program Vorn2a Vorn2Load Tavlo)
     if(TARGET ${program})
       string(TOLOWER ${program} id)
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -28,6 +28,14 @@ if(VORN_WITH_GUI)
   endforeach()
 endif()
 
+# The session bus starts the network monitor when Vorn2a asks for it.
+if(TARGET Tavlo)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/org.vorn.Tavlo.service.in
+                 ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+endif()
+
 set(CPACK_PACKAGE_NAME vorn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vorn suite developers <vorn@localhost>")
@@ -35,8 +43,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Read, store, report and watch Ворн-2 
 set(CPACK_PACKAGE_DESCRIPTION
     "Vorn2a reads the settings and the hourly, daily, monthly and parameter-change archives of\
  Ворн-2 flow computers over a serial cable or a telephone modem, stores them in dBase tables\
- and shows them. vorn2ctl does the same from the command line and runs polling lists\
- unattended; vorn2sim simulates a device for trials and training.")
+ and shows them. Tavlo polls the devices of an RS-485 network and serves them to Vorn2a.\
+ vorn2ctl does the same from the command line and runs polling lists unattended; vorn2sim\
+ simulates a device or a network for trials and training.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

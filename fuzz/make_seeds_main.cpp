@@ -14,6 +14,9 @@
 #include "fuzz/HostSession.h"
 #include "main/session/DeviceSession.h"
 #include "main/session/ProgramStart.h"
+#include "netmon/core/DeviceList.h"
+#include "netmon/core/ZeltoOptions.h"
+#include "netmon/modbus/ModbusFrame.h"
 #include "sim/ArchiveLayout.h"
 #include "sim/DeviceProtocol.h"
 #include "sim/Scenario.h"
@@ -152,6 +155,51 @@ void ReplySeeds(const std::string& name) {
   Seed("device_replies", name, script);
 }
 
+// The network monitor's files as it writes them, and Modbus frames with a
+// current-values ring. The first byte picks what the target parses.
+void NetmonSeeds() {
+  TempDir dir{"vorn_seeds_"};
+  const std::string d = dir.path.string();
+  netmon::DeviceEntry a;
+  a.Address = 5;
+  a.TypeName = "Ворн-2";
+  a.Number = "123";
+  a.Owner = "ООО Теплогазсервис";
+  a.Media = {'D', 'D', 'S', 'D'};
+  netmon::DeviceEntry b = a;
+  b.Address = 247;
+  b.Polled = false;
+  b.Timeout = 1200;
+  netmon::SaveDeviceList(d, {a, b});
+  std::vector<uint8_t> list{0};
+  for (uint8_t x : FileBytes(dir.path / "TavloDevices.list")) list.push_back(x);
+  Seed("netmon_files", "devices", list);
+  netmon::WriteOption(d, netmon::kSlotPort, 2);
+  netmon::WriteOption(d, netmon::kSlotBaud, 76800);
+  netmon::WriteOption(d, netmon::kSlotPeriod, 5);
+  std::vector<uint8_t> options{1};
+  for (uint8_t x : FileBytes(dir.path / "Zelto.top")) options.push_back(x);
+  Seed("netmon_files", "options", options);
+  std::vector<uint8_t> data{2};
+  data.resize(1 + 2 * 57 + 20, 0xC9);
+  Seed("netmon_files", "data", data);
+
+  // Expected length byte, control block (export on, "V118"), a ring with a
+  // marked record, then a register read reply.
+  std::vector<uint8_t> frames{131};
+  for (uint8_t x : {0xFF, 0xFF, 0, 0, 0x70, 0, 0x70, 0, 'V', '1', '1', '8'}) frames.push_back(x);
+  std::vector<uint8_t> ring(128, 0);
+  const uint8_t head[] = {'M', 'R', 'K', 0xC9, 43};
+  std::copy(std::begin(head), std::end(head), ring.begin() + 10);
+  const uint8_t marker[] = {'M', 'R', 'K', 0};
+  std::copy(std::begin(marker), std::end(marker), ring.begin() + 61);
+  frames.insert(frames.end(), ring.begin(), ring.end());
+  std::vector<uint8_t> reply{7, 3, 128};
+  reply.insert(reply.end(), ring.begin(), ring.end());
+  for (uint8_t x : modbus::WithCrc(reply)) frames.push_back(x);
+  Seed("modbus_frames", "ring", frames);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +217,7 @@ int main(int argc, char** argv) {
       {"plain", "COM5=/dev/ttyUSB0\nCOM7=tcp://10.0.0.5:4001\n"},
       {"crlf", "5\0COM1=/dev/ttyS0\r\n; comment\r\nCOM256=/dev/pts/3\r\nCOMx=\r\n"},
   };
+  NetmonSeeds();
   for (const auto& [n, text] : ports)
     Seed("ports", n, std::vector<uint8_t>(text.begin(), text.end()));
   std::printf("%d seeds in %s\n", written, out.c_str());

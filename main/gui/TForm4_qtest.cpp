@@ -401,12 +401,11 @@ class TForm4Test : public QObject {
 
   void printCommandTexts() {
     {
-      // No device: said, the steps go on, then the report window is refused.
+      // No device: it does not stop the steps; the report window is refused.
       Rig rig;
       rig.form->PrintClick();
       QCOMPARE(rig.Texts(),
-               (std::vector<std::string>{"Прибор не выбран",
-                                         "Информация о настройке вычислителя отсутствует",
+               (std::vector<std::string>{"Информация о настройке вычислителя отсутствует",
                                          "Для печати надо выбрать вычислитель"}));
       QVERIFY(!rig.form4->isVisible());
       QCOMPARE(rig.form->PrintAction()->text(), QString("Печать"));

@@ -3,8 +3,10 @@
 // "--unregserver" install and remove its activation file and start-at-login
 // entry, "--config" shows the main window.
 #include <QCoreApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "netmon/app/MonitorBackend.h"
 #include "netmon/app/MonitorCoreBackend.h"
@@ -34,8 +36,8 @@ bool HasDisplay() {
 // A box nobody can see (offscreen, minimal) would wait for ever.
 bool UserSeesWindows() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && (QString(platform).startsWith("offscreen") ||
-                              QString(platform).startsWith("minimal"))) {
+  if (platform != nullptr &&
+      (QString(platform).startsWith("offscreen") || QString(platform).startsWith("minimal"))) {
     return false;
   }
   const char* x = std::getenv("DISPLAY");
@@ -46,6 +48,11 @@ bool UserSeesWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered without a display or a bus.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("Tavlo %s\n", VORN_VERSION);
+    return 0;
+  }
   const bool gui = HasDisplay();
   std::unique_ptr<QCoreApplication> app;
 #ifdef VORN_TAVLO_WINDOWS

@@ -246,7 +246,11 @@ ProcessRun RunTavlo(const QStringList& args, const QProcessEnvironment& env) {
 TEST_F(TavloServiceTest, ASecondInstanceIsRefused) {
   const ProcessRun r = RunTavlo({}, QProcessEnvironment::systemEnvironment());
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, QString("Tavlo.exe уже исполняется, невозможно запустить программу повторно\n"));
+  // Qt may warn before it (a runtime folder it does not like); the refusal
+  // is said once, last.
+  const QString refusal("Tavlo.exe уже исполняется, невозможно запустить программу повторно\n");
+  EXPECT_TRUE(r.err.endsWith(refusal)) << r.err.toStdString();
+  EXPECT_EQ(r.err.count(refusal), 1);
 }
 
 std::string ReadText(const std::filesystem::path& p) {
