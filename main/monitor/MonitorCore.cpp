@@ -190,6 +190,7 @@ void MonitorCore::Process(const CurrentValuesRecord& record, TDateTime now) {
   MonitorChannelState& st = Channel(n);
   if (!st.Fill(record, medium, flow, stdFlow, now)) return;
   MonitorGridTexts(record, n, medium, flow, stdFlow, now, grid_[static_cast<size_t>(n - 1)]);
+  if (!charts_on_) return;
   ChartModel& chart = Chart(n);
   chart.Build(st);
   chart.AddPoints(st, n, counter_, FormatTime(now) + "\n" + FormatDate(now));

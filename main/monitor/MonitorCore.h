@@ -99,6 +99,8 @@ class MonitorCore {
   const CurrentValuesRecord& LastRecord() const { return last_; }
   // Time window selector of channel n closed on entry `index`.
   void SetWindowIndex(int n, int index);
+  // Without charts (console runs of days) memory stays constant.
+  void SetCharts(bool on) { charts_on_ = on; }
 
  private:
   void Show(const std::string& text);
@@ -110,6 +112,7 @@ class MonitorCore {
   Host& host_;
   LinkFields& fields_;
   MonitorHooks hooks_;
+  bool charts_on_ = true;
   bool stopped_ = true;
   bool connectFirst_ = true;
   int counter_ = 0;

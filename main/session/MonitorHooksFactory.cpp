@@ -1,5 +1,8 @@
 #include "main/session/MonitorHooksFactory.h"
 
+#include "main/archive/DeviceFiles.h"
+#include "main/archive/DeviceRegistry.h"
+
 namespace vorn {
 
 MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()> sharedFile) {
@@ -8,6 +11,7 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
   h.OpenLink = [s] { return s->OpenLink(); };
   h.ReadSettings = [s] {
     s->Acquisition().SetOptions(s->OptionsFromSettings());
+    s->Acquisition().StartPoll();
     return s->Acquisition().Settings();
   };
   h.RequestCurrentValues = [s](int limitMs, CurrentValuesRecord& rec,
@@ -52,6 +56,16 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
     return serial.empty() ? s->Current().serial : serial;
   };
   return h;
+}
+
+int SelectDeviceBySerial(DeviceSession& session, const std::string& serial) {
+  if (!IsValidSerial(serial)) return 0;
+  RegistryRow chosen;
+  chosen.serial = CanonicalSerial(serial);
+  for (const RegistryRow& r : DeviceRegistry(session.GetHost(), session.Ini().DevDir()).List()) {
+    if (CanonicalSerial(r.serial) == chosen.serial) chosen = r;
+  }
+  return session.SelectDevice(chosen);
 }
 
 }  // namespace vorn

@@ -13,4 +13,9 @@ namespace vorn {
 // service reports); when unset or empty the core's default is used.
 MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()> sharedFile = {});
 
+// The registered device of `serial` made the current one with its saved
+// settings image (an unregistered serial still finds its ".usd"); 1 when the
+// image was found, else 0.
+int SelectDeviceBySerial(DeviceSession& session, const std::string& serial);
+
 }  // namespace vorn
