@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   }
   auto scenario = Scenario::Make(options->scenario, &error);
   SimDevice device(*scenario, SimServer::MonotonicMs());
+  device.SetMotion(options->motion);
   SimServer server(device, options->faults, options->line, options->modem);
   if (!server.HandleSignals(&error)) {
     std::fprintf(stderr, "vorn2sim: %s\n", error.c_str());
