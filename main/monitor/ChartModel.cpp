@@ -126,4 +126,16 @@ int ChartModel::ScrollPosition(const MonitorChannelState& state) const {
   return 100 - e;
 }
 
+void ApplyChartChoice(MonitorChannelState& state, ChartModel& chart,
+                      const std::array<bool, 6>& checked) {
+  const int boxes = state.ParamCount == 6 ? 6 : 4;
+  for (int i = 0; i < boxes; ++i) {
+    state.Params[static_cast<size_t>(i)].Shown = checked[static_cast<size_t>(i)] ? 1 : 0;
+  }
+  for (size_t i = 0; i < chart.Series.size(); ++i) {
+    if (static_cast<int>(i) < state.ParamCount)
+      chart.Series[i].Visible = state.Params[i].Shown == 1;
+  }
+}
+
 }  // namespace vorn

@@ -2,6 +2,7 @@
 // One channel's chart as data: line series with one vertical axis each,
 // their points and ranges, the bottom axis and the navigation of the trend
 // viewer. The windows draw it; tests check it without pixels.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,11 @@ class ChartModel {
  private:
   void SetXRange(double min, double max);
 };
+
+// The chart settings window's "Применить": the flags of parameters 1..4 (and
+// 5, 6 on a six-parameter channel) from the boxes, then series i below the
+// parameter count shown by the flag of parameter i + 1.
+void ApplyChartChoice(MonitorChannelState& state, ChartModel& chart,
+                      const std::array<bool, 6>& checked);
 
 }  // namespace vorn
