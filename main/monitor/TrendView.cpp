@@ -93,7 +93,9 @@ int TrendView::Show(const StampedRecord& r, const TrendSource& source) {
 
 TrendFileError TrendView::Load(const std::string& dataDir, const std::string& serial,
                                TDateTime from, TDateTime to, const TrendSource& source) {
-  Clear();
+  // The channel states (windows, shown flags) stay; tables and charts are new.
+  for (auto& c : charts_) c.Clear();
+  for (auto& t : tables_) t = {};
   return ReadTrendRange(dataDir, serial, from, to,
                         [&](const StampedRecord& r) { Show(r, source); });
 }

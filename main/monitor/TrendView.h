@@ -42,7 +42,8 @@ class TrendView {
   // Decodes one stamped record into its channel; returns the channel (1..4)
   // or 0 when its medium has no values.
   int Show(const StampedRecord& r, const TrendSource& source);
-  // Reads the range from the device's trend files and shows every record.
+  // Empties tables and charts, then reads the range from the device's trend
+  // files and shows every record.
   TrendFileError Load(const std::string& dataDir, const std::string& serial, TDateTime from,
                       TDateTime to, const TrendSource& source);
 
