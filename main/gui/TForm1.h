@@ -27,6 +27,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QMenu;
+class QDialog;
 class QTabWidget;
 class QTableWidget;
 class QToolBar;
@@ -66,6 +67,9 @@ class TForm1 : public QMainWindow {
   // The polling list: "Список опрашиваемых приборов" appears with it; its
   // polls run "Скачать" over the link type chosen in the connection window.
   void SetPollingListWindow(TFListInterrogation* window);
+  // The current-values monitor and the graph chooser ("Мониторинг", "График").
+  void SetMonitorWindow(QDialog* window);
+  void SetGraphChooser(QDialog* window);
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
@@ -99,6 +103,8 @@ class TForm1 : public QMainWindow {
   QAction* ChooseDeviceAction() const { return chooseDeviceAction_; }
   QAction* ConnectAction() const { return connectAction_; }
   QAction* PollingListAction() const { return pollingListAction_; }
+  QAction* MonitorAction() const { return monitorAction_; }
+  QAction* GraphAction() const { return graphAction_; }
   QAction* ModemConnectAction() const { return modemConnectAction_; }
   QAction* ModemHangUpAction() const { return modemHangUpAction_; }
   QAction* DialButton() const { return dialButton_; }
@@ -148,6 +154,8 @@ class TForm1 : public QMainWindow {
   void ConnectClick();      // "Подключиться"
   void HangUpClick();       // "Отключиться"
   void PollingListClick();  // "Список опрашиваемых приборов"
+  void MonitorClick();      // "Мониторинг"
+  void GraphClick();        // "График"
   // The "Модем" menu and the dial and hang-up buttons.
   void SetModemControlsVisible(bool visible);
   void SettingsClick();        // "Настройки"
@@ -215,6 +223,11 @@ class TForm1 : public QMainWindow {
   QMenu* archiveMenu_ = nullptr;
   QMenu* modemMenu_ = nullptr;
   QAction* pollingListAction_ = nullptr;
+  QAction* monitorAction_ = nullptr;
+  QAction* graphAction_ = nullptr;
+  QAction* graphButton_ = nullptr;
+  QDialog* monitorWindow_ = nullptr;
+  QDialog* graphChooser_ = nullptr;
   QAction* modemConnectAction_ = nullptr;
   QAction* modemHangUpAction_ = nullptr;
   QAction* dialButton_ = nullptr;

@@ -1,5 +1,7 @@
 #include "main/gui/Vorn2aWindows.h"
 
+#include "main/gui/TForm1GraphSource.h"
+
 namespace vorn {
 
 Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c) {
@@ -27,6 +29,22 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   QObject::connect(Form7.get(), &TForm7::DeviceChosen, Form8.get(),
                    [this](const QString& serial) { Form8->SelectSerial(serial.toStdString()); });
   QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
+  // Live monitoring and graphs. The shared data file of RS-485 monitoring
+  // is the network monitor's; until its service names it the default path
+  // is used (TFMonitor::SetSharedFileSource).
+  FMonitor = std::make_unique<TFMonitor>(*host, *Form1->Session());
+  FMonitor->SetDeviceLine([this] { return Form1->StatusText().toStdString(); });
+  FMonitor->SetCloseTransferWindow([this] { FTrans->hide(); });
+  Form1->SetMonitorWindow(FMonitor.get());
+  FTrends = std::make_unique<TFTrends>(*host, *Form1->Session());
+  FGraph = std::make_unique<TFGraph>(*host);
+  FGraph->SetSource([this] { return GraphSourceOf(*Form1); });
+  FGraph->SetReportPath([this] { return Form1->Ini.ProgDir() + "DEVPROG.REP"; });
+  FGraph->SetProgressWindow(Form5.get());
+  FMessBox = std::make_unique<TFMessBox>();
+  FMessBox->SetArchiveWindow(FGraph.get());
+  FMessBox->SetTrendsWindow(FTrends.get());
+  Form1->SetGraphChooser(FMessBox.get());
   Form8->FormCreate();
   // The remembered device is on screen from the start.
   Form1->ShowChosenDevice();
@@ -35,6 +53,12 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
 Vorn2aWindows::~Vorn2aWindows() {
   Form1->FormDestroy();
   // Later windows go first, the main window last.
+  Form1->SetGraphChooser(nullptr);
+  Form1->SetMonitorWindow(nullptr);
+  FMessBox.reset();
+  FGraph.reset();
+  FTrends.reset();
+  FMonitor.reset();
   Form1->SetPollingListWindow(nullptr);
   FListInterrogation.reset();
   Form1->SetDeviceListWindow(nullptr);
