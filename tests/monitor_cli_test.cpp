@@ -73,7 +73,7 @@ TEST(MonitorCli, DirectLinkPrintsAcceptedRecordsAndWritesTrends) {
   EXPECT_NE(err.find("records"), std::string::npos);
 }
 
-TEST(MonitorCli, SharedFileEntryOfTheAddressIsTakenOnce) {
+TEST(MonitorCli, DownloadedDeviceOverASharedFileAndItsGraph) {
   SimProcess sim;
   ASSERT_TRUE(sim.Start({"--scenario", "gas"})) << sim.Error();
   Home home;
@@ -83,6 +83,27 @@ TEST(MonitorCli, SharedFileEntryOfTheAddressIsTakenOnce) {
       home.Run({"download", "--port", sim.Link(), "--depth", "1", "--kinds", "d1"}, &out, &err), 0)
       << err;
   sim.Stop();
+  // The daily archive of channel 1 as a workbook with a chart of two columns.
+  const std::string xlsx = (home.dir / "g.xlsx").string();
+  ASSERT_EQ(
+      home.Run({"graph", "--serial", "12345", "--table", "d1", "--columns", "P,T", "-o", xlsx},
+               &out, &err),
+      0)
+      << err;
+  std::string py;
+  ASSERT_EQ(
+      RunProgram({"/usr/bin/python3", "-c",
+                  "import sys,openpyxl; ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]; "
+                  "c=ws._charts[0]; print(type(c).__name__, len(c.series), ws['B1'].value)",
+                  xlsx},
+                 &py, &err),
+      0)
+      << err;
+  EXPECT_EQ(py, "LineChart 2 P(МПа)\n");
+  EXPECT_EQ(home.Run({"graph", "--serial", "12345", "--table", "d1", "--columns", "P", "-o",
+                      (home.dir / "g.png").string()},
+                     &out, &err),
+            2);
   StampedRecord e;
   e.Stamp = 46000.5;
   e.Address = 12;
