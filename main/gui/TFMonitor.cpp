@@ -171,7 +171,11 @@ void TFMonitor::ExitClick() {
 
 void TFMonitor::Timer1Timer() {
   timer1_.stop();
+  // "Старт" pressed while a step waits must not start a second one inside it.
+  if (inStep_) return;
+  inStep_ = true;
   const MonitorStepResult r = core_->Step();
+  inStep_ = false;
   if (r.Accepted) {
     ShowGrid();
     SyncCharts();

@@ -86,6 +86,7 @@ class TFMonitor : public QDialog {
   std::array<MonitorChartView*, 4> charts_{};
   std::array<QWidget*, 4> panels_{};
   TFMonitorConfig* config_ = nullptr;
+  bool inStep_ = false;  // the step lets events in while it waits
 };
 
 }  // namespace vorn
