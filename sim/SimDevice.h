@@ -51,7 +51,9 @@ class SimDevice {
   int64_t laidOutHour_ = -1;  // device hour the archives were laid out for
   std::vector<int> channels_;
   size_t nextChannel_ = 0;
-  CurrentValuesMotion motion_;
+  // In-process devices answer the hour's values unless told; vorn2sim
+  // sets its options' motion.
+  CurrentValuesMotion motion_{false, 0};
   int64_t answers_ = 0;
 };
 
