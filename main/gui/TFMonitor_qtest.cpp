@@ -73,6 +73,19 @@ class TFMonitorTest : public QObject {
     QVERIFY(m.ChartView(2)->Series(1)->isVisible());
     QVERIFY(m.ChartView(1)->Series(0)->isVisible());
 
+    // The display counter wraps: charts emptied, rebuilt by the next record.
+    m.Core().SetCounter(MonitorCore::kTickLimit);
+    m.Timer2Timer();
+    QCOMPARE(m.ChartView(1)->SeriesCount(), 0);
+    for (int i = 0; i < 2; ++i) {  // channel 4 (liquid: no chart), then channel 1
+      m.Timer1Timer();
+      w.clock.Advance(20000);
+    }
+    QCOMPARE(m.ChartView(1)->SeriesCount(), 5);
+    QCOMPARE(m.ChartView(1)->Series(0)->count(), 1);
+    QCOMPARE(m.ChartView(1)->Series(0)->at(0).y(), 0.0);
+    QCOMPARE(m.ChartView(2)->SeriesCount(), 0);
+
     m.StopClick();
     QVERIFY(!m.Timer1().isActive());
     QVERIFY(m.UpperStatus().endsWith(" Стоп"));
