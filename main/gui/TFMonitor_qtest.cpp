@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QValueAxis>
 
+#include "common/Bytes.h"
+#include "common/StampedRecordFile.h"
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TFMonitor.h"
 #include "main/gui/TFMonitorConfig.h"
@@ -106,6 +108,57 @@ class TFMonitorTest : public QObject {
     for (int i = 0; i < 4; ++i) QCOMPARE(int(st.Params[static_cast<size_t>(i)].Shown), 0);
     QCOMPARE(int(st.Params[4].Shown), 1);  // the fifth keeps its flag
     QVERIFY(chart.Empty());
+  }
+
+  void rs485TakesTheSharedFileNamedByTheSetter() {
+    SessionWorld w;
+    // The network monitor carries the service operations to the device.
+    LinkFields directFields;
+    DeviceLink direct(w.host, directFields);
+    DirectPortSettings ds;
+    ds.OpenTransport = [&w](std::string*) { return w.line.Open(); };
+    direct.SetPortSettings(ds);
+    struct Monitor final : DeviceService {
+      Monitor(LinkFields& f, DeviceLink& d) : fields(f), direct(d) {}
+      bool OpenLink() override { return fields.Connected = direct.OpenLink(); }
+      void CloseLink() override { ++closes; }
+      char EnterServiceMode(uint8_t b) override { return direct.EnterServiceMode(b); }
+      bool ReadRTC(uint8_t* d, int a, int c) override { return direct.ReadRTC(d, a, c); }
+      bool ReadFLASH(uint8_t* d, int s, int a, int c) override {
+        return direct.ReadFLASH(d, s, a, c);
+      }
+      void FinishServiceMode() override { ++finishes; }
+      LinkFields& fields;
+      DeviceLink& direct;
+      int closes = 0, finishes = 0;
+    } monitor(w.fields, direct);
+    w.session.Link().SetMonitorService(&monitor);
+    w.fields.LinkKind = LinkKind::RS485;
+    w.fields.DeviceAddress = 5;
+    const std::string shared = (w.home / "monitor" / "TavloData.list").string();
+    std::filesystem::create_directories(w.home / "monitor");
+    StampedRecord e;
+    e.Stamp = w.clock.Now();
+    e.Address = 5;
+    e.Record[0] = 0xC9;
+    e.Record[4] = 0x00;
+    PutF32(&e.Record[7], 2.0f);
+    PutF32(&e.Record[11], 300.0f);
+    QCOMPARE(ReplaceStampedRecords(shared, {e}), StampedFileStatus::Ok);
+    TFMonitor m(w.host, w.session);
+    m.SetSharedFileSource([&] { return shared; });
+    m.show();
+    m.StartClick();
+    m.Timer1Timer();
+    QVERIFY2(m.Timer2().isActive(), qPrintable(m.UpperStatus()));
+    QVERIFY2(m.Grid()->item(1, 1), qPrintable(m.UpperStatus()));
+    QCOMPARE(m.Grid()->item(1, 1)->text(), QString("26.850"));
+    QCOMPARE(monitor.closes, 1);  // the link restarted after a new entry
+    const int finishes = monitor.finishes;
+    m.Timer1Timer();  // the same entry: service mode ended, nothing new taken
+    QCOMPARE(monitor.finishes, finishes + 1);
+    QCOMPARE(monitor.closes, 1);
+    QVERIFY(m.Timer1().isActive());
   }
 
   void noLinkStopsTheTimer() {
