@@ -1,5 +1,9 @@
 #include "sim/SimDevice.h"
 
+#include <cmath>
+
+#include "common/Bytes.h"
+
 #include "sim/ArchiveLayout.h"
 #include "sim/ScenarioImage.h"
 
@@ -52,7 +56,27 @@ std::array<uint8_t, 48> SimDevice::NextCurrentValues(int64_t monoMs) {
   }
   const int channel = channels_[nextChannel_ % channels_.size()];
   ++nextChannel_;
-  return generator_.CurrentValues(channel, clock_.Now(monoMs));
+  const SimDateTime now = clock_.Now(monoMs);
+  std::array<uint8_t, 48> r = generator_.CurrentValues(channel, now);
+  ++answers_;
+  if (motion_.drift) {
+    // A wave of a few percent over about ten minutes, out of step per
+    // channel; the totals (offsets 27 and 31) are left as they are.
+    const double seconds = static_cast<double>(now.minute * 60 + now.second);
+    const double phase = 2 * M_PI * seconds / 600.0 + channel;
+    for (int offset : {7, 15, 19, 23}) {
+      const float v = GetF32(&r[static_cast<size_t>(offset)]);
+      if (std::isfinite(v))
+        PutF32(&r[static_cast<size_t>(offset)],
+               v * static_cast<float>(1 + 0.03 * std::sin(phase + offset)));
+    }
+    const float t = GetF32(&r[11]);
+    if (std::isfinite(t)) PutF32(&r[11], t + static_cast<float>(1.5 * std::sin(phase)));
+  }
+  if (motion_.invalidTemperatureEvery > 0 && answers_ % motion_.invalidTemperatureEvery == 0) {
+    PutU32(&r[11], 0x7F800001u);  // no value
+  }
+  return r;
 }
 
 }  // namespace vorn::sim

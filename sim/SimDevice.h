@@ -14,6 +14,13 @@
 
 namespace vorn::sim {
 
+// How current values move between answers: a slow drift per channel around
+// the hour's archive values, and now and then a temperature with no value.
+struct CurrentValuesMotion {
+  bool drift = true;
+  int invalidTemperatureEvery = 0;  // every K-th answer; 0 never
+};
+
 class SimDevice {
  public:
   // The clock starts at the scenario's clock at monotonic time monoMs.
@@ -33,6 +40,7 @@ class SimDevice {
   std::array<uint8_t, 48> NextCurrentValues(int64_t monoMs);
 
   const FlashMemory& Flash(int64_t monoMs);
+  void SetMotion(const CurrentValuesMotion& motion) { motion_ = motion; }
 
  private:
   void Refresh(int64_t monoMs);
@@ -43,6 +51,10 @@ class SimDevice {
   int64_t laidOutHour_ = -1;  // device hour the archives were laid out for
   std::vector<int> channels_;
   size_t nextChannel_ = 0;
+  // In-process devices answer the hour's values unless told; vorn2sim
+  // sets its options' motion.
+  CurrentValuesMotion motion_{false, 0};
+  int64_t answers_ = 0;
 };
 
 }  // namespace vorn::sim

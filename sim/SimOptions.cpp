@@ -58,6 +58,9 @@ std::string SimOptions::Usage() {
          "  --write-reply C       answer clock writes with the character C instead of K\n"
          "  --silent-writes       carry out clock writes but never answer them\n"
          "  --values-mark N       first byte N (0..255) of current values instead of 201\n"
+         "  --no-drift            current values stay at the hour's archive values\n"
+         "  --invalid-temperature-every K  every K-th current-values answer has no\n"
+         "                        temperature (default 25; 0 never)\n"
          "  --verbose             trace every request on stderr\n"
          "  --help                this text\n"
          "  --version             the program's version\n"
@@ -108,6 +111,10 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     }
     if (a == "--verbose") {
       o.line.verbose = true;
+      continue;
+    }
+    if (a == "--no-drift") {
+      o.motion.drift = false;
       continue;
     }
     if (a == "--zero-flash") {
@@ -166,6 +173,9 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
         *error = "--clock needs \"dd.mm.yyyy hh:nn:ss\", not \"" + v + "\"";
         return std::nullopt;
       }
+    } else if (a == "--invalid-temperature-every") {
+      if (!number(0, 100000000)) return std::nullopt;
+      o.motion.invalidTemperatureEvery = static_cast<int>(n);
     } else if (a == "--seed") {
       if (!number(0, 4294967295L)) return std::nullopt;
       o.scenario.seed = static_cast<uint32_t>(n);

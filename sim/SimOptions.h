@@ -6,6 +6,7 @@
 
 #include "sim/DeviceProtocol.h"
 #include "sim/Scenario.h"
+#include "sim/SimDevice.h"
 #include "sim/SimModem.h"
 #include "sim/SimServer.h"
 
@@ -17,7 +18,8 @@ struct SimOptions {
   int tcpPort = -1;     // --tcp PORT
   LineOptions line;
   ProtocolFaults faults;
-  std::optional<ModemOptions> modem;  // --modem
+  std::optional<ModemOptions> modem;     // --modem
+  CurrentValuesMotion motion{true, 25};  // --no-drift, --invalid-temperature-every
   bool help = false;
   // --rs485 ADDR[,ADDR...]: a Modbus RTU network of devices at these addresses.
   std::vector<int> rs485;

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   }
   auto scenario = Scenario::Make(options->scenario, &error);
   SimDevice device(*scenario, SimServer::MonotonicMs());
+  device.SetMotion(options->motion);
   SimServer server(device, options->faults, options->line, options->modem);
   // An RS-485 network: every address its own device, the line answered by
   // the network instead of the single device.

@@ -164,6 +164,11 @@ void TForm1::BuildMenu() {
   pollingListAction_->setObjectName("pollingListAction");
   pollingListAction_->setVisible(false);
   connect(pollingListAction_, &QAction::triggered, this, &TForm1::PollingListClick);
+  // Shown once the monitor window exists.
+  monitorAction_ = deviceMenu_->addAction("Мониторинг");
+  monitorAction_->setObjectName("monitorAction");
+  monitorAction_->setVisible(false);
+  connect(monitorAction_, &QAction::triggered, this, &TForm1::MonitorClick);
 
   // Shown while the modem link is chosen.
   modemMenu_ = bar->addMenu("Модем");
@@ -195,6 +200,12 @@ void TForm1::BuildMenu() {
   printAction_->setObjectName("printAction");
   printAction_->setVisible(false);
   connect(printAction_, &QAction::triggered, this, &TForm1::PrintClick);
+
+  // Shown once the graph chooser exists.
+  graphAction_ = bar->addAction("График");
+  graphAction_->setObjectName("graphAction");
+  graphAction_->setVisible(false);
+  connect(graphAction_, &QAction::triggered, this, &TForm1::GraphClick);
 
   settingsAction_ = bar->addAction("Настройки");
   settingsAction_->setObjectName("settingsAction");
@@ -242,6 +253,9 @@ void TForm1::BuildCommandBar() {
   hangUpButton_ = button("hangUpButton", QStyle::SP_DialogNoButton,
                          "Прекратить связь с удаленным модемом", &TForm1::HangUpClick);
   hangUpButton_->setVisible(false);
+  graphButton_ = button("graphButton", QStyle::SP_FileDialogContentsView, "Построение графиков",
+                        &TForm1::GraphClick);
+  graphButton_->setVisible(false);
   button("exitButton", QStyle::SP_DialogCloseButton, "Выход из программы", &TForm1::ExitClick);
 }
 
@@ -735,6 +749,31 @@ void TForm1::HangUpClick() {
 
 void TForm1::PollingListClick() {
   if (pollingList_) pollingList_->Execute();
+}
+
+void TForm1::SetMonitorWindow(QDialog* window) {
+  monitorWindow_ = window;
+  monitorAction_->setVisible(window != nullptr);
+}
+
+void TForm1::SetGraphChooser(QDialog* window) {
+  graphChooser_ = window;
+  graphAction_->setVisible(window != nullptr);
+  graphButton_->setVisible(window != nullptr);
+}
+
+void TForm1::MonitorClick() {
+  if (!monitorWindow_) return;
+  monitorWindow_->setWindowState(monitorWindow_->windowState() | Qt::WindowMaximized);
+  monitorWindow_->exec();
+}
+
+void TForm1::GraphClick() {
+  if (Current.serial.empty()) {
+    ShowMessage("Для построения графиков нужно выбрать вычислитель");
+    return;
+  }
+  if (graphChooser_) graphChooser_->exec();
 }
 
 void TForm1::N2Click() {

@@ -28,6 +28,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QMenu;
+class QDialog;
 class QTabWidget;
 class QTableWidget;
 class QToolBar;
@@ -73,6 +74,9 @@ class TForm1 : public QMainWindow {
   // The settings viewer takes the description "Печать" loads (it is not
   // shown then).
   std::function<void(const std::vector<std::string>&)> LoadSettingsViewer;
+  // The current-values monitor and the graph chooser ("Мониторинг", "График").
+  void SetMonitorWindow(QDialog* window);
+  void SetGraphChooser(QDialog* window);
 
   // Long-lived objects every other window reaches.
   TIniRecord Ini;
@@ -106,6 +110,8 @@ class TForm1 : public QMainWindow {
   QAction* ChooseDeviceAction() const { return chooseDeviceAction_; }
   QAction* ConnectAction() const { return connectAction_; }
   QAction* PollingListAction() const { return pollingListAction_; }
+  QAction* MonitorAction() const { return monitorAction_; }
+  QAction* GraphAction() const { return graphAction_; }
   QAction* ModemConnectAction() const { return modemConnectAction_; }
   QAction* ModemHangUpAction() const { return modemHangUpAction_; }
   QAction* DialButton() const { return dialButton_; }
@@ -157,6 +163,8 @@ class TForm1 : public QMainWindow {
   void ConnectClick();      // "Подключиться"
   void HangUpClick();       // "Отключиться"
   void PollingListClick();  // "Список опрашиваемых приборов"
+  void MonitorClick();      // "Мониторинг"
+  void GraphClick();        // "График"
   // The "Модем" menu and the dial and hang-up buttons.
   void SetModemControlsVisible(bool visible);
   void SettingsClick();        // "Настройки"
@@ -226,6 +234,11 @@ class TForm1 : public QMainWindow {
   QMenu* archiveMenu_ = nullptr;
   QMenu* modemMenu_ = nullptr;
   QAction* pollingListAction_ = nullptr;
+  QAction* monitorAction_ = nullptr;
+  QAction* graphAction_ = nullptr;
+  QAction* graphButton_ = nullptr;
+  QDialog* monitorWindow_ = nullptr;
+  QDialog* graphChooser_ = nullptr;
   QAction* modemConnectAction_ = nullptr;
   QAction* modemHangUpAction_ = nullptr;
   QAction* dialButton_ = nullptr;

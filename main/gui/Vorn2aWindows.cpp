@@ -1,5 +1,10 @@
 #include "main/gui/Vorn2aWindows.h"
 
+#include "main/session/SettingsReportSession.h"
+#include "main/tavlo/TavloDataList.h"
+
+#include "main/gui/TForm1GraphSource.h"
+
 namespace vorn {
 
 Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c) {
@@ -34,6 +39,22 @@ Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c)
   QObject::connect(Form8.get(), &TForm8::TelefonChosen, Form7.get(), &TForm7::SetPhoneAndAddress);
   Form6 = std::make_unique<TForm6>();
   Form6->Attach(*Form1);
+  // Live monitoring and graphs. The shared data file of RS-485 monitoring
+  // is where the running network monitor says it is.
+  FMonitor = std::make_unique<TFMonitor>(*host, *Form1->Session());
+  FMonitor->SetSharedFileSource([] { return TavloDataListPath(); });
+  FMonitor->SetDeviceLine([this] { return Form1->StatusText().toStdString(); });
+  FMonitor->SetCloseTransferWindow([this] { FTrans->hide(); });
+  Form1->SetMonitorWindow(FMonitor.get());
+  FTrends = std::make_unique<TFTrends>(*host, *Form1->Session());
+  FGraph = std::make_unique<TFGraph>(*host);
+  FGraph->SetSource([this] { return GraphSourceOf(*Form1); });
+  FGraph->SetReportPath([this] { return SettingsReportPath(Form1->Ini); });
+  FGraph->SetProgressWindow(Form5.get());
+  FMessBox = std::make_unique<TFMessBox>();
+  FMessBox->SetArchiveWindow(FGraph.get());
+  FMessBox->SetTrendsWindow(FTrends.get());
+  Form1->SetGraphChooser(FMessBox.get());
   Form8->FormCreate();
   // The remembered device is on screen from the start.
   Form1->ShowChosenDevice();
@@ -44,6 +65,12 @@ Vorn2aWindows::~Vorn2aWindows() {
   // Later windows go first, the main window last.
   Form1->SetReportWindow(nullptr);
   Form4.reset();
+  Form1->SetGraphChooser(nullptr);
+  Form1->SetMonitorWindow(nullptr);
+  FMessBox.reset();
+  FGraph.reset();
+  FTrends.reset();
+  FMonitor.reset();
   Form1->SetPollingListWindow(nullptr);
   FListInterrogation.reset();
   Form1->SetDeviceListWindow(nullptr);

@@ -12,8 +12,12 @@
 #include "main/gui/QtEventPump.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFError.h"
+#include "main/gui/TFGraph.h"
 #include "main/gui/TFListInterrogation.h"
+#include "main/gui/TFMessBox.h"
+#include "main/gui/TFMonitor.h"
 #include "main/gui/TFTrans.h"
+#include "main/gui/TFTrends.h"
 #include "main/gui/TForm1.h"
 #include "main/gui/TForm4.h"
 #include "main/gui/TForm5.h"
@@ -47,6 +51,10 @@ class Vorn2aWindows {
   std::unique_ptr<TForm9> Form9;
   std::unique_ptr<TFListInterrogation> FListInterrogation;
   std::unique_ptr<TFError> FError;
+  std::unique_ptr<TFMonitor> FMonitor;
+  std::unique_ptr<TFTrends> FTrends;
+  std::unique_ptr<TFGraph> FGraph;
+  std::unique_ptr<TFMessBox> FMessBox;
   std::unique_ptr<Host> host;
 };
 

@@ -1,0 +1,126 @@
+// vorn2ctl trends: the records of a device's trend files inside a range, as
+// CSV or JSON, decoded with the device's saved settings image.
+#include <cstdio>
+#include <memory>
+
+#include "cli/CliLink.h"
+#include "main/archive/DeviceFiles.h"
+#include "main/archive/DeviceRegistry.h"
+#include "main/monitor/TrendView.h"
+#include "main/session/MonitorHooksFactory.h"
+#include "main/shell/ProgramDir.h"
+
+namespace vorn::cli {
+namespace {
+
+int Fail(const std::string& text, int code = 2) {
+  std::fprintf(stderr, "vorn2ctl trends: %s\n", text.c_str());
+  return code;
+}
+
+std::optional<TDateTime> ParseMoment(const std::string& text) {
+  if (auto dt = StrToDateTime(text)) return dt;
+  return StrToDate(text);
+}
+
+std::string Csv(const std::string& s) {
+  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      out += c == '\n' ? "\\n" : " ";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+int Trends(CliContext& ctx) {
+  const std::string serial = TakeOption(ctx.args, "--serial");
+  const std::string fromText = TakeOption(ctx.args, "--from");
+  const std::string toText = TakeOption(ctx.args, "--to");
+  const std::string format = TakeOption(ctx.args, "--format", "csv");
+  const std::string output = TakeOption(ctx.args, "-o");
+  if (!IsValidSerial(serial)) return Fail("--serial takes the device's serial (1 to 10 digits)");
+  const auto from = ParseMoment(fromText), to = ParseMoment(toText);
+  if (!from || !to) return Fail("--from and --to take DD.MM.YYYY or \"DD.MM.YYYY HH:MM\"");
+  if (format != "csv" && format != "json") return Fail("--format takes csv or json");
+  if (!ctx.args.empty()) return Fail("unknown argument " + ctx.args.front());
+
+  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
+  if (!dir.ok()) return Fail(dir.message);
+  TIniRecord ini;
+  ctx.args = {"--port", "unused"};
+  CliLink cl(ctx, &ini, dir.dir);
+  if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
+  DeviceSession& session = cl.Session();
+  if (SelectDeviceBySerial(session, serial) != 1) {
+    std::fprintf(stderr,
+                 "vorn2ctl trends: no saved settings of device %s; its records cannot be decoded\n",
+                 serial.c_str());
+  }
+  const MonitorHooks hooks = MonitorHooksFor(session);
+  TrendSource source;
+  source.MediumOf = hooks.MediumOf;
+  source.FlowUnit = hooks.FlowUnit();
+  source.StdFlowUnit = hooks.StdFlowUnit();
+
+  std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, fclose);
+  FILE* out = stdout;
+  if (!output.empty()) {
+    file.reset(std::fopen(output.c_str(), "w"));
+    if (!file) return Fail("cannot write " + output, 1);
+    out = file.get();
+  }
+  TrendView view;
+  view.KeepTables = false;
+  long long rows = 0;
+  if (format == "json") std::fputs("[", out);
+  if (format == "csv") std::fputs("channel,time,name,value,unit,status\n", out);
+  const TrendFileError e =
+      ReadTrendRange(ini.DataDir(), serial, *from, *to, [&](const StampedRecord& r) {
+        view.Chart(1).Clear();  // only the decoded state is needed here
+        const int n = view.Show(r, source);
+        if (n == 0) return;
+        view.Chart(n).Clear();
+        const MonitorChannelState& st = view.Channel(n);
+        const std::vector<std::string> header = TrendView::HeaderOf(st);
+        const std::vector<std::string> row = TrendView::RowOf(st);
+        if (format == "csv") {
+          // One line per value: channel, time, name, value, unit, status.
+          for (int i = 0; i < st.ParamCount; ++i) {
+            const MonitorParam& p = st.Params[static_cast<size_t>(i)];
+            std::fprintf(out, "%d,%s,%s,%s,%s,%s\n", n, Csv(row[0]).c_str(), Csv(p.Name).c_str(),
+                         Csv(row[static_cast<size_t>(i) + 1]).c_str(), Csv(p.Unit).c_str(),
+                         Csv(row.back()).c_str());
+          }
+        } else {
+          std::fprintf(out, "%s\n  {\"channel\": %d", rows ? "," : "", n);
+          for (size_t i = 0; i < row.size(); ++i) {
+            std::fprintf(out, ", %s: %s", Json(header[i]).c_str(), Json(row[i]).c_str());
+          }
+          std::fputs("}", out);
+        }
+        ++rows;
+      });
+  if (format == "json") std::fputs(rows ? "\n]\n" : "]\n", out);
+  if (e == TrendFileError::ReadFailed) return Fail(kTrendReadError, 1);
+  std::fprintf(stderr, "vorn2ctl trends: %lld records\n", rows);
+  return 0;
+}
+
+RegisterCommand reg("trends",
+                    "trends --serial S --from DD.MM.YYYY[ HH:MM] --to ... [--format csv|json] "
+                    "[-o FILE]   records of the trend files",
+                    Trends);
+
+}  // namespace
+}  // namespace vorn::cli

@@ -1,0 +1,80 @@
+// The trend viewer on trend files written here for the simulated gas
+// device: range pickers, tables and charts per channel.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineSeries>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "common/Bytes.h"
+#include "main/gui/MonitorChartView.h"
+#include "main/gui/TFTrends.h"
+#include "main/monitor/TrendFiles.h"
+#include "main/session/MonitorHooksFactory.h"
+#include "main/session/SessionWorld.h"
+
+using namespace vorn;
+
+class TFTrendsTest : public QObject {
+  Q_OBJECT
+
+  static CurrentValuesRecord Rec(int channel, float t) {
+    CurrentValuesRecord r;
+    r.Bytes[0] = 0xC9;
+    r.Bytes[4] = static_cast<uint8_t>((channel - 1) << 4);
+    PutF32(&r.Bytes[7], 2.0f);
+    PutF32(&r.Bytes[11], t);
+    return r;
+  }
+
+ private slots:
+  void rangeTablesAndCharts() {
+    SessionWorld w;
+    // The device's settings image, as a download leaves it.
+    QVERIFY(w.session.Connect(w.request));
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
+    const std::string data = w.ini.DataDir();
+    AppendTrendRecord(data, "12345", now - 2.0, Rec(1, 280), nullptr);  // before the range
+    AppendTrendRecord(data, "12345", now - 0.5, Rec(1, 290), nullptr);
+    AppendTrendRecord(data, "12345", now - 0.4, Rec(1, 291), nullptr);
+    AppendTrendRecord(data, "12345", now - 0.3, Rec(3, 400), nullptr);
+    TFTrends t(w.host, w.session);
+    t.show();
+    QCOMPARE(t.ToDate()->date(), QDate(2026, 3, 15));
+    QCOMPARE(t.FromDate()->date(), QDate(2026, 3, 14));
+    QCOMPARE(t.FromTime()->time(), QTime(0, 0));
+    t.Button1Click();
+    QCOMPARE(t.Table(1)->rowCount(), 2);
+    QCOMPARE(t.Table(1)->horizontalHeaderItem(0)->text(), QString("Дата"));
+    QCOMPARE(t.Table(1)->horizontalHeaderItem(1)->text(), QString("T(град.C)"));
+    QCOMPARE(t.Table(1)->item(1, 1)->text(), QString("17.85"));
+    QCOMPARE(t.Table(3)->rowCount(), 1);
+    QCOMPARE(t.Table(3)->columnCount(), 8);  // steam: six parameters
+    QCOMPARE(t.ChartView(1)->SeriesCount(), 5);
+    QCOMPARE(t.ChartView(1)->Series(0)->count(), 2);
+    QVERIFY(t.ChannelBox(1)->isVisibleTo(&t));
+    QVERIFY(!t.ChannelBox(2)->isVisibleTo(&t));
+    t.FirstClick(1);
+    // The whole range is shown: the bar sits in the middle.
+    QCOMPARE(t.ScrollBar(1)->value(), 50);
+    // The last ten minutes of a 0.1-day span: near the end.
+    t.LastClick(1);
+    QCOMPARE(t.ScrollBar(1)->value(), 97);
+
+    // "ОТ" after "ДО": one hour before it.
+    t.FromDate()->setDate(QDate(2026, 3, 15));
+    t.FromTime()->setTime(QTime(12, 0));
+    t.ToDate()->setDate(QDate(2026, 3, 15));
+    t.ToTime()->setTime(QTime(10, 0));
+    t.Button1Click();
+    QCOMPARE(t.FromTime()->time(), QTime(9, 0));
+    QCOMPARE(t.Table(1)->rowCount(), 1);  // the table is emptied (nothing in that hour)
+    QCOMPARE(t.ChartView(1)->SeriesCount(), 0);
+  }
+};
+
+QTEST_MAIN(TFTrendsTest)
+#include "TFTrends_qtest.moc"

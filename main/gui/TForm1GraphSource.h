@@ -1,0 +1,13 @@
+#pragma once
+// What the graph window takes from the main window: the grid of the active
+// channel and archive-kind pages, the device line, the channel caption and
+// the date pickers of the period.
+#include "main/monitor/GraphBuilder.h"
+
+namespace vorn {
+
+class TForm1;
+
+GraphSource GraphSourceOf(const TForm1& form);
+
+}  // namespace vorn
