@@ -325,6 +325,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   writer_ = &writer;
   mprgV6_ = IsMPrgV6(KindObject().ProgramVersion());
   blockLoop_.clear();
+  LoadStored(channel, D);
   ArchiveSchedule schedule(host, [this](ArchiveCursor& c) { ReadWriteArh(c); });
   if (options_.Hourly(channel)) {
     schedule.Hourly(channel, family, dates);
@@ -394,6 +395,50 @@ void TVorn2s::WriteVolumeFile() {
   WriteVc(VcPath(options_.devDir, Serial), Volume);
 }
 
+namespace {
+int KindIndex(char kind) { return kind == 'h' ? 0 : kind == 'd' ? 1 : 2; }
+}  // namespace
+
+void TVorn2s::LoadStored(int channel, int contractHour) {
+  for (char kind : {'h', 'd', 'm'}) {
+    StoredArchive& a = stored_[KindIndex(kind)];
+    a = StoredArchive{};
+    if (!options_.missingOnly) continue;
+    // A table that cannot be read counts as empty: everything is read.
+    const auto table = ArchiveTablePath(DeviceTableDir(options_.dataDir, Serial), Serial, channel,
+                                        kind);
+    ArchiveCoverage::Load(table, kind, contractHour, a);
+  }
+}
+
+bool TVorn2s::BlockHolds(const ArchiveCursor& c) const {
+  const std::string loop = std::string(1, c.kind) + c.part + std::to_string(c.channel);
+  return loop == blockLoop_ && blockLeft_ > 0 && blockAddress_ == c.address &&
+         blockSector_ == c.sector;
+}
+
+bool TVorn2s::AlreadyStored(const ArchiveCursor& c) const {
+  // A record already in the buffer costs nothing: it is compared and stored
+  // as in a full download.
+  if (!options_.missingOnly || BlockHolds(c)) return false;
+  const StoredArchive& a = stored_[KindIndex(c.kind)];
+  if (!a.lastDay) return false;
+  // The overlap is the last stored day, or the last day the device has
+  // finished when its clock went back behind it: one of them is read again.
+  const TDateTime running = c.CurrentAccountingDay();
+  TDateTime lastFinished = running;
+  if (c.kind == 'h' && c.deviceHour == c.D) lastFinished = running - 1;
+  if (c.kind == 'd') lastFinished = running - 1;
+  if (c.kind == 'm') {
+    int y, m, d;
+    DecodeDate(running, y, m, d);
+    lastFinished = EncodeDate(y, m, 1) - 1;
+  }
+  const TDateTime overlap = std::min(*a.lastDay, lastFinished);
+  if (!(c.K < overlap)) return false;
+  return a.Has(ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D));
+}
+
 bool TVorn2s::ReadBlock(ArchiveCursor& c) {
   std::string loop = std::string(1, c.kind) + c.part + std::to_string(c.channel);
   if (loop != blockLoop_) {  // the buffer is reset before every loop
@@ -431,6 +476,12 @@ void TVorn2s::ReceiveError(const ArchiveCursor& c) {
 }
 
 void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
+  if (AlreadyStored(c)) {
+    // Not read; the next record read starts a block of its own.
+    blockLeft_ = 0;
+    c.AdvanceAfterRecord();
+    return;
+  }
   host.view.SetText(TransferLabel::StepLabel, "ReadWriteArh1");
   ShowDuration();
   if (!FiveMinuteCheck()) {
