@@ -185,7 +185,8 @@ TEST(MissingOnlyClockBack, StillStopsWithError18AndKeepsStoredRows) {
     SCOPED_TRACE(missingOnly ? "missing-only" : "full");
     const fs::path home = root / (missingOnly ? "missing" : "full");
     fs::copy(seed, home, fs::copy_options::recursive);
-    std::vector<std::string> args = {"--depth", std::to_string(kDepth), "--kinds", "m1,d1,h1"};
+    // Two days hold no hole, so only the overlap can meet the new values.
+    std::vector<std::string> args = {"--depth", "2", "--kinds", "d1,h1"};
     if (missingOnly) args.push_back("--missing-only");
     std::string out, err;
     EXPECT_EQ(Vorn2ctl(home, sim.Link(), args, &out, &err), 1) << out << err;
