@@ -28,18 +28,18 @@ bool WholePeriodOff(char kind, double npit, TDateTime day) {
 }  // namespace
 
 SlotMark StoredArchive::Mark(int64_t slot) const {
-  auto it = slots.find(slot);
-  return it == slots.end() ? SlotMark::Missing : it->second;
+  auto it = marks.find(slot);
+  return it == marks.end() ? SlotMark::Missing : it->second;
 }
 
 std::optional<int64_t> StoredArchive::FirstSlot() const {
-  if (slots.empty()) return std::nullopt;
-  return slots.begin()->first;
+  if (marks.empty()) return std::nullopt;
+  return marks.begin()->first;
 }
 
 std::optional<int64_t> StoredArchive::LastSlot() const {
-  if (slots.empty()) return std::nullopt;
-  return slots.rbegin()->first;
+  if (marks.empty()) return std::nullopt;
+  return marks.rbegin()->first;
 }
 
 int64_t ArchiveCoverage::SlotOf(char kind, TDateTime day, int hour, int contractHour) {
@@ -128,13 +128,13 @@ CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char ki
           zero(counters) && WholePeriodOff(kind, r.GetNumber(npitField).value_or(0), *dt);
       mark = erased ? SlotMark::Erased : SlotMark::Zero;
     }
-    out.slots[SlotOf(kind, *dt, hour, contractHour)] = mark;
+    out.marks[SlotOf(kind, *dt, hour, contractHour)] = mark;
     const TDateTime day = std::floor(*dt + 1e-9);
     if (!out.lastDay || day > *out.lastDay) out.lastDay = day;
     return true;
   });
   if (!scan.ok()) {
-    out.slots.clear();
+    out.marks.clear();
     out.lastDay.reset();
     return {CoverageError::BadTable, scan.text};
   }
@@ -144,11 +144,11 @@ CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char ki
 std::vector<CoverageGap> ArchiveCoverage::Gaps(const StoredArchive& a, int64_t from, int64_t to) {
   std::vector<CoverageGap> gaps;
   int64_t s = from;
-  for (auto it = a.slots.lower_bound(from); s <= to; ++it) {
-    const int64_t next = it == a.slots.end() ? to + 1 : std::min(it->first, to + 1);
+  for (auto it = a.marks.lower_bound(from); s <= to; ++it) {
+    const int64_t next = it == a.marks.end() ? to + 1 : std::min(it->first, to + 1);
     if (next > s) gaps.push_back({s, next - 1});
     s = next + 1;
-    if (it == a.slots.end()) break;
+    if (it == a.marks.end()) break;
   }
   return gaps;
 }

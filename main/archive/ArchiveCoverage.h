@@ -39,11 +39,11 @@ struct CoverageStatus {
 struct StoredArchive {
   char kind = 'h';
   int contractHour = 0;  // orders an accounting day's hours
-  std::map<int64_t, SlotMark> slots;
+  std::map<int64_t, SlotMark> marks;
   // Latest accounting day with a row (the record date DT); none when empty.
   std::optional<TDateTime> lastDay;
 
-  bool Has(int64_t slot) const { return slots.count(slot) != 0; }
+  bool Has(int64_t slot) const { return marks.count(slot) != 0; }
   SlotMark Mark(int64_t slot) const;
   std::optional<int64_t> FirstSlot() const;
   std::optional<int64_t> LastSlot() const;
@@ -83,7 +83,7 @@ class ArchiveCoverage {
   // [from, to], in order.
   static std::vector<DayCoverage> Days(const StoredArchive& a, int64_t from, int64_t to);
 
-  // "05.03.2026 10" for hourly slots, "05.03.2026" for daily, "03.2026" for
+  // "05.03.2026 10" for hourly marks, "05.03.2026" for daily, "03.2026" for
   // monthly ones.
   static std::string SlotText(char kind, int64_t slot, int contractHour);
 };

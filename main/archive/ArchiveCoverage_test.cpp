@@ -84,7 +84,7 @@ TEST_F(ArchiveCoverageTest, HourlyHolesAcrossTheAccountingDayAndMarks) {
   Put('h', day_ + 1, 10, Measured(1));
 
   StoredArchive a = Load('h');
-  ASSERT_EQ(a.slots.size(), 7u);
+  ASSERT_EQ(a.marks.size(), 7u);
   ASSERT_TRUE(a.lastDay);
   EXPECT_EQ(*a.lastDay, day_ + 1);
   EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf('h', day_, 14, kD)), SlotMark::Erased);
@@ -152,7 +152,7 @@ TEST_F(ArchiveCoverageTest, DailyAndMonthlyMarksFollowTheirPowerOffTimes) {
 
 TEST_F(ArchiveCoverageTest, EmptyMissingAndForeignTables) {
   StoredArchive a = Load('h');
-  EXPECT_TRUE(a.slots.empty());
+  EXPECT_TRUE(a.marks.empty());
   EXPECT_FALSE(a.lastDay);
   // Nothing stored: the whole range is one gap.
   const int64_t from = ArchiveCoverage::FirstSlotOfDay('d', day_);
@@ -166,7 +166,7 @@ TEST_F(ArchiveCoverageTest, EmptyMissingAndForeignTables) {
   const fs::path junk = dir_.path / "junk.dbf";
   std::ofstream(junk) << "not a table";
   EXPECT_EQ(ArchiveCoverage::Load(junk, 'h', kD, none).code, CoverageError::BadTable);
-  EXPECT_TRUE(none.slots.empty());
+  EXPECT_TRUE(none.marks.empty());
 }
 
 }  // namespace
