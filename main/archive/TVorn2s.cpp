@@ -405,8 +405,8 @@ void TVorn2s::LoadStored(int channel, int contractHour) {
     a = StoredArchive{};
     if (!options_.missingOnly) continue;
     // A table that cannot be read counts as empty: everything is read.
-    const auto table = ArchiveTablePath(DeviceTableDir(options_.dataDir, Serial), Serial, channel,
-                                        kind);
+    const auto table =
+        ArchiveTablePath(DeviceTableDir(options_.dataDir, Serial), Serial, channel, kind);
     ArchiveCoverage::Load(table, kind, contractHour, a);
   }
 }
@@ -417,12 +417,9 @@ bool TVorn2s::BlockHolds(const ArchiveCursor& c) const {
          blockSector_ == c.sector;
 }
 
-bool TVorn2s::AlreadyStored(const ArchiveCursor& c) const {
-  // A record already in the buffer costs nothing: it is compared and stored
-  // as in a full download.
-  if (!options_.missingOnly || BlockHolds(c)) return false;
+bool TVorn2s::Skippable(const ArchiveCursor& c, int64_t slot) const {
   const StoredArchive& a = stored_[KindIndex(c.kind)];
-  if (!a.lastDay) return false;
+  if (!a.lastDay || !a.Has(slot)) return false;
   // The overlap is the last stored day, or the last day the device has
   // finished when its clock went back behind it: one of them is read again.
   const TDateTime running = c.CurrentAccountingDay();
@@ -435,8 +432,23 @@ bool TVorn2s::AlreadyStored(const ArchiveCursor& c) const {
     lastFinished = EncodeDate(y, m, 1) - 1;
   }
   const TDateTime overlap = std::min(*a.lastDay, lastFinished);
-  if (!(c.K < overlap)) return false;
-  return a.Has(ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D));
+  return ArchiveCoverage::DayOfSlot(c.kind, slot) < overlap;
+}
+
+bool TVorn2s::AlreadyStored(const ArchiveCursor& c) const {
+  // A record already in the buffer costs nothing: it is compared and stored
+  // as in a full download.
+  if (!options_.missingOnly || BlockHolds(c)) return false;
+  return Skippable(c, ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D));
+}
+
+int TVorn2s::NeededRun(const ArchiveCursor& c) const {
+  // Monthly records of one channel are not adjacent in flash.
+  if (c.kind == 'm') return 1;
+  const int64_t first = ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D);
+  int run = 1;
+  while (run < kArchiveRecordsPerBlock && !Skippable(c, first + run)) ++run;
+  return run;
 }
 
 bool TVorn2s::ReadBlock(ArchiveCursor& c) {
@@ -446,6 +458,23 @@ bool TVorn2s::ReadBlock(ArchiveCursor& c) {
     blockLeft_ = 0;
   }
   if (blockLeft_ <= 0 || blockAddress_ != c.address || blockSector_ != c.sector) {
+    const int run = options_.missingOnly ? NeededRun(c) : kArchiveRecordsPerBlock;
+    if (run < kArchiveRecordsPerBlock) {
+      // Only the records not stored yet, placed where the slots of a whole
+      // block would put them. No zero probe: a record that reads as zero is
+      // not stored and is asked for again by the next run.
+      block_.fill(0);
+      const int skip = kArchiveRecordsPerBlock - run;
+      if (!link_.ReadFLASH(block_.data() + skip * kArchiveRecordSize, c.sector,
+                           static_cast<int>(c.address), run * kArchiveRecordSize)) {
+        LinkFailed();
+        return false;
+      }
+      blockLeft_ = run;
+      blockAddress_ = c.address;
+      blockSector_ = c.sector;
+      return true;
+    }
     const int probe = 8 - std::max(blockLeft_, 0);
     for (int attempt = 0; attempt < 3; ++attempt) {
       block_.fill(0);

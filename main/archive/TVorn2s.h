@@ -113,6 +113,9 @@ class TVorn2s {
   bool BlockHolds(const ArchiveCursor& c) const;
   // Missing-only downloads: the record is stored and older than the overlap day.
   bool AlreadyStored(const ArchiveCursor& c) const;
+  bool Skippable(const ArchiveCursor& c, int64_t slot) const;
+  // Records from the cursor on that a missing-only read must fetch (1..8).
+  int NeededRun(const ArchiveCursor& c) const;
   void LoadStored(int channel, int contractHour);
   void ReceiveError(const ArchiveCursor& c);
   void ReadTotalVolume(int channel);
