@@ -57,6 +57,7 @@ int Download(CliContext& ctx) {
     }
   }
   const bool paramArchive = TakeFlag(ctx.args, "--param-archive");
+  const bool missingOnly = TakeFlag(ctx.args, "--missing-only");
   const std::optional<std::string> phone = TakeValue(ctx.args, "--modem", &missing);
   if (missing || (phone && phone->empty()))
     return Fail("--modem needs the telephone number to dial");
@@ -103,6 +104,7 @@ int Download(CliContext& ctx) {
   if (depth) options.depth = *depth;
   if (kinds) options.kinds = *kinds;
   if (paramArchive) options.readParamArchive = true;
+  if (missingOnly) options.missingOnly = true;
 
   DownloadSteps steps;
   steps.linkOpened = [&cl](bool opened) {
@@ -172,10 +174,11 @@ int Download(CliContext& ctx) {
 RegisterCommand reg(
     "download",
     "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
-    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S] | --rs485 ADDRESS] "
-    "[--timeout TICKS] [--verbose]   download a device's archives into the "
+    "[--param-archive] [--missing-only] [--modem PHONE [--pulse] [--connect-wait S] | --rs485 "
+    "ADDRESS] [--timeout TICKS] [--verbose]   download a device's archives into the "
     "program directory (over a modem: dial, download, hang up; over RS-485: through the "
-    "running network monitor Tavlo, started when it is not running)",
+    "running network monitor Tavlo, started when it is not running; --missing-only: only the "
+    "records not stored yet and the last stored day again)",
     Download);
 
 }  // namespace

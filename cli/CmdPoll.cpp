@@ -46,6 +46,7 @@ int Poll(CliContext& ctx) {
     }
     depth = static_cast<int>(days);
   }
+  const bool missingOnly = TakeFlag(ctx.args, "--missing-only");
   LinkOverride link;
   const std::optional<std::string> kind = TakeValue(ctx.args, "--link", &missing);
   if (missing || (kind && *kind != "modem" && *kind != "rs485")) {
@@ -78,6 +79,7 @@ int Poll(CliContext& ctx) {
   hooks.download = [&] {
     DownloadOptions options = session.OptionsFromSettings();
     if (depth) options.depth = *depth;
+    if (missingOnly) options.missingOnly = true;
     session.Download(options, request);
   };
   hooks.statusLine = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
@@ -114,7 +116,9 @@ int Poll(CliContext& ctx) {
 
 RegisterCommand reg("poll",
                     "poll [--start N | --only N] [--link modem|rs485] [--depth N] [--port P] "
-                    "[--timeout TICKS] [--verbose]   download every device of the polling list",
+                    "[--missing-only] [--timeout TICKS] [--verbose]   download every device of the "
+                    "polling list (--missing-only, or its box in the connection window: only "
+                    "what is not stored yet)",
                     Poll);
 
 }  // namespace

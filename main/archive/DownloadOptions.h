@@ -17,6 +17,9 @@ struct DownloadOptions {
   bool readParamArchive = false;  // "Архив параметров прибора"
   bool updateExisting = true;
   bool modem = false;  // the connection window's "Модем" option
+  // Read only the records not stored yet, and the last stored accounting day
+  // of each table again, so that changed device data still stop the run.
+  bool missingOnly = false;
 
   bool Monthly(int channel) const { return kinds[3 * (channel - 1)]; }
   bool Daily(int channel) const { return kinds[3 * (channel - 1) + 1]; }

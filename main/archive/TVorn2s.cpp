@@ -325,6 +325,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   writer_ = &writer;
   mprgV6_ = IsMPrgV6(KindObject().ProgramVersion());
   blockLoop_.clear();
+  LoadStored(channel, D);
   ArchiveSchedule schedule(host, [this](ArchiveCursor& c) { ReadWriteArh(c); });
   if (options_.Hourly(channel)) {
     schedule.Hourly(channel, family, dates);
@@ -394,6 +395,62 @@ void TVorn2s::WriteVolumeFile() {
   WriteVc(VcPath(options_.devDir, Serial), Volume);
 }
 
+namespace {
+int KindIndex(char kind) { return kind == 'h' ? 0 : kind == 'd' ? 1 : 2; }
+}  // namespace
+
+void TVorn2s::LoadStored(int channel, int contractHour) {
+  for (char kind : {'h', 'd', 'm'}) {
+    StoredArchive& a = stored_[KindIndex(kind)];
+    a = StoredArchive{};
+    if (!options_.missingOnly) continue;
+    // A table that cannot be read counts as empty: everything is read.
+    const auto table =
+        ArchiveTablePath(DeviceTableDir(options_.dataDir, Serial), Serial, channel, kind);
+    ArchiveCoverage::Load(table, kind, contractHour, a);
+  }
+}
+
+bool TVorn2s::BlockHolds(const ArchiveCursor& c) const {
+  const std::string loop = std::string(1, c.kind) + c.part + std::to_string(c.channel);
+  return loop == blockLoop_ && blockLeft_ > 0 && blockAddress_ == c.address &&
+         blockSector_ == c.sector;
+}
+
+bool TVorn2s::Skippable(const ArchiveCursor& c, int64_t slot) const {
+  const StoredArchive& a = stored_[KindIndex(c.kind)];
+  if (!a.lastDay || !a.Has(slot)) return false;
+  // The overlap is the last stored day, or the last day the device has
+  // finished when its clock went back behind it: one of them is read again.
+  const TDateTime running = c.CurrentAccountingDay();
+  TDateTime lastFinished = running;
+  if (c.kind == 'h' && c.deviceHour == c.D) lastFinished = running - 1;
+  if (c.kind == 'd') lastFinished = running - 1;
+  if (c.kind == 'm') {
+    int y, m, d;
+    DecodeDate(running, y, m, d);
+    lastFinished = EncodeDate(y, m, 1) - 1;
+  }
+  const TDateTime overlap = std::min(*a.lastDay, lastFinished);
+  return ArchiveCoverage::DayOfSlot(c.kind, slot) < overlap;
+}
+
+bool TVorn2s::AlreadyStored(const ArchiveCursor& c) const {
+  // A record already in the buffer costs nothing: it is compared and stored
+  // as in a full download.
+  if (!options_.missingOnly || BlockHolds(c)) return false;
+  return Skippable(c, ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D));
+}
+
+int TVorn2s::NeededRun(const ArchiveCursor& c) const {
+  // Monthly records of one channel are not adjacent in flash.
+  if (c.kind == 'm') return 1;
+  const int64_t first = ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D);
+  int run = 1;
+  while (run < kArchiveRecordsPerBlock && !Skippable(c, first + run)) ++run;
+  return run;
+}
+
 bool TVorn2s::ReadBlock(ArchiveCursor& c) {
   std::string loop = std::string(1, c.kind) + c.part + std::to_string(c.channel);
   if (loop != blockLoop_) {  // the buffer is reset before every loop
@@ -401,6 +458,23 @@ bool TVorn2s::ReadBlock(ArchiveCursor& c) {
     blockLeft_ = 0;
   }
   if (blockLeft_ <= 0 || blockAddress_ != c.address || blockSector_ != c.sector) {
+    const int run = options_.missingOnly ? NeededRun(c) : kArchiveRecordsPerBlock;
+    if (run < kArchiveRecordsPerBlock) {
+      // Only the records not stored yet, placed where the slots of a whole
+      // block would put them. No zero probe: a record that reads as zero is
+      // not stored and is asked for again by the next run.
+      block_.fill(0);
+      const int skip = kArchiveRecordsPerBlock - run;
+      if (!link_.ReadFLASH(block_.data() + skip * kArchiveRecordSize, c.sector,
+                           static_cast<int>(c.address), run * kArchiveRecordSize)) {
+        LinkFailed();
+        return false;
+      }
+      blockLeft_ = run;
+      blockAddress_ = c.address;
+      blockSector_ = c.sector;
+      return true;
+    }
     const int probe = 8 - std::max(blockLeft_, 0);
     for (int attempt = 0; attempt < 3; ++attempt) {
       block_.fill(0);
@@ -431,6 +505,12 @@ void TVorn2s::ReceiveError(const ArchiveCursor& c) {
 }
 
 void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
+  if (AlreadyStored(c)) {
+    // Not read; the next record read starts a block of its own.
+    blockLeft_ = 0;
+    c.AdvanceAfterRecord();
+    return;
+  }
   host.view.SetText(TransferLabel::StepLabel, "ReadWriteArh1");
   ShowDuration();
   if (!FiveMinuteCheck()) {

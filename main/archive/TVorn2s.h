@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/Host.h"
+#include "main/archive/ArchiveCoverage.h"
 #include "main/archive/ArchiveCursor.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceFiles.h"
@@ -109,6 +110,13 @@ class TVorn2s {
   void LinkFailed();
   void ShowDuration();
   bool ReadBlock(ArchiveCursor& c);
+  bool BlockHolds(const ArchiveCursor& c) const;
+  // Missing-only downloads: the record is stored and older than the overlap day.
+  bool AlreadyStored(const ArchiveCursor& c) const;
+  bool Skippable(const ArchiveCursor& c, int64_t slot) const;
+  // Records from the cursor on that a missing-only read must fetch (1..8).
+  int NeededRun(const ArchiveCursor& c) const;
+  void LoadStored(int channel, int contractHour);
   void ReceiveError(const ArchiveCursor& c);
   void ReadTotalVolume(int channel);
   void WriteVolumeFile();
@@ -128,6 +136,7 @@ class TVorn2s {
   std::string blockLoop_;  // loop the buffer belongs to
   ArchiveTableWriter* writer_ = nullptr;
   bool mprgV6_ = false;
+  std::array<StoredArchive, 3> stored_{};  // 'h', 'd', 'm' of the channel being read
 };
 
 }  // namespace vorn

@@ -201,6 +201,41 @@ TEST_F(AcqFixture, EightRecordsPerBlockRequest) {
   EXPECT_EQ(device.flashRequests, 16 + 10);
 }
 
+// A repeat with missing-only reads the hole left in the table with one
+// short request and the last stored accounting day (the 15th) again.
+TEST_F(AcqFixture, MissingOnlyReadsTheHoleAndTheLastStoredDay) {
+  Kinds({2});  // hourly, channel 1
+  options.depth = 3;
+  acq.SetOptions(options);
+  acq.StartPoll();
+  acq.DowArch();
+  ASSERT_EQ(Rows("V123451h.dbf"), 76u);
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.Open((home / "Data" / "V2_12345" / "V123451h.dbf").string()).ok());
+    size_t gone = 0;
+    ASSERT_TRUE(t.DeleteWhere(DbfQuery()
+                                  .WhereEq("DT", DbfValue::DateOf(EncodeDate(2025, 3, 13)))
+                                  .WhereEq("H", DbfValue::Number(15)),
+                              &gone)
+                    .ok());
+    ASSERT_EQ(gone, 1u);
+  }
+  ASSERT_EQ(Rows("V123451h.dbf"), 75u);
+
+  options.missingOnly = true;
+  acq.SetOptions(options);
+  device.flashRequests = 0;
+  fields.Connected = true;
+  acq.StartPoll();
+  acq.DowArch();
+  ASSERT_EQ(host.AbortCode, AbortCode(0)) << (dialogs.calls.empty() ? "" : dialogs.Last().text);
+  EXPECT_EQ(Rows("V123451h.dbf"), 76u);
+  // Settings, the hole, one block from 10 h of the 15th.
+  EXPECT_EQ(device.flashRequests, 16 + 1 + 1);
+  EXPECT_EQ(acq.RowsWritten.at("V123451h.dbf"), 1 + 4);
+}
+
 TEST_F(AcqFixture, ZeroBlocksAreReadAgainTwice) {
   Kinds({1});  // daily, channel 1: the current month's loop starts at 1 March
   options.depth = 10;

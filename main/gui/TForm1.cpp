@@ -23,10 +23,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <clocale>
 #include <cstdio>
 
 #include "main/archive/DeviceFiles.h"
+#include "main/gui/CoverageStrip.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFListInterrogation.h"
 #include "main/gui/TForm4.h"
@@ -359,7 +361,14 @@ void TForm1::BuildTabs() {
     connect(periods, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
   }
   connect(channelTabs_, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
-  setCentralWidget(channelTabs_);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(channelTabs_, 1);
+  coverage_ = new CoverageStrip(central);
+  column->addWidget(coverage_);
+  setCentralWidget(central);
 }
 
 void TForm1::FormCreate() {
@@ -555,7 +564,21 @@ void TForm1::DataView(int rangeMode, int shortPrefix) {
 
   const ArchiveGrid grid = ArchiveView::Build(r);
   FillGrid(grids_[channel - 1][period], grid);
+  ShowCoverage(channel, r.period, obj);
   if (!grid.message.empty()) ShowMessage(grid.message);
+}
+
+void TForm1::ShowCoverage(int channel, char period, const TDevObj* obj) {
+  if (!IsValidSerial(Current.serial)) {
+    coverage_->Clear();
+    return;
+  }
+  int D = obj ? obj->ContractHour() : 0;
+  if (D > 23) D = 0;
+  int depth = Ini.DownloadDays();
+  if (depth < 1 || depth > 60) depth = 59;
+  const auto dir = DeviceTableDir(Ini.DataDir(), Current.serial);
+  coverage_->ShowTable(ArchiveTablePath(dir, Current.serial, channel, period), period, D, depth);
 }
 
 void TForm1::FillGrid(QTableWidget* grid, const ArchiveGrid& data) {

@@ -41,6 +41,8 @@ class TForm4;
 class TForm7;
 class TForm8;
 
+class CoverageStrip;
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -140,6 +142,8 @@ class TForm1 : public QMainWindow {
   QTabWidget* PeriodTabs(int channel) const { return periodTabs_[channel - 1]; }
   QTableWidget* Grid(int channel, int period) const { return grids_[channel - 1][period]; }
   QTableWidget* ActiveGrid() const;
+  // Stored and missing records of the table shown.
+  CoverageStrip* Coverage() const { return coverage_; }
   void SelectTab(int channel, int period);
   QString StatusText() const;
   void SetStatusText(const std::string& text);
@@ -204,6 +208,7 @@ class TForm1 : public QMainWindow {
   void ApplyRange(const DateRange& range);
   void SetPickers(TDateTime from, TDateTime to);
   void FillGrid(QTableWidget* grid, const ArchiveGrid& data);
+  void ShowCoverage(int channel, char period, const TDevObj* obj);
   // After a settings read: the status text and the device's period.
   void ShowReadDevice();
   RegisterRequest& Request();
@@ -267,6 +272,7 @@ class TForm1 : public QMainWindow {
   QDateEdit* fromPicker_ = nullptr;
   QDateEdit* toPicker_ = nullptr;
   QTabWidget* channelTabs_ = nullptr;
+  CoverageStrip* coverage_ = nullptr;
   std::array<QTabWidget*, 4> periodTabs_{};
   std::array<std::array<QTableWidget*, 3>, 4> grids_{};
   QLabel* statusLabel_ = nullptr;

@@ -24,6 +24,7 @@
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/gui/CoverageStrip.h"
 #include "main/gui/QtEventPump.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFTrans.h"
@@ -208,6 +209,33 @@ class TForm1GridsTest : public QObject {
       QCOMPARE(rig.form->PeriodTabs(ch)->tabText(0), QString("Месячные"));
       QCOMPARE(rig.form->PeriodTabs(ch)->tabText(2), QString("Часовые"));
     }
+  }
+
+  void coverageStripFollowsTheShownTable() {
+    Rig rig;
+    rig.Select({'V', 'L', 'D', 0xFF}, '-');
+    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(31, 3, 2008)), Gas(D(31, 5, 2008))});
+    // The accounting day's first hour and the third.
+    // (An hour past 23 in a garbled image counts as 0.)
+    const int hour = rig.form->Vorn2s()->DevObj->ContractHour();
+    const int d = hour > 23 ? 0 : hour;
+    rig.Store(TableFamily::GVRas, 1, 'h',
+              {Gas(D(7, 4, 2008), d), Gas(D(7, 4, 2008), (d + 2) % 24)});
+    rig.form->SelectTab(1, 0);
+    rig.form->DataView(0, 0);
+    const CoverageStrip* strip = rig.form->Coverage();
+    QCOMPARE(strip->Kind(), 'm');
+    QCOMPARE(int(strip->Days().size()), 3);
+    QCOMPARE(int(CoverageStrip::CellOf(strip->Days()[1])), int(CoverageStrip::Cell::Missing));
+
+    rig.form->PeriodTabs(1)->setCurrentIndex(2);
+    QCOMPARE(strip->Kind(), 'h');
+    QVERIFY(!strip->Days().empty());
+    QCOMPARE(strip->Days().back().day, D(7, 4, 2008));
+    QCOMPARE(strip->Days().back().missing, 1);  // the second hour
+
+    rig.form->PeriodTabs(1)->setCurrentIndex(1);  // no daily table
+    QVERIFY(strip->Days().empty());
   }
 
   void gridsFollowTheChannelFamilies() {

@@ -19,6 +19,7 @@
 #include "common/serial/PortNames.h"
 #include "main/archive/RegistryTelefon.h"
 #include "main/gui/TForm9.h"
+#include "main/shell/ExtraSettings.h"
 
 namespace vorn {
 
@@ -123,6 +124,11 @@ void TForm7::BuildArchivesPage(QWidget* page) {
   depthRow->addStretch(1);
   kg->addLayout(depthRow, 4, 0, 1, 5);
   kg->addWidget(paramArchive_, 5, 0, 1, 5);
+  missingOnly_ = new QCheckBox("Скачивать только недостающие записи", kindsGroup);
+  missingOnly_->setObjectName("MissingOnlyBox");
+  missingOnly_->setToolTip(
+      "Читаются только записи, которых нет в архиве программы, и последние сохранённые сутки");
+  kg->addWidget(missingOnly_, 6, 0, 1, 5);
 
   auto* timeoutGroup = new QGroupBox("Время ожидания ответа прибора (мс)", page);
   timeout_ = new QSpinBox(timeoutGroup);
@@ -418,6 +424,9 @@ void TForm7::FormCreate() {
   storedBindings_ = ReadPortBindings(programDir_);
   bindings_ = storedBindings_;
   ShowBinding();
+  ExtraSettings extra;
+  extra.Load(ExtraSettings::PathIn(programDir_));
+  missingOnly_->setChecked(extra.GetBool(DeviceSession::kMissingOnlyKey, false));
 }
 
 int TForm7::Execute() { return exec(); }
@@ -511,10 +520,26 @@ bool TForm7::StoreBindings() {
   return true;
 }
 
+bool TForm7::StoreMissingOnly() {
+  const std::string path = ExtraSettings::PathIn(programDir_);
+  ExtraSettings extra;
+  std::string error;
+  extra.Load(path);
+  if (extra.GetBool(DeviceSession::kMissingOnlyKey, false) == missingOnly_->isChecked())
+    return true;
+  extra.SetBool(DeviceSession::kMissingOnlyKey, missingOnly_->isChecked());
+  if (!extra.Save(path, &error)) {
+    host_.dialogs.ShowMessageBox("Ошибка записи файла " + std::string(ExtraSettings::kFileName) +
+                                 ": " + error);
+    return false;
+  }
+  return true;
+}
+
 void TForm7::ApplyClick() {
   // A binding that cannot name a port keeps the window open with the
   // settings unapplied.
-  if (!StoreBindings()) return;
+  if (!StoreBindings() || !StoreMissingOnly()) return;
   const ConnectionForm f = ReadControls();
   LinkKind& kind = link_.Fields().LinkKind;
   const ConnectionApply a = f.ApplyTo(ini_, kind, PendingKind);

@@ -96,6 +96,8 @@ class TForm7 : public QDialog {
   QLineEdit* DepthEdit() const { return depth_; }
   QSpinBox* TimeoutSpin() const { return timeout_; }
   QCheckBox* ParamArchiveBox() const { return paramArchive_; }
+  // Only the records not stored yet (kept in "Vorn2a.options").
+  QCheckBox* MissingOnlyBox() const { return missingOnly_; }
   QRadioButton* LinkButton(int linkType) const;
   QRadioButton* PulseButton() const { return pulse_; }
   QRadioButton* ToneButton() const { return tone_; }
@@ -142,6 +144,7 @@ class TForm7 : public QDialog {
   void FillDeviceLists();
   void ShowBinding();
   bool StoreBindings();
+  bool StoreMissingOnly();
   void ShowLinkKind();
   void SyncRequestControls();
   void RunTest(const std::function<void()>& test);
@@ -169,6 +172,7 @@ class TForm7 : public QDialog {
   QCheckBox* kinds_[12];
   QLineEdit* depth_;
   QCheckBox* paramArchive_;
+  QCheckBox* missingOnly_;
   QSpinBox* timeout_;
   QRadioButton* direct_;
   QRadioButton* modem_;

@@ -10,6 +10,7 @@
 #include "main/link/LinkCheck.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/ExtraSettings.h"
 
 namespace vorn {
 
@@ -107,6 +108,10 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
   o.readParamArchive = ini_.ReadParamArchive();
   o.updateExisting = ini_.UpdateExisting();
   o.modem = PortSettings().Modem();
+  // Kept beside the settings record, whose fixed layout has no room for it.
+  ExtraSettings extra;
+  extra.Load(ExtraSettings::PathIn(programDir_));
+  o.missingOnly = extra.GetBool(kMissingOnlyKey, false);
   return o;
 }
 

@@ -101,8 +101,9 @@ class DeviceSession {
   void SetStoredPhone(std::function<std::string()> phone) { storedPhone_ = std::move(phone); }
   std::string DialNumber() const;
   // The settings record's download boxes, depth (59 when out of 1..60),
-  // directories and modem choice.
+  // directories and modem choice; the missing-only box from "Vorn2a.options".
   DownloadOptions OptionsFromSettings() const;
+  static constexpr const char* kMissingOnlyKey = "download.missingOnly";
 
   // What the intervention history builder adds to the settings description
   // written after every settings read.
