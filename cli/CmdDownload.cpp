@@ -75,6 +75,16 @@ int Download(CliContext& ctx) {
     return Fail("--pulse and --connect-wait go with --modem PHONE");
   }
   if (phone) dial.connectionType = TIniRecord::kLinkModem;
+  const bool checkClock = TakeFlag(ctx.args, "--check-clock");
+  const std::optional<std::string> limitText = TakeValue(ctx.args, "--clock-threshold", &missing);
+  std::optional<int> clockLimit;
+  if (limitText || missing) {
+    long long v = 0;
+    if (missing || !TryStrToInt(*limitText, v) || v < 1 || v > 86400) {
+      return Fail("--clock-threshold takes 1 to 86400 seconds");
+    }
+    clockLimit = static_cast<int>(v);
+  }
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
@@ -87,6 +97,12 @@ int Download(CliContext& ctx) {
 
   DeviceSession& session = cl.Session();
   session.SetLinkOverride(dial);
+  // --check-clock turns the clock check on for this run whatever the
+  // options file says; its threshold stays the file's unless given here.
+  EvidenceSettings evidence = session.Evidence().Settings();
+  if (checkClock) evidence.clockCheck = true;
+  if (clockLimit) evidence.clockThresholdSeconds = *clockLimit;
+  session.Evidence().SetSettings(evidence);
   if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty()) {
     // The port comes from the settings record: say which one it is.
     std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
@@ -134,6 +150,9 @@ int Download(CliContext& ctx) {
     tables += (tables.empty() ? "" : ", ") + ParamTableName(out.serial) + " " +
               std::to_string(acq.ParamRows.size());
   }
+  for (const ClockReading& r : session.Evidence().Readings()) {
+    std::printf("clock: %s\n", ClockCheckLine(r).c_str());
+  }
   std::printf("serial %s: %s; %s s\n", out.serial.empty() ? "-" : out.serial.c_str(),
               tables.empty() ? "no rows" : tables.c_str(), FormatFixed(seconds, 1).c_str());
   if (out.abort != AbortCode::None) {
@@ -151,15 +170,25 @@ int Download(CliContext& ctx) {
     return 1;
   }
   std::printf("tables in %s\n", DeviceTableDir(options.dataDir, out.serial).c_str());
+  if (checkClock && session.Evidence().DriftExceeded()) {
+    std::fprintf(stderr,
+                 "vorn2ctl download: the device clock differs from the computer's by more than "
+                 "%d s; the device clock was not changed\n",
+                 evidence.clockThresholdSeconds);
+    return 3;
+  }
   return 0;
 }
 
-RegisterCommand reg("download",
-                    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
-                    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S]] "
-                    "[--timeout TICKS] [--verbose]   download a device's archives into the "
-                    "program directory (over a modem: dial, download, hang up)",
-                    Download);
+RegisterCommand reg(
+    "download",
+    "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
+    "[--param-archive] [--modem PHONE [--pulse] [--connect-wait S]] "
+    "[--check-clock [--clock-threshold S]] "
+    "[--timeout TICKS] [--verbose]   download a device's archives into the "
+    "program directory (over a modem: dial, download, hang up); --check-clock: exit 3 "
+    "when the device clock is off by more than the threshold",
+    Download);
 
 }  // namespace
 }  // namespace vorn::cli

@@ -32,7 +32,7 @@ std::string ClockCheckLine(const ClockReading& r) {
 std::string ClockWarningText(const ClockReading& r, int thresholdSeconds) {
   return "Внимание: часы прибора расходятся с часами компьютера на " +
          FormatClockDifference(ClockDifferenceSeconds(r)) + " (допустимо " +
-         FormatClockDifference(thresholdSeconds) +
+         FormatClockDifference(thresholdSeconds).substr(1) +
          "). Время прибора не изменено; при необходимости установите его командой установки "
          "времени.";
 }
