@@ -192,7 +192,9 @@ BundleStatus VerifyEvidenceBundle(const std::string& path, const std::string& pu
     }
   }
   for (const auto& [name, data] : parts) {
-    if (name != kManifestName && name != kSignatureName && name != kPublicKeyName &&
+    // Folder entries carry no data; a zip tool repacking the files adds them.
+    const bool folder = !name.empty() && name.back() == '/' && data.empty();
+    if (!folder && name != kManifestName && name != kSignatureName && name != kPublicKeyName &&
         !entries.count(name)) {
       st.problems.push_back("лишний файл: " + name);
     }
