@@ -117,8 +117,8 @@ TEST_F(BundleFixture, AnyEditIsFound) {
   const std::string signedZip = (dir.path / "s.zip").string();
   const std::string pub = Slurp(dir.path / "key.pub.pem");
 
-  // An edited table fails against the manifest.
-  BundleStatus v = VerifyEvidenceBundle(Edited(unsignedZip, "archive/V123451d.dbf", "changed"));
+  // An edited table fails against the manifest, even at its old size.
+  BundleStatus v = VerifyEvidenceBundle(Edited(unsignedZip, "archive/V123451d.dbf", "daily ROWS"));
   EXPECT_EQ(v.code, BundleError::Mismatch);
   ASSERT_EQ(v.problems.size(), 1u);
   EXPECT_NE(v.problems[0].find("archive/V123451d.dbf"), std::string::npos);
@@ -134,9 +134,8 @@ TEST_F(BundleFixture, AnyEditIsFound) {
   const size_t at = manifest.find(oldSha);
   ASSERT_NE(at, std::string::npos);
   std::string forged = manifest;
-  forged.replace(at, 64, Sha256Hex("changed"));
-  forged.replace(forged.find("  10  archive/V123451d.dbf"), 26, "  7  archive/V123451d.dbf");
-  const std::string edited = Edited(signedZip, "archive/V123451d.dbf", "changed");
+  forged.replace(at, 64, Sha256Hex("daily ROWS"));
+  const std::string edited = Edited(signedZip, "archive/V123451d.dbf", "daily ROWS");
   const std::string tampered = Edited(edited, kManifestName, forged);
   EXPECT_TRUE(VerifyEvidenceBundle(Edited(unsignedZip, kManifestName, forged)).code ==
               BundleError::Mismatch);

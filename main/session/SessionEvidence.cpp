@@ -23,6 +23,7 @@ SessionEvidence::SessionEvidence(Host& host, TVorn2s& acq) : host_(host), acq_(a
 }
 
 void SessionEvidence::BeginTransfer() {
+  if (!readings_.empty()) host_.view.SetText(TransferLabel::ClockCheck, "");
   readings_.clear();
   logged_ = 0;
   exceeded_ = false;
@@ -32,9 +33,13 @@ void SessionEvidence::ClockRead(TDateTime device) {
   if (!settings_.clockCheck) return;
   const ClockReading r{host_.clock.Now(), device};
   readings_.push_back(r);
-  host_.view.AddLine(TransferList::EventLog, ClockCheckLine(r));
-  if (ClockDriftExceeds(ClockDifferenceSeconds(r), settings_.clockThresholdSeconds)) {
+  const std::string line = ClockCheckLine(r);
+  host_.view.AddLine(TransferList::EventLog, line);
+  if (!ClockDriftExceeds(ClockDifferenceSeconds(r), settings_.clockThresholdSeconds)) {
+    if (!exceeded_) host_.view.SetText(TransferLabel::ClockCheck, line);
+  } else {
     const std::string text = ClockWarningText(r, settings_.clockThresholdSeconds);
+    host_.view.SetText(TransferLabel::ClockCheck, line + " — больше допустимого");
     host_.view.AddLine(TransferList::EventLog, text);
     // Shown once a transfer; the second clock read of the same transfer
     // would repeat it word for word.

@@ -49,11 +49,10 @@ TEST(SessionEvidence, ClockCheckWarnsBeyondTheThresholdAndNeverSetsTheClock) {
     EXPECT_EQ(rows.front().differenceSeconds, diff);
     EXPECT_EQ(rows.front().thresholdSeconds, c.threshold);
     EXPECT_EQ(rows.front().exceeded, c.wantExceeded);
-    bool shown = false;
-    for (const std::string& l : w.view.List(TransferList::EventLog)) {
-      shown = shown || l.find("разница -5 мин") != std::string::npos;
-    }
-    EXPECT_TRUE(shown);
+    // The transfer window's clock line stays after the transfer.
+    const std::string shown = w.view.Text(TransferLabel::ClockCheck);
+    EXPECT_EQ(shown.rfind(ClockCheckLine(readings.back()), 0), 0u) << shown;
+    EXPECT_EQ(shown.find("больше допустимого") != std::string::npos, c.wantExceeded) << shown;
     // The device keeps its own time: no clock write happened.
     const sim::SimDateTime dev = w.line.Device().Now(w.clock.MonotonicMs());
     EXPECT_EQ(dev.hour, 12);
