@@ -29,6 +29,7 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFListInterrogation.h"
+#include "main/gui/TFSettingsHistory.h"
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/session/ProgramStart.h"
@@ -188,6 +189,13 @@ void TForm1::BuildMenu() {
   deleteAllAction_ = archiveMenu_->addAction("Удалить все");
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
+  // Beyond the original menu: evidence for disputes.
+  settingsHistoryAction_ = archiveMenu_->addAction("История настроек");
+  settingsHistoryAction_->setObjectName("settingsHistoryAction");
+  connect(settingsHistoryAction_, &QAction::triggered, this, &TForm1::SettingsHistoryClick);
+  evidenceBundleAction_ = archiveMenu_->addAction("Пакет данных...");
+  evidenceBundleAction_->setObjectName("evidenceBundleAction");
+  connect(evidenceBundleAction_, &QAction::triggered, this, &TForm1::EvidenceBundleClick);
 
   settingsAction_ = bar->addAction("Настройки");
   settingsAction_->setObjectName("settingsAction");
@@ -770,6 +778,30 @@ void TForm1::ParamArchiveClick() {
   paramWindow_->show();
   paramWindow_->raise();
   paramWindow_->FormActivate();
+}
+
+TFSettingsHistory* TForm1::SettingsHistoryWindow() {
+  if (!settingsHistory_) settingsHistory_ = new TFSettingsHistory(this);
+  return settingsHistory_;
+}
+
+// Both show the chosen device over the main window's period; the bundle
+// then asks where to write it.
+void TForm1::SettingsHistoryClick() {
+  if (Current.serial.empty() || !session_) {
+    ShowMessage("Для просмотра нужно выбрать вычислитель");
+    return;
+  }
+  TFSettingsHistory* w = SettingsHistoryWindow();
+  w->ShowDevice(session_->Ini().DevDir(), session_->Ini().DataDir(), Current.serial,
+                NewDate.BeginDate, NewDate.EndDate);
+  w->show();
+  w->raise();
+}
+
+void TForm1::EvidenceBundleClick() {
+  SettingsHistoryClick();
+  if (settingsHistory_ && settingsHistory_->isVisible()) settingsHistory_->BundleClick();
 }
 
 void TForm1::DeleteAllClick() {

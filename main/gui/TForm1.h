@@ -34,6 +34,7 @@ class QToolBar;
 namespace vorn {
 
 class TFArhParam;
+class TFSettingsHistory;
 class TFListInterrogation;
 class TForm7;
 class TForm8;
@@ -155,6 +156,10 @@ class TForm1 : public QMainWindow {
   void OpenClick();            // "Открыть"
   void ParamArchiveClick();    // "Архив параметров"
   void DeleteAllClick();       // "Удалить все"
+  void SettingsHistoryClick();  // "История настроек"
+  void EvidenceBundleClick();   // "Пакет данных..."
+  // The settings history window (created on first use).
+  TFSettingsHistory* SettingsHistoryWindow();
   void CurrentMonthClick();    // "Показать текущий месяц"
   void WholeArchiveClick();    // "Показать весь архив"
   void PreviousMonthClick();   // "Показать предыдущий месяц"
@@ -229,6 +234,9 @@ class TForm1 : public QMainWindow {
   QAction* downloadAction_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* paramArchiveAction_ = nullptr;
+  QAction* settingsHistoryAction_ = nullptr;
+  QAction* evidenceBundleAction_ = nullptr;
+  TFSettingsHistory* settingsHistory_ = nullptr;  // a child window
   QAction* deleteAllAction_ = nullptr;
   QAction* currentMonthAction_ = nullptr;
   QAction* wholeArchiveAction_ = nullptr;
