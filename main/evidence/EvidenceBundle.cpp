@@ -172,7 +172,10 @@ BundleStatus VerifyEvidenceBundle(const std::string& path, const std::string& pu
     return Fail(BundleError::Unreadable, "Файл " + path + " не является пакетом данных: " + why);
   }
   std::map<std::string, const std::string*> byName;
-  for (const auto& [name, data] : parts) byName[name] = &data;
+  for (const auto& [name, data] : parts) {
+    // Two entries of one name: a tool unpacking it may show either.
+    if (!byName.emplace(name, &data).second) st.problems.push_back("повторяющийся файл: " + name);
+  }
   auto find = [&](const char* name) {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : it->second;

@@ -15,6 +15,6 @@ std::string ZipBytes(const ZipParts& parts, std::string* error);
 // The parts of the zip at `path`; false with the reason in *error for a
 // file that is no readable zip or whose parts exceed `maxTotal` bytes.
 bool ReadZipParts(const std::string& path, ZipParts& parts, std::string* error,
-                  size_t maxTotal = size_t(1) << 30);
+                  size_t maxTotal = size_t(256) << 20);
 
 }  // namespace vorn
