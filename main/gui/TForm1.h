@@ -156,10 +156,6 @@ class TForm1 : public QMainWindow {
   void OpenClick();            // "Открыть"
   void ParamArchiveClick();    // "Архив параметров"
   void DeleteAllClick();       // "Удалить все"
-  void SettingsHistoryClick();  // "История настроек"
-  void EvidenceBundleClick();   // "Пакет данных..."
-  // The settings history window (created on first use).
-  TFSettingsHistory* SettingsHistoryWindow();
   void CurrentMonthClick();    // "Показать текущий месяц"
   void WholeArchiveClick();    // "Показать весь архив"
   void PreviousMonthClick();   // "Показать предыдущий месяц"
@@ -168,6 +164,12 @@ class TForm1 : public QMainWindow {
   void DaySelectorChange();    // a day chosen
   void FromPickerCloseUp();    // "from" date picked
   void ToPickerCloseUp();      // "to" date picked
+
+  // "История настроек" and "Пакет данных..." of the "Архивы" menu, and
+  // their window (created on first use).
+  void SettingsHistoryClick();
+  void EvidenceBundleClick();
+  TFSettingsHistory* SettingsHistoryWindow();
 
   // The four lines of the about box, the first one empty.
   static std::vector<std::string> AboutLines();
