@@ -58,6 +58,9 @@ SettingsHistory BuildSettingsHistory(const SettingsHistoryRequest& r) {
     step.before = h.copies[i - 1];
     step.after = h.copies[i];
     step.changes = DiffSettingsImages(images[i - 1], images[i]);
+    for (size_t b = 0; b < images[i].size(); ++b) {
+      step.bytesChanged += images[i - 1][b] != images[i][b];
+    }
     auto obj = MakeSettingsObject(images[i]);
     HistoryRequest hr;
     hr.mode = HistoryMode::Text;
@@ -86,7 +89,12 @@ std::vector<std::string> SettingsHistoryLines(const SettingsHistory& h) {
     out.push_back("Изменение настроек между " + FormatDateTime(s.before.taken) + " и " +
                   FormatDateTime(s.after.taken) + " (" + s.before.path.filename().string() + " → " +
                   s.after.path.filename().string() + "):");
-    if (s.changes.empty()) out.push_back("  отличий в описании настроек нет");
+    // Bytes the description does not show (a channel it calls idle, say)
+    // still count: the copies stay for an expert to compare.
+    if (s.changes.empty()) {
+      out.push_back("  отличий в описании настроек нет; образы различаются в " +
+                    std::to_string(s.bytesChanged) + " байтах");
+    }
     for (const SettingsChange& c : s.changes) out.push_back("  " + FormatSettingsChange(c));
     out.push_back("  Журнал вмешательств с " + FormatDate(s.before.taken) + " по " +
                   FormatDate(s.after.taken) + ":");

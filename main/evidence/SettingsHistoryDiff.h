@@ -22,6 +22,7 @@ struct SettingsHistoryRequest {
 struct SettingsHistoryStep {
   SettingsSnapshot before, after;
   std::vector<SettingsChange> changes;
+  int bytesChanged = 0;                    // of the raw images, described or not
   std::vector<std::string> interventions;  // intervention history of the days
 };
 
