@@ -74,6 +74,9 @@ void TForm1::SetHost(Host* host) {
   if (host_ && !session_) {
     session_ = std::make_unique<DeviceSession>(*host_, Ini, Link, Current, programDir_);
     vorn2s_ = &session_->Acquisition();
+    const bool evidence = session_->Evidence().Settings().AnyOn();
+    settingsHistoryAction_->setVisible(evidence);
+    evidenceBundleAction_->setVisible(evidence);
     session_->Modem().AppendStatus = [this](const std::string& text) {
       SetStatusText(StatusText().toStdString() + text);
     };
@@ -189,13 +192,16 @@ void TForm1::BuildMenu() {
   deleteAllAction_ = archiveMenu_->addAction("Удалить все");
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
-  // Beyond the original menu: evidence for disputes.
+  // Beyond the original menu: evidence for disputes, shown once the user
+  // turned it on in the options file (see SetHost).
   settingsHistoryAction_ = archiveMenu_->addAction("История настроек");
   settingsHistoryAction_->setObjectName("settingsHistoryAction");
   connect(settingsHistoryAction_, &QAction::triggered, this, &TForm1::SettingsHistoryClick);
   evidenceBundleAction_ = archiveMenu_->addAction("Пакет данных...");
   evidenceBundleAction_->setObjectName("evidenceBundleAction");
   connect(evidenceBundleAction_, &QAction::triggered, this, &TForm1::EvidenceBundleClick);
+  settingsHistoryAction_->setVisible(false);
+  evidenceBundleAction_->setVisible(false);
 
   settingsAction_ = bar->addAction("Настройки");
   settingsAction_->setObjectName("settingsAction");

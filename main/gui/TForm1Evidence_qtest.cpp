@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 
 #include "main/evidence/SettingsSnapshots.h"
 #include "main/gui/TFSettingsHistory.h"
@@ -19,7 +20,15 @@ class TForm1EvidenceTest : public QObject {
   void settingsHistoryShowsTheChosenDevicesChanges() {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    Vorn2aWindows w((tmp.path() + "/Vorn2a").toStdString());
+    const QString home = tmp.path() + "/Vorn2a";
+    {
+      // Off by default: the menu stays as it was.
+      Vorn2aWindows off(home.toStdString());
+      QVERIFY(!off.Form1->findChild<QAction*>("settingsHistoryAction")->isVisible());
+      QVERIFY(!off.Form1->findChild<QAction*>("evidenceBundleAction")->isVisible());
+    }
+    std::ofstream((home + "/Vorn2a.options").toStdString()) << "settings.history=1\n";
+    Vorn2aWindows w(home.toStdString());
     TForm1& f = *w.Form1;
     const std::string devDir = f.Ini.DevDir();
     QVERIFY(KeepSnapshotIfChanged(devDir, "4242",
@@ -40,7 +49,7 @@ class TForm1EvidenceTest : public QObject {
     QVERIFY(h->isVisible());
     QVERIFY2(h->Text()->toPlainText().contains("Контрактный час: 10 → 7"),
              qPrintable(h->Text()->toPlainText()));
-    QVERIFY(f.findChild<QAction*>("evidenceBundleAction"));
+    QVERIFY(f.findChild<QAction*>("evidenceBundleAction")->isVisible());
   }
 };
 

@@ -19,6 +19,7 @@ struct EvidenceSettings {
   int clockThresholdSeconds = kDefaultClockThresholdSeconds;
   bool settingsHistory = false;
 
+  bool AnyOn() const { return clockCheck || settingsHistory; }
   // From "Vorn2a.options" in `programDir`; a missing file is all off.
   static EvidenceSettings Load(const std::string& programDir);
 };
