@@ -83,6 +83,16 @@ int Download(CliContext& ctx) {
     return Fail("--rs485 takes the device's network address (1 to 247)");
   if (address && phone) return Fail("--rs485 and --modem exclude each other");
   if (address) dial.connectionType = TIniRecord::kLinkRS485;
+  const bool checkClock = TakeFlag(ctx.args, "--check-clock");
+  const std::optional<std::string> limitText = TakeValue(ctx.args, "--clock-threshold", &missing);
+  std::optional<int> clockLimit;
+  if (limitText || missing) {
+    long long v = 0;
+    if (missing || !TryStrToInt(*limitText, v) || v < 1 || v > 86400) {
+      return Fail("--clock-threshold takes 1 to 86400 seconds");
+    }
+    clockLimit = static_cast<int>(v);
+  }
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
@@ -95,6 +105,12 @@ int Download(CliContext& ctx) {
 
   DeviceSession& session = cl.Session();
   session.SetLinkOverride(dial);
+  // --check-clock turns the clock check on for this run whatever the
+  // options file says; its threshold stays the file's unless given here.
+  EvidenceSettings evidence = session.Evidence().Settings();
+  if (checkClock) evidence.clockCheck = true;
+  if (clockLimit) evidence.clockThresholdSeconds = *clockLimit;
+  session.Evidence().SetSettings(evidence);
   if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty() && !address) {
     // The port comes from the settings record: say which one it is.
     std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
@@ -151,6 +167,9 @@ int Download(CliContext& ctx) {
     tables += (tables.empty() ? "" : ", ") + ParamTableName(out.serial) + " " +
               std::to_string(acq.ParamRows.size());
   }
+  for (const ClockReading& r : session.Evidence().Readings()) {
+    std::printf("clock: %s\n", ClockCheckLine(r).c_str());
+  }
   std::printf("serial %s: %s; %s s\n", out.serial.empty() ? "-" : out.serial.c_str(),
               tables.empty() ? "no rows" : tables.c_str(), FormatFixed(seconds, 1).c_str());
   if (out.abort != AbortCode::None) {
@@ -168,6 +187,13 @@ int Download(CliContext& ctx) {
     return 1;
   }
   std::printf("tables in %s\n", DeviceTableDir(options.dataDir, out.serial).c_str());
+  if (checkClock && session.Evidence().DriftExceeded()) {
+    std::fprintf(stderr,
+                 "vorn2ctl download: the device clock differs from the computer's by more than "
+                 "%d s; the device clock was not changed\n",
+                 evidence.clockThresholdSeconds);
+    return 3;
+  }
   return 0;
 }
 
@@ -175,10 +201,11 @@ RegisterCommand reg(
     "download",
     "download [--port P] [--depth N] [--kinds m1,d1,h1,...,m4,d4,h4] "
     "[--param-archive] [--missing-only] [--modem PHONE [--pulse] [--connect-wait S] | --rs485 "
-    "ADDRESS] [--timeout TICKS] [--verbose]   download a device's archives into the "
-    "program directory (over a modem: dial, download, hang up; over RS-485: through the "
-    "running network monitor Tavlo, started when it is not running; --missing-only: only the "
-    "records not stored yet and the last stored day again)",
+    "ADDRESS] [--check-clock [--clock-threshold S]] [--timeout TICKS] [--verbose]   download a "
+    "device's archives into the program directory (over a modem: dial, download, hang up; over "
+    "RS-485: through the running network monitor Tavlo, started when it is not running; "
+    "--missing-only: only the records not stored yet and the last stored day again; "
+    "--check-clock: exit 3 when the device clock is off by more than the threshold)",
     Download);
 
 }  // namespace

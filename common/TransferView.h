@@ -20,6 +20,8 @@ enum class TransferLabel {
   RequestLabel,
   BufferState,  // "Очистка буфера" / "Чист"
   ModemResponse,
+  // visible again: the device clock against the computer's, when checked
+  ClockCheck,
 };
 
 enum class TransferList {

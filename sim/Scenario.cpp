@@ -112,6 +112,7 @@ std::optional<Scenario> Scenario::Make(const ScenarioConfig& config, std::string
     return std::nullopt;
   }
 
+  if (config.pressureRange > 0) s.pressureRange_ = config.pressureRange;
   s.clock_ = config.clock ? *config.clock : LocalNow();
   if (s.clock_.date.year < 2001 || s.clock_.date.year > 2099) {
     SetError(error, "the device clock keeps years 2001 to 2099");

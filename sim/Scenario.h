@@ -22,6 +22,7 @@ struct ScenarioConfig {
   int contractHour = -1;             // 0..23; -1: the scenario's own
   std::optional<SimDate> start;      // start of operation; default 13 months before the clock
   std::optional<SimDateTime> clock;  // device clock when the device starts; default local now
+  int pressureRange = 0;             // upper limit of channel 4's pressure sensor; 0: own
 };
 
 class Scenario {
@@ -59,12 +60,15 @@ class Scenario {
   // Settings image texts (UTF-8).
   std::string ProgramVersion() const;
   bool SteamRecordV6() const;
+  // Upper limit of the gas device's channel 4 (liquid) pressure sensor.
+  int PressureRange() const { return pressureRange_; }
 
  private:
   std::string name_;
   uint32_t seed_ = 1;
   std::string serial_;
   int contractHour_ = 0;
+  int pressureRange_ = 6;
   SimDate start_;
   SimDateTime clock_;
   uint8_t media_[4] = {kUnused, kUnused, kUnused, kUnused};

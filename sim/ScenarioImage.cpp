@@ -76,7 +76,7 @@ void Identity(ImageBuilder& b, const Scenario& s) {
 // Natural gas by flowmeter, compressed air by orifice, steam by orifice and a
 // liquid: the record numbers are those the gas and steam layouts expect for
 // these channels; the liquid channel follows the liquid layout.
-void GasDevice(ImageBuilder& b) {
+void GasDevice(ImageBuilder& b, const Scenario& s) {
   b.Compressibility('G', 0.9981f).LiquidDensity(998.2f);
   b.FlowUnit('M').StdFlowUnit('M').PressureCorrection(false).ChannelCount('4');
 
@@ -101,7 +101,7 @@ void GasDevice(ImageBuilder& b) {
 
   b.Medium(4, 'L').Cutoff(4, false, 0).LowerSetPoint(4, 0.5f);
   b.Sensor(4, 0, Flowmeter(80));
-  b.Sensor(4, 1, PressureSensor(6));
+  b.Sensor(4, 1, PressureSensor(static_cast<float>(s.PressureRange())));
   b.Sensor(4, 2, TemperatureTransmitter(233, 373));
 }
 
@@ -146,7 +146,7 @@ DevImage::Image BuildScenarioImage(const Scenario& scenario) {
   } else if (scenario.Name() == "propane") {
     PropaneDevice(b);
   } else {
-    GasDevice(b);
+    GasDevice(b, scenario);
   }
   return b.Build();
 }

@@ -37,6 +37,8 @@ std::string SimOptions::Usage() {
          "  --scenario NAME       one of the scenarios below (default gas)\n"
          "  --serial DIGITS       serial number, 1 to 7 digits (default: the scenario's)\n"
          "  --contract-hour H     hour 0..23 at which the accounting day begins\n"
+         "  --pressure-range N    upper limit of the liquid channel's pressure sensor,\n"
+         "                        1..100 (gas scenario, channel 4; default 6)\n"
          "  --start dd.mm.yyyy    start of operation (default: the 15th, 13 months back)\n"
          "  --clock \"dd.mm.yyyy hh:nn:ss\"  device clock at start (default: now); it runs\n"
          "                        on in real time\n"
@@ -161,6 +163,9 @@ std::optional<SimOptions> SimOptions::Parse(const std::vector<std::string>& args
     } else if (a == "--contract-hour") {
       if (!number(0, 23)) return std::nullopt;
       o.scenario.contractHour = static_cast<int>(n);
+    } else if (a == "--pressure-range") {
+      if (!number(1, 100)) return std::nullopt;
+      o.scenario.pressureRange = static_cast<int>(n);
     } else if (a == "--start") {
       o.scenario.start = ParseDate(v);
       if (!o.scenario.start) {

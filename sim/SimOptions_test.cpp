@@ -143,6 +143,7 @@ TEST(SimOptions, RefusesWrongArgumentsWithAReason) {
       {{"--pty", "/tmp/a", "--serial", "12345678"}, "1 to 7 digits"},
       {{"--pty", "/tmp/a", "--serial", "12a"}, "1 to 7 digits"},
       {{"--pty", "/tmp/a", "--contract-hour", "24"}, "--contract-hour needs a number"},
+      {{"--pty", "/tmp/a", "--pressure-range", "0"}, "--pressure-range needs a number"},
       {{"--pty", "/tmp/a", "--clock", "2026-03-15 12:00"}, "--clock needs"},
       {{"--pty", "/tmp/a", "--start", "31.02.2025"}, "--start needs"},
       {{"--pty", "/tmp/a", "--baud", "fast"}, "--baud needs a number"},

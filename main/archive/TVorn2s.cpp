@@ -144,6 +144,11 @@ bool TVorn2s::ReadDeviceClock() {
   }
   DevObj->DeviceDate = *date;
   DevObj->DeviceHour = hour;
+  if (ClockRead) {
+    const int minute = IsValidBcd(regs[2]) ? FromBcd(regs[2]) : 0;
+    const int second = IsValidBcd(regs[0]) ? FromBcd(regs[0]) : 0;
+    ClockRead(*date + TryEncodeTime(hour, minute, second).value_or(EncodeTime(hour, 0, 0)));
+  }
   return true;
 }
 

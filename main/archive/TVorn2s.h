@@ -56,6 +56,8 @@ class TVorn2s {
   // Writes the settings description; the default only takes the start text
   // and LatestDate, which the download needs.
   std::function<void(TVorn2s&)> WriteSettingsReport;
+  // After every clock read that decoded: the device's date and time of day.
+  std::function<void(TDateTime deviceTime)> ClockRead;
 
   // --- operations ---
   // Settings and every channel's archives.

@@ -87,6 +87,8 @@ TFTrans::TFTrans(Clock& clock, QWidget* parent) : QWidget(parent, Qt::Window), c
   labels_[TransferLabel::SpeedText] = speedText_;
   labels_[TransferLabel::ActivityMark] = activityMark_;
   labels_[TransferLabel::Duration] = duration_;
+  // Empty unless the clock check is turned on.
+  labels_[TransferLabel::ClockCheck] = AddLabel("clockCheckLabel", "", 12, 168, 576);
 
   modemResponse_ = new QPlainTextEdit(this);
   modemResponse_->setObjectName("modemResponse");

@@ -31,6 +31,7 @@
 #include "main/gui/CoverageStrip.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFListInterrogation.h"
+#include "main/gui/TFSettingsHistory.h"
 #include "main/gui/TForm4.h"
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
@@ -77,6 +78,9 @@ void TForm1::SetHost(Host* host) {
   if (host_ && !session_) {
     session_ = std::make_unique<DeviceSession>(*host_, Ini, Link, Current, programDir_);
     vorn2s_ = &session_->Acquisition();
+    const bool evidence = session_->Evidence().Settings().AnyOn();
+    settingsHistoryAction_->setVisible(evidence);
+    evidenceBundleAction_->setVisible(evidence);
     session_->Modem().AppendStatus = [this](const std::string& text) {
       SetStatusText(StatusText().toStdString() + text);
     };
@@ -197,6 +201,16 @@ void TForm1::BuildMenu() {
   deleteAllAction_ = archiveMenu_->addAction("Удалить все");
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
+  // Beyond the original menu: evidence for disputes, shown once the user
+  // turned it on in the options file (see SetHost).
+  settingsHistoryAction_ = archiveMenu_->addAction("История настроек");
+  settingsHistoryAction_->setObjectName("settingsHistoryAction");
+  connect(settingsHistoryAction_, &QAction::triggered, this, &TForm1::SettingsHistoryClick);
+  evidenceBundleAction_ = archiveMenu_->addAction("Пакет данных...");
+  evidenceBundleAction_->setObjectName("evidenceBundleAction");
+  connect(evidenceBundleAction_, &QAction::triggered, this, &TForm1::EvidenceBundleClick);
+  settingsHistoryAction_->setVisible(false);
+  evidenceBundleAction_->setVisible(false);
 
   printAction_ = bar->addAction("Печать");
   printAction_->setObjectName("printAction");
@@ -842,6 +856,30 @@ void TForm1::ParamArchiveClick() {
   paramWindow_->show();
   paramWindow_->raise();
   paramWindow_->FormActivate();
+}
+
+TFSettingsHistory* TForm1::SettingsHistoryWindow() {
+  if (!settingsHistory_) settingsHistory_ = new TFSettingsHistory(this);
+  return settingsHistory_;
+}
+
+// Both show the chosen device over the main window's period; the bundle
+// then asks where to write it.
+void TForm1::SettingsHistoryClick() {
+  if (Current.serial.empty() || !session_) {
+    ShowMessage("Для просмотра нужно выбрать вычислитель");
+    return;
+  }
+  TFSettingsHistory* w = SettingsHistoryWindow();
+  w->ShowDevice(session_->Ini().DevDir(), session_->Ini().DataDir(), Current.serial,
+                NewDate.BeginDate, NewDate.EndDate);
+  w->show();
+  w->raise();
+}
+
+void TForm1::EvidenceBundleClick() {
+  SettingsHistoryClick();
+  if (settingsHistory_ && settingsHistory_->isVisible()) settingsHistory_->BundleClick();
 }
 
 void TForm1::DeleteAllClick() {

@@ -36,6 +36,7 @@ class QToolBar;
 namespace vorn {
 
 class TFArhParam;
+class TFSettingsHistory;
 class TFListInterrogation;
 class TForm4;
 class TForm7;
@@ -186,6 +187,12 @@ class TForm1 : public QMainWindow {
   void FromPickerCloseUp();    // "from" date picked
   void ToPickerCloseUp();      // "to" date picked
 
+  // "История настроек" and "Пакет данных..." of the "Архивы" menu, and
+  // their window (created on first use).
+  void SettingsHistoryClick();
+  void EvidenceBundleClick();
+  TFSettingsHistory* SettingsHistoryWindow();
+
   // The four lines of the about box, the first one empty.
   static std::vector<std::string> AboutLines();
 
@@ -258,6 +265,9 @@ class TForm1 : public QMainWindow {
   QAction* downloadAction_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* paramArchiveAction_ = nullptr;
+  QAction* settingsHistoryAction_ = nullptr;
+  QAction* evidenceBundleAction_ = nullptr;
+  TFSettingsHistory* settingsHistory_ = nullptr;  // a child window
   QAction* deleteAllAction_ = nullptr;
   QAction* printAction_ = nullptr;
   QAction* printButton_ = nullptr;

@@ -26,7 +26,9 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
       link_(host, fields),
       monitor_(host, fields),
       acq_(host, link_, fields, current),
-      modem_(host, fields) {
+      modem_(host, fields),
+      evidence_(host, acq_) {
+  evidence_.SetSettings(EvidenceSettings::Load(programDir_));
   link_.SetModemControl(&modem_);
   link_.SetMonitorService(&monitor_);
   // The connection window's entered address when its box is ticked, else
@@ -44,6 +46,7 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
   // A description that cannot be written is told but does not stop the
   // download: the archives matter more than their description.
   acq_.WriteSettingsReport = [this](TVorn2s& acq) {
+    evidence_.SettingsRead();
     const SettingsReportStatus st =
         WriteAcquisitionSettingsReport(acq, SettingsReportPath(ini_), reportHooks_);
     if (st.ok()) return;
@@ -116,6 +119,7 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
 }
 
 void DeviceSession::BeginTransfer() {
+  evidence_.BeginTransfer();
   ApplyLinkSettings();
   link_.BeginTransfer();
 }

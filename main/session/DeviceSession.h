@@ -23,6 +23,7 @@
 #include "main/link/HayesModemControl.h"
 #include "main/link/LinkFields.h"
 #include "main/reports/SettingsReport.h"
+#include "main/session/SessionEvidence.h"
 #include "main/shell/TIniRecord.h"
 #include "main/tavlo/TavloLink.h"
 
@@ -80,6 +81,8 @@ class DeviceSession {
   TIniRecord& Ini() { return ini_; }
   CurrentDevice& Current() { return current_; }
   const std::string& ProgramDir() const { return programDir_; }
+  // Clock checks and settings copies of the transfers.
+  SessionEvidence& Evidence() { return evidence_; }
 
   // A port and response timeout given on a command line instead of the
   // settings record's COM number and timeout.
@@ -163,6 +166,7 @@ class DeviceSession {
   std::optional<int> timeout_;
   LinkOverride linkOverride_;
   SettingsReportHooks reportHooks_;
+  SessionEvidence evidence_;
 };
 
 }  // namespace vorn
