@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "common/AtomicFile.h"
-#include "main/evidence/ZipPackage.h"
+#include "main/reports/ZipPackage.h"
 #include "tests/SimProcess.h"
 
 namespace vorn::e2e {

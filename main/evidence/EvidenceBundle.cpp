@@ -11,8 +11,8 @@
 #include "main/evidence/EvidenceCrypto.h"
 #include "main/evidence/SettingsDiff.h"
 #include "main/evidence/SettingsHistoryDiff.h"
-#include "main/evidence/ZipPackage.h"
 #include "main/reports/SettingsReport.h"
+#include "main/reports/ZipPackage.h"
 
 namespace vorn {
 

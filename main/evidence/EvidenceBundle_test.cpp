@@ -11,7 +11,7 @@
 #include "main/evidence/ClockLog.h"
 #include "main/evidence/EvidenceCrypto.h"
 #include "main/evidence/SettingsSnapshots.h"
-#include "main/evidence/ZipPackage.h"
+#include "main/reports/ZipPackage.h"
 #include "testing/TempDir.h"
 
 namespace vorn {

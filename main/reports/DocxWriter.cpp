@@ -1,12 +1,11 @@
 #include "main/reports/DocxWriter.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "common/AtomicFile.h"
+#include "main/reports/ZipPackage.h"
 
 namespace vorn {
 namespace {
@@ -153,60 +152,12 @@ std::string DocxWriter::StylesXml() const {
 }
 
 std::string DocxWriter::PackageBytes(std::string* error) const {
-  const std::vector<std::pair<const char*, std::string>> parts = {
-      {"[Content_Types].xml", kContentTypes},
-      {"_rels/.rels", kRootRels},
-      {"word/_rels/document.xml.rels", kDocumentRels},
-      {"word/document.xml", DocumentXml()},
-      {"word/styles.xml", StylesXml()},
-  };
-  zip_error_t zerr;
-  zip_error_init(&zerr);
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + zip_error_strerror(&zerr);
-    zip_error_fini(&zerr);
-    return std::string();
-  };
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-  if (!src) return fail("zip buffer");
-  zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    zip_source_free(src);
-    return fail("zip open");
-  }
-  zip_source_keep(src);
-  for (const auto& [name, data] : parts) {
-    zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
-    if (!s || zip_file_add(za, name, s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-      if (s) zip_source_free(s);
-      zip_error_set(&zerr, zip_error_code_zip(zip_get_error(za)), 0);
-      zip_discard(za);
-      zip_source_free(src);
-      return fail("zip add");
-    }
-  }
-  if (zip_close(za) < 0) {
-    zip_error_set(&zerr, zip_error_code_zip(zip_get_error(za)), 0);
-    zip_discard(za);
-    zip_source_free(src);
-    return fail("zip close");
-  }
-  std::string bytes;
-  if (zip_source_open(src) < 0) {
-    zip_source_free(src);
-    return fail("zip read");
-  }
-  char buf[8192];
-  zip_int64_t n = 0;
-  while ((n = zip_source_read(src, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-  zip_source_close(src);
-  zip_source_free(src);
-  zip_error_fini(&zerr);
-  if (n < 0 || bytes.empty()) {
-    if (error) *error = "zip read";
-    return {};
-  }
-  return bytes;
+  return ZipBytes({{"[Content_Types].xml", kContentTypes},
+                   {"_rels/.rels", kRootRels},
+                   {"word/_rels/document.xml.rels", kDocumentRels},
+                   {"word/document.xml", DocumentXml()},
+                   {"word/styles.xml", StylesXml()}},
+                  error);
 }
 
 ReportStatus DocxWriter::Save(const std::string& path, const std::string& errorText) const {

@@ -1,4 +1,4 @@
-#include "main/evidence/ZipPackage.h"
+#include "main/reports/ZipPackage.h"
 
 #include <zip.h>
 
