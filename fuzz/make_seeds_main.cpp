@@ -187,7 +187,8 @@ void NetmonSeeds() {
   // Expected length byte, control block (export on, "V118"), a ring with a
   // marked record, then a register read reply.
   std::vector<uint8_t> frames{131};
-  for (uint8_t x : {0xFF, 0xFF, 0, 0, 0x70, 0, 0x70, 0, 'V', '1', '1', '8'}) frames.push_back(x);
+  const uint8_t control[] = {0xFF, 0xFF, 0, 0, 0x70, 0, 0x70, 0, 'V', '1', '1', '8'};
+  frames.insert(frames.end(), std::begin(control), std::end(control));
   std::vector<uint8_t> ring(128, 0);
   const uint8_t head[] = {'M', 'R', 'K', 0xC9, 43};
   std::copy(std::begin(head), std::end(head), ring.begin() + 10);
