@@ -9,7 +9,7 @@
 namespace vorn::modbus {
 namespace {
 
-// Frames whose checksums are known from the Modbus specification and from
+// Frames whose checksums are published with the Modbus RTU framing and from
 // captured traffic: body, CRC low byte, CRC high byte.
 struct CrcCase {
   std::vector<uint8_t> body;
@@ -33,7 +33,7 @@ TEST(ModbusCrc, KnownFrames) {
   EXPECT_EQ(ModbusCrc(nullptr, 0), 0xFFFF);
 }
 
-TEST(ModbusCrc, TablesAreThoseOfTheSpecification) {
+TEST(ModbusCrc, TablesAreTheStandardModbusOnes) {
   // First and last entries of the published auchCRCHi / auchCRCLo tables.
   const uint8_t hi[] = {0x00, 0xC1, 0x81, 0x40, 0x01, 0xC0, 0x80, 0x41};
   const uint8_t lo[] = {0x00, 0xC0, 0xC1, 0x01, 0xC3, 0x03, 0x02, 0xC2};
