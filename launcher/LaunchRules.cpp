@@ -47,7 +47,8 @@ bool FolderHoldsProgram(TProgram program, const std::string& chosen) {
 }
 
 std::string RefusalText(TProgram program, const std::string& chosen) {
-  const char* file = program == TProgram::Vorn2a ? "Vorn2a.exe" : "quarn.exe";
+  // Named as the programs are named here, without a Windows suffix.
+  const char* file = program == TProgram::Vorn2a ? "Vorn2a" : "quarn";
   return std::string("Ошибка 1: Файла ") + file + " в папке " + chosen + " не найдено";
 }
 

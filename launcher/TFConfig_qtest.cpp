@@ -27,14 +27,14 @@ class TFConfigTest : public QObject {
                                    << "v/Vorn2a" << true << "";
     QTest::newRow("folder without Vorn2a")
         << false << "elsewhere/Vorn2a"
-        << "v/Vorn2a-copy" << false << "Ошибка 1: Файла Vorn2a.exe в папке %1 не найдено";
+        << "v/Vorn2a-copy" << false << "Ошибка 1: Файла Vorn2a в папке %1 не найдено";
     QTest::newRow("cancelled") << false << "v/Vorn2a"
                                << "" << false << "";
     QTest::newRow("a Windows install in any case") << true << "Quarn31/QUARN.EXE"
                                                    << "Quarn31/quarn31.lnk" << true << "";
     QTest::newRow("folder without quarn")
         << true << "elsewhere/quarn"
-        << "Quarn31/start.bat" << false << "Ошибка 1: Файла quarn.exe в папке %1 не найдено";
+        << "Quarn31/start.bat" << false << "Ошибка 1: Файла quarn в папке %1 не найдено";
     QTest::newRow("quarn cancelled") << true << "q/quarn"
                                      << "" << false << "";
   }

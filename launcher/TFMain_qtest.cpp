@@ -217,7 +217,7 @@ class TFMainTest : public QObject {
     QVERIFY(modal);
     QCOMPARE(dialogs_.Messages,
              std::vector<std::string>{
-                 ("Ошибка 1: Файла quarn.exe в папке " + refused + " не найдено").toStdString()});
+                 ("Ошибка 1: Файла quarn в папке " + refused + " не найдено").toStdString()});
     QVERIFY(starter_.Started.empty());
     // Back in the main window, which becomes active again.
     w.activateWindow();

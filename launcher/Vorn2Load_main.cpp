@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/QtTranslations.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherDialogs.h"
 #include "launcher/ProcessStarter.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vorn2Load");
+  vorn::LoadQtTranslations(app);
 
   // The program takes no arguments (Qt's own options are taken above).
   const QStringList args = QApplication::arguments().mid(1);

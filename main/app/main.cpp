@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "common/QtTranslations.h"
 #include "main/gui/Vorn2aWindows.h"
 #include "main/shell/ProgramDir.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vorn2a");
   QApplication::setApplicationVersion(VORN_VERSION);
+  vorn::LoadQtTranslations(app);
 
   QCommandLineParser parser;
   parser.addHelpOption();

@@ -125,6 +125,31 @@ bool DeviceRegistry::Delete(const RegistryRow& row) {
   return t.SetDeleted(static_cast<uint32_t>(row.recNo), true).ok() && t.Flush().ok();
 }
 
+RegistryStatus DeviceRegistry::Edit(const RegistryRow& row, const RegistryEdit& edit,
+                                    RegistryRow* stored) {
+  if (!Exists()) return RegistryStatus::NoRegistry;
+  // The row is found again by its serial: the list on screen may be older
+  // than the file.
+  const auto existing = FindBySerial(row.serial);
+  if (!existing) return RegistryStatus::NotRegistered;
+  DbfTable t;
+  if (!t.Open(Path().string()).ok()) return RegistryStatus::DbError;
+  DbfRecord rec;
+  const auto recNo = static_cast<uint32_t>(existing->recNo);
+  const bool ok = t.Read(recNo, rec).ok() && Put(rec, t, "OWNER", Clean(edit.owner, 18)) &&
+                  Put(rec, t, "US", Clean(edit.us, 18)) &&
+                  Put(rec, t, "TELEFON", Clean(edit.telefon, 30)) && t.Update(recNo, rec).ok() &&
+                  t.Flush().ok();
+  if (!ok) return RegistryStatus::DbError;
+  t.Close();
+  if (stored) {
+    const auto again = FindBySerial(row.serial);
+    if (!again) return RegistryStatus::DbError;
+    *stored = *again;
+  }
+  return RegistryStatus::Ok;
+}
+
 RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& request,
                                               CurrentDevice& current) {
   if (!Exists()) return RegistryStatus::NoRegistry;

@@ -31,6 +31,13 @@ struct RegisterRequest {
 
 enum class RegistryStatus { Ok, NoRegistry, NotRegistered, BadSerial, DbError };
 
+// What a user may correct in a registry row: who owns the device, where it
+// meters, and how it is reached. The serial and what the device reports
+// about itself (type, start, program version and date) are not edited.
+struct RegistryEdit {
+  std::string owner, us, telefon;
+};
+
 class DeviceRegistry {
  public:
   DeviceRegistry(Host& host, std::filesystem::path devDir);
@@ -50,6 +57,13 @@ class DeviceRegistry {
   // Index of the serial in `rows` (numeric comparison), -1 when absent.
   static int IndexOfSerial(const std::vector<RegistryRow>& rows, const std::string& serial);
   bool Delete(const RegistryRow& row);
+  // Writes a user's correction into the row of `row.serial` in place (a
+  // crash leaves the old or the new row); texts are cut to their limits
+  // (owner and object 18, telephone or address 30 characters, and the
+  // field's width) with double quotes turned into blanks, as registering
+  // writes them. `stored` gets the row as written.
+  RegistryStatus Edit(const RegistryRow& row, const RegistryEdit& edit,
+                      RegistryRow* stored = nullptr);
 
   // Loads the row as the current device, and its saved settings image and
   // totals into `acq`. 1 when the ".usd" file was found, else 0.

@@ -321,6 +321,9 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
     for (int n = 1; n <= 4; ++n) {
       if (options_.Hourly(n)) total_ += 60;
       if (options_.Daily(n)) total_ += 8;
+      // The monthly archive takes a few seconds too: the bar reaches 100 %
+      // only when the last table has been read.
+      if (options_.Monthly(n)) total_ += kMonthlyShare;
     }
     remaining_ = total_ - 5;
     host.view.SetProgress(static_cast<int>(RoundHalfEven(500 / (total_ + 0.001))));
@@ -342,7 +345,11 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
     remaining_ -= 8;
     ShowPercent(remaining_);
   }
-  if (options_.Monthly(channel)) schedule.Monthly(channel, family, dates);
+  if (options_.Monthly(channel)) {
+    schedule.Monthly(channel, family, dates);
+    remaining_ -= kMonthlyShare;
+    ShowPercent(remaining_);
+  }
   for (char kind : {'h', 'd', 'm'}) {
     int rows = writer.RowsWritten(channel, kind);
     if (rows > 0) RowsWritten[ArchiveTableName(Serial, channel, kind)] += rows;

@@ -129,6 +129,7 @@ class TVorn2s {
   int64_t pollStartMs_ = 0;
   int64_t periodStartMs_ = 0;      // of the five-minute question
   int total_ = 0, remaining_ = 0;  // percentage counters
+  static constexpr int kMonthlyShare = 2;
 
   // Block buffer of the record reads: nine slots of 26 bytes, eight used.
   std::array<uint8_t, 257> block_{};

@@ -387,6 +387,16 @@ TEST_F(AcqFixture, PercentageByCheckedBoxes) {
   EXPECT_EQ(view.progressHistory, (std::vector<int>{4, 49, 55, 100}));
 }
 
+TEST_F(AcqFixture, PercentageReachesTheEndWithTheMonthlyArchive) {
+  Kinds({0, 1});  // М1, С1: 5 + 8 + 2 = 15
+  options.depth = 2;
+  acq.SetOptions(options);
+  acq.StartPoll();
+  acq.DowArch();
+  ASSERT_EQ(host.AbortCode, AbortCode(0));
+  EXPECT_EQ(view.progressHistory, (std::vector<int>{33, 87, 100}));
+}
+
 }  // namespace
 }  // namespace vorn
 

@@ -1,37 +1,70 @@
 #include "main/gui/MonitorChartView.h"
 
+#include <QCategoryAxis>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 #include "common/DateTime.h"
 
 namespace vorn {
 
-MonitorChartView::MonitorChartView(XKind x, QWidget* parent) : QChartView(parent), xKind_(x) {
+namespace {
+
+// Room one label of the bottom axis needs, in pixels.
+constexpr int kLabelPitch = 110;
+
+QString AxisText(const std::string& label) {
+  QString t = QString::fromStdString(label);
+  t.replace('\n', "<br>");
+  return t;
+}
+
+}  // namespace
+
+MonitorChartView::MonitorChartView(XKind x, QWidget* parent, Background background)
+    : QChartView(parent), xKind_(x), background_(background) {
+  setRenderHint(QPainter::Antialiasing);
   QChart* c = chart();
-  c->setBackgroundBrush(Qt::black);
-  c->setTitleBrush(Qt::white);
-  c->legend()->setLabelColor(Qt::white);
+  const QColor fg = Foreground();
+  c->setBackgroundBrush(background_ == Background::Dark ? QColor(Qt::black) : QColor(Qt::white));
+  c->setTitleBrush(fg);
+  c->legend()->setLabelColor(fg);
   c->legend()->setAlignment(Qt::AlignTop);
   if (x == XKind::DateTime) {
     auto* axis = new QDateTimeAxis;
     axis->setFormat("HH:mm:ss<br>dd.MM.yyyy");
+    axis->setTickCount(6);
     xAxis_ = axis;
   } else {
-    xAxis_ = new QValueAxis;
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    xAxis_ = axis;
   }
-  xAxis_->setLabelsColor(Qt::white);
+  xAxis_->setLabelsColor(fg);
+  xAxis_->setLinePenColor(fg);
+  xAxis_->setGridLineColor(background_ == Background::Dark ? QColor(70, 70, 70)
+                                                           : QColor(210, 210, 210));
   c->addAxis(xAxis_, Qt::AlignBottom);
   c->setTitle(ChartModel::kPlaceholder);
 }
 
-QColor MonitorChartView::SlotColor(int slot) {
-  static const QColor colors[] = {
-      Qt::red,           Qt::green, Qt::yellow, QColor(0, 255, 255), QColor(255, 0, 255),
-      QColor(0, 255, 0), Qt::white};
-  return colors[(slot < 0 ? 0 : slot) % 7];
+QColor MonitorChartView::Foreground() const {
+  return background_ == Background::Dark ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor MonitorChartView::SlotColor(int slot, Background background) {
+  static const QColor dark[] = {QColor(255, 0, 0),    QColor(0, 128, 0),   QColor(255, 255, 0),
+                                QColor(0, 255, 255),  QColor(255, 0, 255), QColor(0, 255, 0),
+                                QColor(255, 255, 255)};
+  static const QColor light[] = {QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(184, 134, 0),
+                                 QColor(0, 139, 139), QColor(255, 0, 255), QColor(0, 190, 0),
+                                 QColor(0, 0, 0)};
+  const int i = (slot < 0 ? 0 : slot) % 7;
+  return background == Background::Dark ? dark[i] : light[i];
 }
 
 qint64 MonitorChartView::ToMSecs(double dateTime) {
@@ -56,12 +89,16 @@ void MonitorChartView::Rebuild(const ChartModel& model) {
   for (const ChartSeries& s : model.Series) {
     Bound b;
     b.series = new QLineSeries;
-    QPen pen(SlotColor(s.Slot));
+    const QColor colour = SlotColor(s.Slot, background_);
+    QPen pen(colour);
     pen.setWidth(2);
     b.series->setPen(pen);
     b.axis = new QValueAxis;
-    b.axis->setLinePenColor(SlotColor(s.Slot));
-    b.axis->setLabelsColor(Qt::white);
+    b.axis->setLinePenColor(colour);
+    b.axis->setLabelsColor(background_ == Background::Dark ? Foreground() : colour);
+    b.axis->setGridLineVisible(bound_.empty());
+    b.axis->setGridLineColor(background_ == Background::Dark ? QColor(70, 70, 70)
+                                                             : QColor(210, 210, 210));
     c->addSeries(b.series);
     c->addAxis(b.axis, Qt::AlignLeft);
     b.series->attachAxis(xAxis_);
@@ -71,11 +108,14 @@ void MonitorChartView::Rebuild(const ChartModel& model) {
 }
 
 void MonitorChartView::Sync(const ChartModel& model) {
-  bool rebuild = model.Series.size() != bound_.size();
+  // A model cleared or built anew since the last call is drawn anew, even
+  // when it has as many series and points as before.
+  bool rebuild = model.Series.size() != bound_.size() || model.Generation != generation_;
   for (size_t i = 0; !rebuild && i < bound_.size(); ++i) {
     rebuild = model.Series[i].Points.size() < bound_[i].points;
   }
   if (rebuild) Rebuild(model);
+  generation_ = model.Generation;
   for (size_t i = 0; i < bound_.size(); ++i) {
     const ChartSeries& s = model.Series[i];
     Bound& b = bound_[i];
@@ -95,9 +135,55 @@ void MonitorChartView::Sync(const ChartModel& model) {
     static_cast<QDateTimeAxis*>(xAxis_)->setRange(
         QDateTime::fromMSecsSinceEpoch(ToMSecs(model.XMin)),
         QDateTime::fromMSecsSinceEpoch(ToMSecs(model.XMax)));
-  } else {
-    xAxis_->setRange(model.XMin, model.XMax);
+    return;
   }
+  // The labels of the points in the shown range, from the first series
+  // that has any (every series of a chart shares its X values).
+  xMin_ = model.XMin;
+  xMax_ = model.XMax;
+  labels_.clear();
+  for (const ChartSeries& s : model.Series) {
+    if (s.Points.empty()) continue;
+    for (const ChartPoint& p : s.Points) {
+      if (p.X >= xMin_ && p.X <= xMax_ && !p.Label.empty()) labels_.emplace_back(p.X, p.Label);
+    }
+    break;
+  }
+  xAxis_->setRange(xMin_, xMax_);
+  PlaceLabels();
+}
+
+void MonitorChartView::PlaceLabels() {
+  if (xKind_ != XKind::Counter) return;
+  auto* axis = static_cast<QCategoryAxis*>(xAxis_);
+  for (const QString& l : axis->categoriesLabels()) axis->remove(l);
+  axis->setStartValue(xMin_);
+  if (labels_.empty()) return;
+  const int plot = static_cast<int>(chart()->plotArea().width());
+  const int pixels = plot > 0 ? plot : width();
+  const size_t room = static_cast<size_t>(std::max(2, pixels / kLabelPitch));
+  const size_t step = (labels_.size() + room - 1) / room;
+  double last = xMin_ - 1;
+  for (size_t i = 0; i < labels_.size(); i += std::max<size_t>(step, 1)) {
+    const auto& [x, text] = labels_[i];
+    const QString t = AxisText(text);
+    // Each label once, each further right than the one before.
+    if (x <= last || axis->categoriesLabels().contains(t)) continue;
+    axis->append(t, x);
+    last = x;
+  }
+  // The range again: appending widens it to the categories.
+  axis->setRange(xMin_, xMax_);
+}
+
+QStringList MonitorChartView::BottomLabels() const {
+  if (xKind_ != XKind::Counter) return {};
+  return static_cast<QCategoryAxis*>(xAxis_)->categoriesLabels();
+}
+
+void MonitorChartView::resizeEvent(QResizeEvent* e) {
+  QChartView::resizeEvent(e);
+  PlaceLabels();
 }
 
 }  // namespace vorn

@@ -8,13 +8,14 @@
 #include <QVBoxLayout>
 
 #include "main/archive/ParamArchiveView.h"
+#include "main/gui/WindowSizes.h"
 
 namespace vorn {
 
 TFArhParam::TFArhParam(QWidget* parent) : QDialog(parent) {
   setObjectName("FArhParam");
   setWindowTitle("Архив параметров");
-  resize(1100, 520);
+  WindowSizes::Track(this, QSize(1100, 560));
 
   grid_ = new QTableWidget(this);
   grid_->setObjectName("grid");

@@ -17,6 +17,7 @@
 
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TForm5.h"
+#include "main/gui/WindowSizes.h"
 
 namespace vorn {
 
@@ -47,16 +48,16 @@ TFGraph::TFGraph(Host& host, QWidget* parent) : QDialog(parent), host_(host) {
   button(actions, "Распечатать", &TFGraph::Button2Click);
   button(actions, "Сохранение графика в файл", &TFGraph::Button3Click);
   v->addLayout(actions);
-  chart_ = new MonitorChartView(MonitorChartView::XKind::Counter, this);
-  chart_->chart()->setBackgroundBrush(Qt::white);
-  chart_->chart()->setTitleBrush(Qt::black);
-  chart_->chart()->legend()->setLabelColor(Qt::black);
+  chart_ = new MonitorChartView(MonitorChartView::XKind::Counter, this,
+                                MonitorChartView::Background::Light);
+  chart_->setMinimumHeight(320);
   chart_->chart()->setTitle("График");
   v->addWidget(chart_, 1);
   grid_ = new QTableWidget(this);
   grid_->hide();
   status_ = new QLabel(this);
   v->addWidget(status_);
+  WindowSizes::Track(this, QSize(1180, 720));
 }
 
 void TFGraph::showEvent(QShowEvent* e) {
@@ -66,7 +67,7 @@ void TFGraph::showEvent(QShowEvent* e) {
 }
 
 void TFGraph::FormActivate() {
-  fileName_->setText(QDir::currentPath() + "/Reports/График.xlsx");
+  fileName_->setText(QDir::currentPath() + "/Report/График.xlsx");
   data_ = source_ ? source_() : GraphSource{};
   const int rows = static_cast<int>(data_.cells.size());
   const int cols = rows ? static_cast<int>(data_.cells.front().size()) : 0;
@@ -131,6 +132,10 @@ void TFGraph::PrintTo(QPrinter& printer) {
 }
 
 bool TFGraph::SaveWorkbook() {
+  if (Columns().empty()) {
+    host_.dialogs.ShowMessageBox("Не выбран ни один параметр для графика");
+    return false;
+  }
   if (progress_) {
     progress_->setWindowTitle("Создание Графика в MS Excel");
     progress_->SetStatusText("Создание графика");

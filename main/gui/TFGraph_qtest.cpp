@@ -9,10 +9,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+#include <cstdlib>
 
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TFGraph.h"
 #include "main/gui/TFMessBox.h"
+#include "main/gui/WindowSizes.h"
 #include "testing/FakeClock.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
@@ -54,7 +57,7 @@ class TFGraphTest : public QObject {
     g.SetSource([] { return Hourly(); });
     g.SetReportPath([&] { return tmp.filePath("DEVPROG.REP").toStdString(); });
     g.show();
-    QVERIFY(g.FileName()->text().endsWith("/Reports/График.xlsx"));
+    QVERIFY(g.FileName()->text().endsWith("/Report/График.xlsx"));
     QCOMPARE(g.Box(1)->text(), QString("P"));
     QVERIFY(!g.Box(3)->isVisibleTo(&g));         // an empty header
     QCOMPARE(g.Box(11)->text(), QString("Q8"));  // columns past the eleventh box are not offered
@@ -92,6 +95,80 @@ class TFGraphTest : public QObject {
     QVERIFY(py.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
              QString("P T Прибор Ворн-2 1 2"));
+  }
+
+  // On the graph's white chart every text and line can be read: the bottom
+  // axis names the rows by date and hour, the vertical axes carry numbers,
+  // and no series colour fades into the background.
+  void axesAndColoursReadable() {
+    FakeClock clock;
+    NullEventPump pump;
+    RecordingDialogs dialogs;
+    RecordingTransferView view;
+    Host host{clock, pump, dialogs, view};
+    TFGraph g(host);
+    g.SetSource([] { return Hourly(); });
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    for (int k = 1; k <= 7; ++k) g.Box(k)->setChecked(g.Box(k)->isVisible());
+    g.Button1Click();
+    // VORN_SHOTS names a folder for a picture of the window to look at.
+    if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      QVERIFY(g.grab().save(shots + "/graph.png"));
+    }
+    MonitorChartView* v = g.ChartView();
+    QVERIFY(v->SeriesCount() >= 6);
+    const QColor background = v->chart()->backgroundBrush().color();
+    auto distinct = [&](const QColor& c) {
+      const int d = std::abs(c.red() - background.red()) +
+                    std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue());
+      return d > 150 && std::abs(qGray(c.rgb()) - qGray(background.rgb())) > 60;
+    };
+    for (int slot = 0; slot < 7; ++slot) {
+      QVERIFY2(distinct(MonitorChartView::SlotColor(slot, MonitorChartView::Background::Light)),
+               qPrintable(QString::number(slot)));
+    }
+    for (int i = 0; i < v->SeriesCount(); ++i) {
+      QVERIFY(distinct(v->Series(i)->pen().color()));
+      QVERIFY(v->Axis(i)->labelsVisible());
+      QVERIFY(distinct(v->Axis(i)->labelsColor()));
+    }
+    QVERIFY(distinct(v->BottomAxis()->labelsColor()));
+    QVERIFY(distinct(v->chart()->titleBrush().color()));
+    // Date and hour of rows on the bottom axis, thinned to fit, in order.
+    const QStringList labels = v->BottomLabels();
+    QVERIFY2(labels.size() >= 3, qPrintable(labels.join('|')));
+    QVERIFY(labels.size() <= 24);
+    QCOMPARE(labels.first(), QString("15.03.2026 0-0"));
+    for (const QString& l : labels) QVERIFY(l.startsWith("15.03.2026 "));
+    // A plot to read, not a strip.
+    QVERIFY2(v->chart()->plotArea().height() >= 200,
+             qPrintable(QString::number(v->chart()->plotArea().height())));
+    // Saving with nothing ticked says so.
+    for (int k = 1; k <= 11; ++k) g.Box(k)->setChecked(false);
+    QVERIFY(!g.SaveWorkbook());
+    QVERIFY(dialogs.Saw("Не выбран ни один параметр для графика"));
+  }
+
+  // A window opens at the size it was left at.
+  void sizeIsRemembered() {
+    QTemporaryDir tmp;
+    WindowSizes::SetFile(tmp.filePath("Vorn2a.windows").toStdString());
+    FakeClock clock;
+    NullEventPump pump;
+    RecordingDialogs dialogs;
+    RecordingTransferView view;
+    Host host{clock, pump, dialogs, view};
+    {
+      TFGraph g(host);
+      g.show();
+      g.resize(700, 500);
+      g.hide();
+    }
+    TFGraph again(host);
+    QCOMPARE(again.size(), QSize(700, 500));
+    WindowSizes::SetFile("");
   }
 
   void chooserText() {

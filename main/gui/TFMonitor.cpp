@@ -15,6 +15,7 @@
 
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TFMonitorConfig.h"
+#include "main/gui/WindowSizes.h"
 #include "main/session/MonitorHooksFactory.h"
 
 namespace vorn {
@@ -62,7 +63,14 @@ TFMonitor::TFMonitor(Host& host, DeviceSession& session, QWidget* parent)
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->hide();
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->setMaximumHeight(8 * 26);
+  // All eight rows in sight (the last one holds "Vc итог"), no scrolling.
+  const int rowHeight = grid_->fontMetrics().height() + 8;
+  grid_->verticalHeader()->setMinimumSectionSize(rowHeight);
+  grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setFixedHeight(8 * rowHeight + 2 * grid_->frameWidth());
   v->addWidget(grid_);
 
   chartArea_ = new QSplitter(Qt::Horizontal, this);
@@ -84,6 +92,7 @@ TFMonitor::TFMonitor(Host& host, DeviceSession& session, QWidget* parent)
     bar->addStretch();
     pv->addLayout(bar);
     auto* chart = new MonitorChartView(MonitorChartView::XKind::Counter, panel);
+    chart->setMinimumHeight(260);
     pv->addWidget(chart, 1);
     chartArea_->addWidget(panel);
     panels_[static_cast<size_t>(n - 1)] = panel;
@@ -103,6 +112,7 @@ TFMonitor::TFMonitor(Host& host, DeviceSession& session, QWidget* parent)
   timer2_.setInterval(MonitorCore::kTickMs);
   connect(&timer1_, &QTimer::timeout, this, &TFMonitor::Timer1Timer);
   connect(&timer2_, &QTimer::timeout, this, &TFMonitor::Timer2Timer);
+  WindowSizes::Track(this, QSize(1240, 780));
 }
 
 TFMonitor::~TFMonitor() = default;
@@ -118,9 +128,17 @@ void TFMonitor::showEvent(QShowEvent* e) {
 }
 
 void TFMonitor::closeEvent(QCloseEvent* e) {
+  core_->Stop();
   timer1_.stop();
   timer2_.stop();
   QDialog::closeEvent(e);
+}
+
+void TFMonitor::done(int r) {
+  core_->Stop();
+  timer1_.stop();
+  timer2_.stop();
+  QDialog::done(r);
 }
 
 void TFMonitor::FormShow() {
@@ -176,6 +194,13 @@ void TFMonitor::Timer1Timer() {
   inStep_ = true;
   const MonitorStepResult r = core_->Step();
   inStep_ = false;
+  // Closed while the step waited: nothing polls or writes behind the window.
+  if (!isVisible()) {
+    core_->Stop();
+    timer1_.stop();
+    timer2_.stop();
+    return;
+  }
   if (r.Accepted) {
     ShowGrid();
     SyncCharts();

@@ -64,6 +64,8 @@ class TFMonitor : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // Esc, "Выход", the title bar's close: every way out ends with done().
+  void done(int r) override;
 
  private:
   void ShowGrid();

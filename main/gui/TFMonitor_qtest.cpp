@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
+#include <functional>
 
 #include "common/Bytes.h"
 #include "common/StampedRecordFile.h"
@@ -93,6 +95,85 @@ class TFMonitorTest : public QObject {
     QVERIFY(m.UpperStatus().endsWith(" Стоп"));
     m.ExitClick();
     QVERIFY(!m.Timer2().isActive());
+  }
+
+  // However the window goes away, nothing keeps polling the device or
+  // writing trend files behind it, also when it goes while a step waits.
+  void everyWayOfClosingStopsBothTimers() {
+    struct Case {
+      const char* name;
+      bool duringStep;
+      std::function<void(TFMonitor&)> close;
+    };
+    const Case cases[] = {
+        {"Esc", false, [](TFMonitor& m) { QTest::keyClick(&m, Qt::Key_Escape); }},
+        {"reject", false, [](TFMonitor& m) { m.reject(); }},
+        {"close", false, [](TFMonitor& m) { m.close(); }},
+        {"Выход", false, [](TFMonitor& m) { m.ExitClick(); }},
+        {"Esc while a step waits", true, [](TFMonitor& m) { QTest::keyClick(&m, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+      SessionWorld w;
+      TFMonitor m(w.host, w.session);
+      m.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&m));
+      m.StartClick();
+      if (c.duringStep) {
+        // The first step waits after connecting; the user leaves meanwhile.
+        bool closed = false;
+        w.clock.SetOnAdvance([&](int64_t) {
+          if (!closed) {
+            closed = true;
+            c.close(m);
+          }
+        });
+        m.Timer1Timer();
+        w.clock.SetOnAdvance(nullptr);
+      } else {
+        m.Timer1Timer();
+        w.clock.Advance(20000);
+        m.Timer1Timer();
+        QVERIFY2(m.Timer1().isActive() && m.Timer2().isActive(), c.name);
+        c.close(m);
+      }
+      QVERIFY2(!m.isVisible(), c.name);
+      QVERIFY2(!m.Timer1().isActive(), c.name);
+      QVERIFY2(!m.Timer2().isActive(), c.name);
+      QVERIFY2(m.Core().Stopped(), c.name);
+    }
+  }
+
+  // Not maximised, the window still shows every row of its table (the last
+  // is "Vc итог"), charts tall enough to read, and time on their bottom axis.
+  void tableChartsAndTimeAxisReadable() {
+    SessionWorld w;
+    TFMonitor m(w.host, w.session);
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    m.StartClick();
+    for (int i = 0; i < 12; ++i) {
+      m.Timer1Timer();
+      for (int s = 0; s < 20; ++s) {
+        w.clock.Advance(1000);
+        m.Timer2Timer();
+      }
+    }
+    // VORN_SHOTS names a folder for a picture of the window to look at.
+    if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      QVERIFY(m.grab().save(shots + "/monitor.png"));
+    }
+    QTableWidget* g = m.Grid();
+    QCOMPARE(g->rowCount(), 8);
+    QVERIFY2(g->rowViewportPosition(7) + g->rowHeight(7) <= g->viewport()->height(),
+             qPrintable(QString("%1 > %2")
+                            .arg(g->rowViewportPosition(7) + g->rowHeight(7))
+                            .arg(g->viewport()->height())));
+    QVERIFY2(m.ChartView(1)->height() >= 240,
+             qPrintable(QString::number(m.ChartView(1)->height())));
+    const QStringList labels = m.ChartView(1)->BottomLabels();
+    QVERIFY(!labels.isEmpty());
+    const QRegularExpression timeAndDate("^\\d\\d:\\d\\d:\\d\\d<br>15\\.03\\.2026$");
+    for (const QString& l : labels) QVERIFY2(timeAndDate.match(l).hasMatch(), qPrintable(l));
   }
 
   void configForAChannelWithoutData() {

@@ -13,6 +13,7 @@
 #include "common/Clock.h"
 #include "main/evidence/EvidenceBundle.h"
 #include "main/evidence/SettingsHistoryDiff.h"
+#include "main/gui/WindowSizes.h"
 
 namespace vorn {
 
@@ -31,7 +32,7 @@ TDateTime FromQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.d
 TFSettingsHistory::TFSettingsHistory(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("FSettingsHistory");
   setWindowTitle("История настроек прибора");
-  resize(760, 560);
+  WindowSizes::Track(this, QSize(760, 560));
   auto* top = new QHBoxLayout;
   deviceLabel_ = new QLabel(this);
   deviceLabel_->setObjectName("deviceLabel");

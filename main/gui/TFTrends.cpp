@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -19,6 +20,7 @@
 
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TFTrendsConfig.h"
+#include "main/gui/WindowSizes.h"
 #include "main/session/MonitorHooksFactory.h"
 
 namespace vorn {
@@ -117,10 +119,13 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
     }
     scrolls_[i] = new QScrollBar(Qt::Horizontal, panel);
     scrolls_[i]->setRange(0, 100);
-    connect(scrolls_[i], &QScrollBar::sliderMoved, this, [this, n] { ScrollBarScroll(n); });
+    // Dragging, the arrows and the track all move the chart; the buttons
+    // set the bar without a signal (AfterButton).
+    connect(scrolls_[i], &QScrollBar::valueChanged, this, [this, n] { ScrollBarScroll(n); });
     bar->addWidget(scrolls_[i], 1);
     pv->addLayout(bar);
     charts_[i] = new MonitorChartView(MonitorChartView::XKind::DateTime, panel);
+    charts_[i]->setMinimumHeight(240);
     pv->addWidget(charts_[i], 1);
     chartArea_->addWidget(panel);
     panels_[i] = panel;
@@ -139,6 +144,7 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
   exit->setObjectName("exitButton");
   connect(exit, &QPushButton::clicked, this, &QDialog::close);
   v->addWidget(exit);
+  WindowSizes::Track(this, QSize(1240, 780));
   config_ = new TFTrendsConfig(this);
 }
 
@@ -266,7 +272,9 @@ void TFTrends::ComboBoxCloseUp(int n) {
 
 void TFTrends::AfterButton(int n) {
   charts_[static_cast<size_t>(n - 1)]->Sync(view_.Chart(n));
-  scrolls_[static_cast<size_t>(n - 1)]->setValue(view_.Chart(n).ScrollPosition(view_.Channel(n)));
+  QScrollBar* bar = scrolls_[static_cast<size_t>(n - 1)];
+  const QSignalBlocker quiet(bar);
+  bar->setValue(view_.Chart(n).ScrollPosition(view_.Channel(n)));
 }
 
 void TFTrends::FirstClick(int n) {

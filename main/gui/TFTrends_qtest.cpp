@@ -2,6 +2,7 @@
 // device: range pickers, tables and charts per channel.
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -73,6 +74,53 @@ class TFTrendsTest : public QObject {
     QCOMPARE(t.FromTime()->time(), QTime(9, 0));
     QCOMPARE(t.Table(1)->rowCount(), 1);  // the table is emptied (nothing in that hour)
     QCOMPARE(t.ChartView(1)->SeriesCount(), 0);
+  }
+
+  // Two ranges with as many points each, applied in a row: the chart shows
+  // the second range alone. The scroll bar's arrows move the chart too.
+  void secondApplyReplacesThePoints() {
+    SessionWorld w;
+    QVERIFY(w.session.Connect(w.request));
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
+    const std::string data = w.ini.DataDir();
+    for (const double back : {1.5, 1.4, 0.5, 0.4}) {
+      AppendTrendRecord(data, "12345", now - back, Rec(1, 290), nullptr);
+    }
+    TFTrends t(w.host, w.session);
+    t.show();
+    auto apply = [&](int day) {
+      t.FromDate()->setDate(QDate(2026, 3, day));
+      t.FromTime()->setTime(QTime(0, 0));
+      t.ToDate()->setDate(QDate(2026, 3, day));
+      t.ToTime()->setTime(QTime(12, 0));
+      t.Button1Click();
+    };
+    auto xs = [&] {
+      QList<qint64> v;
+      QLineSeries* s = t.ChartView(1)->Series(0);
+      for (int i = 0; i < s->count(); ++i) v << static_cast<qint64>(s->at(i).x());
+      return v;
+    };
+    apply(14);
+    const QList<qint64> first = {MonitorChartView::ToMSecs(now - 1.5),
+                                 MonitorChartView::ToMSecs(now - 1.4)};
+    QCOMPARE(xs(), first);
+    apply(15);
+    const QList<qint64> second = {MonitorChartView::ToMSecs(now - 0.5),
+                                  MonitorChartView::ToMSecs(now - 0.4)};
+    QCOMPARE(xs(), second);
+    // VORN_SHOTS names a folder for a picture of the window to look at.
+    if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      QVERIFY(t.grab().save(shots + "/trends.png"));
+    }
+
+    t.FirstClick(1);
+    auto* axis = qobject_cast<QDateTimeAxis*>(t.ChartView(1)->BottomAxis());
+    QVERIFY(axis);
+    const QDateTime before = axis->max();
+    t.ScrollBar(1)->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QVERIFY(axis->max() < before);
   }
 };
 

@@ -165,16 +165,16 @@ void TForm1::BuildMenu() {
   connectAction_ = deviceMenu_->addAction("Подключиться");
   connectAction_->setObjectName("connectAction");
   connect(connectAction_, &QAction::triggered, this, &TForm1::ConnectClick);
-  // Shown once the polling list window exists.
-  pollingListAction_ = deviceMenu_->addAction("Список опрашиваемых приборов");
-  pollingListAction_->setObjectName("pollingListAction");
-  pollingListAction_->setVisible(false);
-  connect(pollingListAction_, &QAction::triggered, this, &TForm1::PollingListClick);
   // Shown once the monitor window exists.
   monitorAction_ = deviceMenu_->addAction("Мониторинг");
   monitorAction_->setObjectName("monitorAction");
   monitorAction_->setVisible(false);
   connect(monitorAction_, &QAction::triggered, this, &TForm1::MonitorClick);
+  // Shown once the polling list window exists.
+  pollingListAction_ = deviceMenu_->addAction("Список опрашиваемых приборов");
+  pollingListAction_->setObjectName("pollingListAction");
+  pollingListAction_->setVisible(false);
+  connect(pollingListAction_, &QAction::triggered, this, &TForm1::PollingListClick);
 
   // Shown while the modem link is chosen.
   modemMenu_ = bar->addMenu("Модем");
@@ -254,14 +254,25 @@ void TForm1::BuildCommandBar() {
                                &TForm1::ChooseDeviceClick);
   chooseDeviceButton_->setVisible(false);
   button("downloadButton", QStyle::SP_ArrowDown, "Скачать архивы", &TForm1::N2Click);
+  // The settings viewer puts "Настройка прибора" here, before "Печать".
   printButton_ = button("printButton", QStyle::SP_FileDialogContentsView, "Печать архивов прибора",
                         &TForm1::PrintClick);
   printButton_->setVisible(false);
+  // Shows the stored archive of the active tab, as "Открыть" of the menu.
+  button("openButton", QStyle::SP_DialogOpenButton, "Открыть архивы прибора", &TForm1::OpenClick);
   settingsButton_ = button("settingsButton", QStyle::SP_ComputerIcon, "Настройки программы",
                            &TForm1::SettingsClick);
   settingsButton_->setVisible(false);
   button("paramArchiveButton", QStyle::SP_FileDialogDetailedView, "Архив параметров",
          &TForm1::ParamArchiveClick);
+  monitorButton_ =
+      button("monitorButton", QStyle::SP_MediaPlay, "Мониторинг", &TForm1::MonitorClick);
+  monitorButton_->setVisible(false);
+  // The graph button carries no hint of its own; its caption is all it says.
+  graphButton_ =
+      button("graphButton", QStyle::SP_FileDialogListView, "График", &TForm1::GraphClick);
+  graphButton_->setToolTip(QString());
+  graphButton_->setVisible(false);
   // Shown while the modem link is chosen.
   dialButton_ = button("dialButton", QStyle::SP_DialogYesButton, "Дозвониться до удаленного модема",
                        &TForm1::ConnectClick);
@@ -269,9 +280,6 @@ void TForm1::BuildCommandBar() {
   hangUpButton_ = button("hangUpButton", QStyle::SP_DialogNoButton,
                          "Прекратить связь с удаленным модемом", &TForm1::HangUpClick);
   hangUpButton_->setVisible(false);
-  graphButton_ = button("graphButton", QStyle::SP_FileDialogContentsView, "Построение графиков",
-                        &TForm1::GraphClick);
-  graphButton_->setVisible(false);
   button("exitButton", QStyle::SP_DialogCloseButton, "Выход из программы", &TForm1::ExitClick);
 }
 
@@ -574,7 +582,10 @@ void TForm1::DataView(int rangeMode, int shortPrefix) {
   r.rangeFilter = RangeChosen == 1;
   r.begin = NewDate.BeginDate;
   r.end = NewDate.EndDate;
-  if (ArchiveView::FamilyOf(kind, r.info.medium)) RangeChosen = 0;
+  if (ArchiveView::FamilyOf(kind, r.info.medium)) {
+    periodShown_ = r.rangeFilter;
+    RangeChosen = 0;
+  }
 
   const ArchiveGrid grid = ArchiveView::Build(r);
   FillGrid(grids_[channel - 1][period], grid);
@@ -772,7 +783,16 @@ void TForm1::ConnectClick() {
   if (!session_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   setEnabled(false);
-  session_->Connect(Request());
+  // The description of the settings just read goes into the viewer, shown
+  // at once when the settings record asks for it.
+  session_->Connect(Request(), [this] {
+    if (LoadSettingsViewer) LoadSettingsViewer(session_->LastDescription());
+    if (Ini.ShowSettingsOnConnect() && ShowSettingsViewer) {
+      QApplication::restoreOverrideCursor();
+      ShowSettingsViewer();
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+  });
   setEnabled(true);
   QApplication::restoreOverrideCursor();
   ShowReadDevice();
@@ -791,6 +811,7 @@ void TForm1::PollingListClick() {
 void TForm1::SetMonitorWindow(QDialog* window) {
   monitorWindow_ = window;
   monitorAction_->setVisible(window != nullptr);
+  monitorButton_->setVisible(window != nullptr);
 }
 
 void TForm1::SetGraphChooser(QDialog* window) {

@@ -77,6 +77,9 @@ class TForm1 : public QMainWindow {
   // The settings viewer takes the description "Печать" loads (it is not
   // shown then).
   std::function<void(const std::vector<std::string>&)> LoadSettingsViewer;
+  // Shows the settings viewer modally ("Подключиться" with the settings
+  // record's "show the settings on connecting").
+  std::function<void()> ShowSettingsViewer;
   // The current-values monitor and the graph chooser ("Мониторинг", "График").
   void SetMonitorWindow(QDialog* window);
   void SetGraphChooser(QDialog* window);
@@ -92,6 +95,11 @@ class TForm1 : public QMainWindow {
   TVorn2s* Vorn2s() const { return session_ ? &session_->Acquisition() : nullptr; }
   // 1 after a user's range action until the next view has applied it.
   int RangeChosen = 0;
+  // The grid shown holds the records of the pickers' range only (the last
+  // view applied a range), not the whole archive.
+  bool PeriodShown() const { return periodShown_; }
+  // Put back by a window that borrowed the grids (the report builder).
+  void SetPeriodShown(bool shown) { periodShown_ = shown; }
 
   const std::string& ProgramDir() const { return programDir_; }
   std::string IniPath() const;
@@ -241,6 +249,7 @@ class TForm1 : public QMainWindow {
   bool destroyed_ = false;
   bool settingsSaved_ = true;
   bool shownOnce_ = false;
+  bool periodShown_ = false;
 
   QMenu* deviceMenu_ = nullptr;
   QMenu* archiveMenu_ = nullptr;
@@ -249,6 +258,7 @@ class TForm1 : public QMainWindow {
   QAction* monitorAction_ = nullptr;
   QAction* graphAction_ = nullptr;
   QAction* graphButton_ = nullptr;
+  QAction* monitorButton_ = nullptr;
   QDialog* monitorWindow_ = nullptr;
   QDialog* graphChooser_ = nullptr;
   QAction* modemConnectAction_ = nullptr;

@@ -35,7 +35,7 @@ GraphSource GraphSourceOf(const TForm1& form) {
   }
   src.deviceLine = form.StatusText().toStdString();
   src.channelCaption = form.ChannelTabs()->tabText(channel - 1).toStdString();
-  src.periodOn = form.FromPicker() && form.ToPicker();
+  src.periodOn = form.PeriodShown();
   if (src.periodOn) {
     src.fromDate = form.FromPicker()->date().toString("dd.MM.yyyy").toStdString();
     src.toDate = form.ToPicker()->date().toString("dd.MM.yyyy").toStdString();

@@ -32,6 +32,7 @@
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/gui/Vorn2aWindows.h"
+#include "main/session/SessionWorld.h"
 #include "testing/FakeClock.h"
 #include "testing/ImageBuilder.h"
 #include "testing/RecordingDialogs.h"
@@ -560,6 +561,59 @@ class TForm1GridsTest : public QObject {
     DeviceRegistry registry(rig.host, rig.form->Ini.DevDir());
     QVERIFY(registry.List().empty());
     rig.form->SetTransferWindow(nullptr);
+  }
+
+  // A download over RS-485 while no network monitor can be reached: one
+  // message, no transfer window left behind, and the chosen device's stored
+  // archives stay shown with their captions, also on the next tab change.
+  void failedMonitorDownloadKeepsTheChosenDevice() {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir tmp;
+    FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
+    sim::SimLine line(clock, SessionGas(), {}, std::nullopt);
+    RecordingDialogs dialogs;
+    QtEventPump pump;
+    TFTrans transfer(clock);
+    Host host{clock, pump, dialogs, transfer};
+    transfer.SetHost(&host);
+    TForm1 form((tmp.path() + "/Vorn2a").toStdString());
+    form.SetHost(&host);
+    form.SetTransferWindow(&transfer);
+    DirectPortSettings s;
+    s.OpenTransport = [&line](std::string*) { return line.Open(); };
+    form.DevLink()->SetPortSettings(s);
+    form.Ini.SetDownloadDays(3);
+    form.show();
+    form.DownloadAction()->trigger();
+    QCOMPARE(form.Current.serial, std::string("12345"));
+    form.SelectTab(1, 1);
+    form.DataView(0, 0);
+    const int rows = form.Grid(1, 1)->rowCount();
+    QVERIFY(rows > 0);
+    const QString caption = form.ChannelTabs()->tabText(0);
+    QVERIFY(caption.startsWith("Канал 1("));
+    dialogs.calls.clear();
+
+    form.Ini.SetLinkType(3);
+    form.Link.LinkKind = LinkKind::RS485;
+    form.DownloadAction()->trigger();
+    QCOMPARE(int(dialogs.calls.size()), 1);
+    QCOMPARE(QString::fromStdString(dialogs.calls[0].text),
+             QString("Ошибка 23. Ошибка создания связи по RS485"));
+    QVERIFY(form.isEnabled());
+    QVERIFY(!transfer.isVisible());
+    QCOMPARE(form.Current.serial, std::string("12345"));
+    QCOMPARE(form.ChannelTabs()->tabText(0), caption);
+    QCOMPARE(form.Grid(1, 1)->rowCount(), rows);
+    // The next view still finds the device's tables.
+    form.ChannelTabs()->setCurrentIndex(1);
+    form.ChannelTabs()->setCurrentIndex(0);
+    QCOMPARE(form.ChannelTabs()->tabText(0), caption);
+    QCOMPARE(form.Grid(1, 1)->rowCount(), rows);
+    QVERIFY(form.Grid(1, 1)->horizontalHeader()->isVisible());
+    QCOMPARE(int(dialogs.calls.size()), 1);
+    form.SetTransferWindow(nullptr);
   }
 
   void downloadFromTheSimulatorFillsTheGrids_data() {

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -93,13 +94,31 @@ TForm4::TForm4(TForm1& main, TForm9* directories, TForm5* progress, QWidget* par
   setWindowTitle("Печать");
   run_ = std::make_unique<ReportRun>(main_.Ini, main_.Current, *main_.Vorn2s());
   run_->SetGridSource([this](int ch, char kind, bool shortPrefix, TDateTime b, TDateTime e) {
+    // The main window's view as the user left it: tab, range and units.
+    const int shownChannel = main_.ChannelTabs()->currentIndex() + 1;
+    const int shownPeriod = main_.PeriodTabs(shownChannel)->currentIndex();
+    const TDateTime shownBegin = main_.NewDate.BeginDate, shownEnd = main_.NewDate.EndDate;
+    const int rangeChosen = main_.RangeChosen;
+    const bool periodShown = main_.PeriodShown();
+
     const int period = PeriodTab(kind);
     main_.SelectTab(ch, period);
     main_.RangeChosen = 1;
     main_.NewDate.BeginDate = b;
     main_.NewDate.EndDate = e;
     main_.DataView(1, shortPrefix ? 1 : 0);
-    return CellsOf(main_.Grid(ch, period));
+    auto cells = CellsOf(main_.Grid(ch, period));
+
+    main_.SelectTab(shownChannel, shownPeriod);
+    main_.NewDate.BeginDate = shownBegin;
+    main_.NewDate.EndDate = shownEnd;
+    if (ch == shownChannel && period == shownPeriod) {
+      main_.RangeChosen = periodShown ? 1 : 0;
+      main_.DataView(1, 0);
+    }
+    main_.RangeChosen = rangeChosen;
+    main_.SetPeriodShown(periodShown);
+    return cells;
   });
   PrintDialog = [this](QPrinter& printer) {
     QPrintDialog dialog(&printer, this);

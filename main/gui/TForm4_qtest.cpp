@@ -321,6 +321,52 @@ class TForm4Test : public QObject {
     QVERIFY(w.TextPanel()->isHidden());
   }
 
+  // A report reads the main window's grids over its own range; afterwards
+  // the main window shows what it showed: tab, range, pickers and units.
+  void reportLeavesTheMainWindowAsItWas() {
+    Rig rig;
+    QVERIFY(rig.Download());
+    rig.PrepareFiles();
+    TForm1& f = *rig.form;
+    f.SelectTab(1, 1);
+    f.RangeChosen = 1;
+    f.NewDate.BeginDate = D(13, 3, 2026);
+    f.NewDate.EndDate = D(14, 3, 2026);
+    f.DataView(1, 0);
+    auto header = [&] {
+      QStringList h;
+      for (int c = 0; c < f.ActiveGrid()->columnCount(); ++c)
+        h << f.ActiveGrid()->horizontalHeaderItem(c)->text();
+      return h;
+    };
+    auto cells = [&] {
+      QStringList v;
+      for (int r = 0; r < f.ActiveGrid()->rowCount(); ++r) v << f.ActiveGrid()->item(r, 0)->text();
+      return v;
+    };
+    const QStringList headerBefore = header(), cellsBefore = cells();
+    QVERIFY(!cellsBefore.isEmpty());
+    QVERIFY(f.PeriodShown());
+
+    TForm4& w = *rig.form4;
+    w.show();
+    for (int ch = 1; ch <= 4; ++ch) {
+      if (w.ChannelBox(ch)->isEnabled()) w.ChannelBox(ch)->setChecked(true);
+    }
+    w.TargetBox()->setCurrentIndex(1);
+    w.OutputButton()->click();
+    QVERIFY(QFile::exists(rig.Out() + w.FileNameEdit()->text() + ".txt"));
+
+    QCOMPARE(f.ChannelTabs()->currentIndex(), 0);
+    QCOMPARE(f.PeriodTabs(1)->currentIndex(), 1);
+    QCOMPARE(f.NewDate.BeginDate, D(13, 3, 2026));
+    QCOMPARE(f.NewDate.EndDate, D(14, 3, 2026));
+    QCOMPARE(header(), headerBefore);
+    QCOMPARE(cells(), cellsBefore);
+    QVERIFY(f.PeriodShown());
+    QVERIFY(!header().join(' ').contains("т.м3"));
+  }
+
   void fileAndDirectoryChoices() {
     Rig rig;
     TForm4& w = *rig.form4;
@@ -341,9 +387,10 @@ class TForm4Test : public QObject {
     QCOMPARE(w.FileNameEdit()->text(), QString("month.rep"));
 
     w.DefaultDirectoryButton()->click();
-    QCOMPARE(w.DirectoryDisplay()->text(), rig.home + "/Reports/");
-    QCOMPARE(QString::fromStdString(rig.form->Ini.ReportDir()), rig.home + "/Reports/");
-    QVERIFY(QDir(rig.home + "/Reports").exists());
+    QCOMPARE(w.DirectoryDisplay()->text(), rig.home + "/Report/");
+    QCOMPARE(QString::fromStdString(rig.form->Ini.ReportDir()), rig.home + "/Report/");
+    QVERIFY(QDir(rig.home + "/Report").exists());
+    QVERIFY(!QDir(rig.home + "/Reports").exists());
     QVERIFY(w.DirectoryDisplay()->isReadOnly());
   }
 
@@ -404,9 +451,8 @@ class TForm4Test : public QObject {
       // No device: it does not stop the steps; the report window is refused.
       Rig rig;
       rig.form->PrintClick();
-      QCOMPARE(rig.Texts(),
-               (std::vector<std::string>{"Информация о настройке вычислителя отсутствует",
-                                         "Для печати надо выбрать вычислитель"}));
+      QCOMPARE(rig.Texts(), (std::vector<std::string>{"Прибор не выбран",
+                                                      "Для печати надо выбрать вычислитель"}));
       QVERIFY(!rig.form4->isVisible());
       QCOMPARE(rig.form->PrintAction()->text(), QString("Печать"));
       QCOMPARE(rig.form->PrintButton()->toolTip(), QString("Печать архивов прибора"));

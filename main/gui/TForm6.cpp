@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "main/gui/TForm1.h"
+#include "main/gui/WindowSizes.h"
 #include "main/session/SettingsReportSession.h"
 
 namespace vorn {
@@ -43,7 +44,7 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(memo_);
   layout->addLayout(buttons);
-  resize(640, 560);
+  WindowSizes::Track(this, QSize(700, 640));
 }
 
 void TForm6::LoadLines(const std::vector<std::string>& lines) {
@@ -57,13 +58,15 @@ QStringList TForm6::Lines() const { return memo_->toPlainText().split('\n'); }
 void TForm6::Attach(TForm1& form1) {
   form1_ = &form1;
   form1.LoadSettingsViewer = [this](const std::vector<std::string>& lines) { LoadLines(lines); };
+  form1.ShowSettingsViewer = [this] { exec(); };
   auto* action = new QAction("Настройка прибора", &form1);
   action->setObjectName("deviceSettingsAction");
-  form1.DeviceMenu()->addAction(action);
+  // After "Подключиться", before "Мониторинг".
+  form1.DeviceMenu()->insertAction(form1.MonitorAction(), action);
   connect(action, &QAction::triggered, this, [this] { N5Click(); });
-  // Beside "Скачать архивы" in the command bar.
+  // After "Скачать архивы" in the command bar, before "Печать".
   QToolBar* bar = form1.CommandBar();
-  QAction* before = bar->findChild<QAction*>("settingsButton");
+  QAction* before = form1.PrintButton();
   auto* button = new QAction(style()->standardIcon(QStyle::SP_FileDialogInfoView),
                              "Настройка прибора", &form1);
   button->setObjectName("deviceSettingsButton");

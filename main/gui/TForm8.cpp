@@ -74,7 +74,9 @@ TForm8::TForm8(DeviceSession& session, QWidget* parent)
   grid_->setColumnHidden(ColIdent, true);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A click chooses the device; typing or the navigator's edit corrects
+  // the cells that may be corrected.
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
   grid_->verticalHeader()->setVisible(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
@@ -97,13 +99,17 @@ TForm8::TForm8(DeviceSession& session, QWidget* parent)
   prior_ = tool(QStyle::SP_MediaSeekBackward, "Предыдущая запись");
   next_ = tool(QStyle::SP_MediaSeekForward, "Следующая запись");
   last_ = tool(QStyle::SP_MediaSkipForward, "Последняя запись");
+  edit_ = tool(QStyle::SP_FileDialogDetailedView, "Редактировать запись");
+  cancel_ = tool(QStyle::SP_DialogCancelButton, "Отменить изменения");
   refresh_ = tool(QStyle::SP_BrowserReload, "Обновить");
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(button1_);
   bottom->addWidget(button3_);
   bottom->addWidget(button2_);
   bottom->addStretch(1);
-  for (QToolButton* b : {first_, prior_, next_, last_, refresh_}) bottom->addWidget(b);
+  for (QToolButton* b : {first_, prior_, next_, last_, edit_, cancel_, refresh_}) {
+    bottom->addWidget(b);
+  }
 
   auto* v = new QVBoxLayout(this);
   v->addLayout(top);
@@ -123,6 +129,70 @@ TForm8::TForm8(DeviceSession& session, QWidget* parent)
   connect(last_, &QToolButton::clicked, this,
           [this] { SetCurrentIndex(static_cast<int>(rows_.size()) - 1); });
   connect(refresh_, &QToolButton::clicked, this, [this] { RefreshList(); });
+  connect(edit_, &QToolButton::clicked, this, [this] { EditClick(); });
+  connect(cancel_, &QToolButton::clicked, this, [this] { CancelClick(); });
+  connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!filling_ && item && Editable(item->column())) pendingRow_ = item->row();
+  });
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+    if (pendingRow_ >= 0 && row != pendingRow_) Post();
+  });
+}
+
+bool TForm8::Editable(int column) {
+  return column == ColOwner || column == ColUs || column == ColTelefon;
+}
+
+void TForm8::done(int r) {
+  Post();
+  QDialog::done(r);
+}
+
+void TForm8::EditClick() {
+  const int row = CurrentIndex();
+  if (row < 0) return;
+  const int column = Editable(grid_->currentColumn()) ? grid_->currentColumn() : int{ColOwner};
+  grid_->setCurrentCell(row, column);
+  grid_->editItem(grid_->item(row, column));
+}
+
+void TForm8::CancelClick() {
+  // Pressing the button has ended the cell's editor; its text is dropped.
+  const int row = pendingRow_;
+  pendingRow_ = -1;
+  if (row >= 0) ShowRow(row);
+}
+
+bool TForm8::Post() {
+  const int row = pendingRow_;
+  pendingRow_ = -1;
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
+  auto text = [&](int c) { return grid_->item(row, c)->text().toStdString(); };
+  const RegistryRow before = rows_[static_cast<size_t>(row)];
+  const RegistryStatus st =
+      session_.EditDevice(before, {text(ColOwner), text(ColUs), text(ColTelefon)});
+  if (st == RegistryStatus::Ok) {
+    const auto stored = Registry().FindBySerial(before.serial);
+    if (stored) rows_[static_cast<size_t>(row)] = *stored;
+  }
+  // The grid shows what the registry holds: the cut texts, or the old ones.
+  ShowRow(row);
+  if (st == RegistryStatus::Ok && acq_.current.selected &&
+      DeviceRegistry::IndexOfSerial({before}, acq_.current.serial) == 0) {
+    WriteStatusText();
+    CopyTelefon();
+  }
+  return st == RegistryStatus::Ok;
+}
+
+void TForm8::ShowRow(int row) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  const RegistryRow& r = rows_[static_cast<size_t>(row)];
+  filling_ = true;
+  grid_->item(row, ColOwner)->setText(Q(r.owner));
+  grid_->item(row, ColUs)->setText(Q(r.us));
+  grid_->item(row, ColTelefon)->setText(Q(r.telefon));
+  filling_ = false;
 }
 
 DeviceRegistry TForm8::Registry() const { return DeviceRegistry(host_, ini_.DevDir()); }
@@ -166,6 +236,7 @@ void TForm8::FormShow() {
 }
 
 void TForm8::RefreshList() {
+  Post();
   location_->setText(Q(ini_.DevDir()));
   const DeviceRegistry registry = Registry();
   listOpen_ = registry.Exists();
@@ -182,6 +253,8 @@ void TForm8::RefreshList() {
 }
 
 void TForm8::FillGrid() {
+  filling_ = true;
+  pendingRow_ = -1;
   grid_->clearContents();
   grid_->setRowCount(static_cast<int>(rows_.size()));
   for (size_t i = 0; i < rows_.size(); ++i) {
@@ -196,9 +269,12 @@ void TForm8::FillGrid() {
                                          r.data,
                                          r.telefon};
     for (int c = 0; c < kColumns; ++c) {
-      grid_->setItem(static_cast<int>(i), c, new QTableWidgetItem(Q(cells[c])));
+      auto* item = new QTableWidgetItem(Q(cells[c]));
+      if (!Editable(c)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      grid_->setItem(static_cast<int>(i), c, item);
     }
   }
+  filling_ = false;
 }
 
 void TForm8::SetColumnWidths() {
@@ -245,6 +321,7 @@ int TForm8::SelectSerial(const std::string& serial) {
 }
 
 void TForm8::Button1Click() {
+  Post();
   const int found = SelectDevice();
   CopyTelefon();
   done(found == 1 ? kOk : kNo);
@@ -256,6 +333,7 @@ void TForm8::Button3Click() {
   const int i = CurrentIndex();
   if (!listOpen_ || rows_.empty() || i < 0) return;
   if (!ConfirmDelete || !ConfirmDelete()) return;
+  pendingRow_ = -1;  // corrections of a row about to go are not written
   DeviceRegistry registry = Registry();
   registry.Delete(rows_[static_cast<size_t>(i)]);
   rows_ = registry.List();

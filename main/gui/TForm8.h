@@ -47,6 +47,8 @@ class TForm8 : public QDialog {
 
   // Shows the window modally: kOk when a device was selected, else kNo.
   int Execute();
+  // Every way of closing writes a row being corrected first.
+  void done(int r) override;
 
   // Operations
   // Rereads the registry into the grid and moves to LastSerial.
@@ -69,6 +71,15 @@ class TForm8 : public QDialog {
   void Button4Click();  // "Поиск"
   void DBGrid1CellClick();
   void DBGrid1DblClick();
+  // The navigator's edit and cancel: owner, object and telephone/address
+  // of a row are corrected in the grid; the row is written when another
+  // row becomes current, a device is chosen or the window closes.
+  void EditClick();
+  void CancelClick();
+  // Writes the row being corrected; false when the registry refused it.
+  bool Post();
+  // The columns a user may correct.
+  static bool Editable(int column);
 
   QTableWidget* Grid() const { return grid_; }
   QLineEdit* LocationEdit() const { return location_; }
@@ -77,6 +88,8 @@ class TForm8 : public QDialog {
   QPushButton* CancelButton() const { return button2_; }
   QPushButton* DeleteButton() const { return button3_; }
   QPushButton* SearchButton() const { return button4_; }
+  QToolButton* EditButton() const { return edit_; }
+  QToolButton* CancelEditButton() const { return cancel_; }
 
  signals:
   // The status bar text of the main window.
@@ -95,6 +108,7 @@ class TForm8 : public QDialog {
   void SetColumnWidths();
   void ShowMessage(const std::string& text);
   void CopyTelefon();
+  void ShowRow(int row);
 
   DeviceSession& session_;
   TIniRecord& ini_;
@@ -114,7 +128,11 @@ class TForm8 : public QDialog {
   QToolButton* prior_;
   QToolButton* next_;
   QToolButton* last_;
+  QToolButton* edit_;
+  QToolButton* cancel_;
   QToolButton* refresh_;
+  int pendingRow_ = -1;  // a row with corrections not written yet
+  bool filling_ = false;
 };
 
 }  // namespace vorn

@@ -1,10 +1,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "main/gui/TForm8.h"
 #include "main/session/DeviceSession.h"
@@ -139,6 +141,64 @@ class TForm8Test : public QObject {
         QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
       }
     }
+  }
+
+  // Owner, object and telephone/address are corrected in the grid and
+  // written to the registry when the row is left; the serial and what the
+  // device reported stay as they are; "cancel" drops a correction.
+  void correctingARow() {
+    World w;
+    QVERIFY(w.ready);
+    TForm8 f(w.session);
+    f.show();
+    f.FormShow();
+    QVERIFY(f.EditButton());
+    QCOMPARE(f.EditButton()->toolTip(), QString("Редактировать запись"));
+    QCOMPARE(f.CancelEditButton()->toolTip(), QString("Отменить изменения"));
+    QTableWidget* g = f.Grid();
+    for (int c = 0; c < TForm8::kColumns; ++c) {
+      const bool editable = g->item(0, c)->flags() & Qt::ItemIsEditable;
+      QCOMPARE(editable, c == TForm8::ColOwner || c == TForm8::ColUs || c == TForm8::ColTelefon);
+    }
+    auto stored = [&](const std::string& serial) { return *f.Registry().FindBySerial(serial); };
+
+    // The navigator's edit opens the owner's cell of the current row.
+    f.SetCurrentIndex(1);
+    f.EditClick();
+    QCOMPARE(g->currentColumn(), int(TForm8::ColOwner));
+    QPointer<QLineEdit> editor = g->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("Водоканал"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(editor.isNull() || !editor->isVisible());
+
+    // Too long and with double quotes: cut to 18 letters, quotes blank.
+    g->item(1, TForm8::ColOwner)->setText("ООО \"Водоканал\" Северный");
+    g->item(1, TForm8::ColTelefon)->setText("12");
+    QCOMPARE(stored("777").owner, std::string("Водоканал"));  // nothing written yet
+    f.SetCurrentIndex(2);
+    QCOMPARE(stored("777").owner, std::string("ООО  Водоканал  Се"));
+    QCOMPARE(stored("777").telefon, std::string("12"));
+    QCOMPARE(stored("777").serial, std::string("777"));
+    QCOMPARE(g->item(1, TForm8::ColOwner)->text(), QString("ООО  Водоканал  Се"));
+
+    // Dropped with "cancel".
+    g->item(2, TForm8::ColUs)->setText("Не то");
+    f.CancelClick();
+    QCOMPARE(g->item(2, TForm8::ColUs)->text(), QString("Тепловой узел"));
+    f.SetCurrentIndex(0);
+    QCOMPARE(stored("4321").us, std::string("Тепловой узел"));
+
+    // The chosen device follows its correction; closing writes it.
+    QCOMPARE(f.SelectSerial("12345"), 1);
+    QSignalSpy status(&f, &TForm8::StatusTextChanged);
+    g->item(0, TForm8::ColUs)->setText("Котельная №3");
+    f.Button2Click();
+    QCOMPARE(stored("12345").us, std::string("Котельная №3"));
+    QCOMPARE(w.current.object, std::string("Котельная №3"));
+    QVERIFY(!status.isEmpty());
+    QVERIFY(status.last().at(0).toString().contains("Объект:Котельная №3"));
+    QVERIFY(w.dialogs.calls.empty());
   }
 
   void clickOnARowSelectsIt() {

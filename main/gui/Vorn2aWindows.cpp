@@ -4,10 +4,12 @@
 #include "main/tavlo/TavloDataList.h"
 
 #include "main/gui/TForm1GraphSource.h"
+#include "main/gui/WindowSizes.h"
 
 namespace vorn {
 
 Vorn2aWindows::Vorn2aWindows(const std::string& programDir, Clock& c) : clock(c) {
+  WindowSizes::SetFile(programDir + "/Vorn2a.windows");
   Form1 = std::make_unique<TForm1>(programDir);
   Form5 = std::make_unique<TForm5>();
   FTrans = std::make_unique<TFTrans>(clock);
@@ -76,6 +78,7 @@ Vorn2aWindows::~Vorn2aWindows() {
   Form1->SetDeviceListWindow(nullptr);
   Form1->SetConnectionWindow(nullptr);
   Form1->LoadSettingsViewer = nullptr;
+  Form1->ShowSettingsViewer = nullptr;
   Form6.reset();
   Form8.reset();
   Form7.reset();

@@ -422,7 +422,7 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
       if (!flash) Show(TransferLabel::RequestLabel, "TekCount:=" + std::to_string(chunk));
       failures = 0;
     }
-    if (MeasureSpeed(start, count) < kMinSpeed) err = 3;
+    if (MeasureSpeed(start, count, next) < kMinSpeed) err = 3;
     if (!good || err != 0) {
       if (flash) {
         Show(TransferLabel::StateLabel, "Flash ошибка проверки контрольной суммы ICRC <> CRC");
@@ -517,7 +517,7 @@ bool DeviceLink::RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
   return record.Valid();
 }
 
-int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount) {
+int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount, int bytesDone) {
   const double seconds = static_cast<double>(host_.clock.MonotonicMs() - startMs) / 1000.0;
   const int speed =
       seconds <= 0 ? 1 : static_cast<int>(std::nearbyint(static_cast<double>(byteCount) / seconds));
@@ -531,9 +531,13 @@ int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount) {
   }
   int64_t sum = 0;
   for (int i = 0; i < 8; ++i) sum += h[i];
+  // The whole count over the time of its first chunks is no speed a line
+  // has (a 9600-baud line showed 131625): the text shows what arrived.
+  const double shown = bytesDone >= 0
+                           ? (seconds <= 0 ? 0.0 : static_cast<double>(bytesDone) / seconds)
+                           : static_cast<double>(sum) / 8;
   Show(TransferLabel::SpeedText,
-       std::to_string(static_cast<long long>(std::nearbyint(static_cast<double>(sum) / 8))) +
-           " байт/сек");
+       std::to_string(static_cast<long long>(std::nearbyint(shown))) + " байт/сек");
   return speed;
 }
 

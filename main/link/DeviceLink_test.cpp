@@ -537,6 +537,12 @@ TEST_F(LinkFixture, MeasureSpeedRule) {
   const int32_t expected[8] = {256, 1, 94, 100, 100, 100, 100, 100};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(link.Port()->SpeedHistory[i], expected[i]) << i;
   EXPECT_EQ(view.labels[TransferLabel::SpeedText], "106 байт/сек");
+  // A read of 4096 bytes with 256 in after one second: the rule still sees
+  // the whole count, the text shows the bytes that arrived.
+  const int64_t start = clock.MonotonicMs();
+  clock.Advance(1000);
+  EXPECT_EQ(link.MeasureSpeed(start, 4096, 256), 4096);
+  EXPECT_EQ(view.labels[TransferLabel::SpeedText], "256 байт/сек");
 }
 
 TEST_F(LinkFixture, StopMidReadEndsBeforeTheNextRequest) {

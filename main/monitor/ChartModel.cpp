@@ -1,6 +1,7 @@
 #include "main/monitor/ChartModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "main/archive/ArchiveView.h"
@@ -20,7 +21,19 @@ void ChartSeries::Add(const ChartPoint& p) {
   Points.push_back(p);
 }
 
+namespace {
+
+unsigned NextGeneration() {
+  static std::atomic<unsigned> generation{0};
+  return ++generation;
+}
+
+}  // namespace
+
+ChartModel::ChartModel() : Generation(NextGeneration()) {}
+
 void ChartModel::Clear() {
+  Generation = NextGeneration();
   Series.clear();
   Title = kPlaceholder;
   XMin = 0;
@@ -29,6 +42,7 @@ void ChartModel::Clear() {
 
 void ChartModel::Build(const MonitorChannelState& state, double axisStepPercent) {
   if (!Series.empty()) return;
+  Generation = NextGeneration();
   for (int s = 0; s < MonitorChannelState::kSlots; ++s) {
     const MonitorParam& p = state.Params[static_cast<size_t>(s)];
     if (p.Name.empty()) continue;

@@ -31,8 +31,13 @@ class ChartModel {
  public:
   static constexpr const char* kPlaceholder = "TChart";
 
+  ChartModel();
+
   std::string Title = kPlaceholder;
   std::vector<ChartSeries> Series;
+  // Changes whenever the series are cleared or built anew, so a view knows
+  // to draw everything again even when the counts match.
+  unsigned Generation = 0;
   double XMin = 0, XMax = 1;  // bottom axis
 
   bool Empty() const { return Series.empty(); }

@@ -104,7 +104,8 @@ std::string ReportSelectors::DefaultFileName(std::string_view serial) {
 std::string ReportSelectors::DefaultDirectory(std::string_view programDir) {
   std::string dir(programDir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  return dir + "/Reports/";
+  // The one report folder the program creates at start.
+  return dir + "/Report/";
 }
 
 }  // namespace vorn

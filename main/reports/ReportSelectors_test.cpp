@@ -60,7 +60,7 @@ TEST(ReportSelectors, DaysAndNames) {
   EXPECT_EQ(ReportSelectors::DaysOfChoice("Все года", "2", today), 28);
   EXPECT_EQ(ReportSelectors::DayList(3), (Years{"1", "2", "3"}));
   EXPECT_EQ(ReportSelectors::DefaultFileName("12345"), "V12345_new");
-  EXPECT_EQ(ReportSelectors::DefaultDirectory("/home/u/Vorn2a"), "/home/u/Vorn2a/Reports/");
+  EXPECT_EQ(ReportSelectors::DefaultDirectory("/home/u/Vorn2a"), "/home/u/Vorn2a/Report/");
   EXPECT_EQ(ReportSelectors::ArchiveKind(0), 'd');
   EXPECT_EQ(ReportSelectors::ArchiveKind(1), 'm');
   EXPECT_EQ(ReportSelectors::ArchiveKind(2), 'h');

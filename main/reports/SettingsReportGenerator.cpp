@@ -445,9 +445,12 @@ void SettingsReportGenerator::Channels() {
 
 // The section of a medium this generator knows; false for any other.
 bool SettingsReportGenerator::MediumSection(uint8_t medium) {
+  // The device kind names the medium of its last special channel; the other
+  // channels of a mixed device (gas, air, steam beside a liquid channel) are
+  // described by their own medium, as their archives are stored.
   switch (kind_) {
     case DeviceKind::Propane:
-      if (medium != 'P') return false;
+      if (medium != 'P') break;
       Line("Сжиженый пропан");
       FlowmeterSection();
       return true;
@@ -464,9 +467,9 @@ bool SettingsReportGenerator::MediumSection(uint8_t medium) {
         SensorBlock(3, "Датчик расхода конденсата:", Flow());
         return true;
       }
-      return false;
+      break;
     case DeviceKind::Liquid:
-      if (medium != 'L') return false;
+      if (medium != 'L') break;
       Line("Учет расхода жидкости");
       LiquidSection();
       return true;

@@ -458,6 +458,20 @@ TEST(SettingsReport, HeatVariant) {
   EXPECT_EQ(Find(lines, "Канал  3:   Не рабочий"), -1);
 }
 
+// A device whose last channel measures liquid is of the liquid kind; its
+// gas, air and steam channels are still described by their own medium.
+TEST(SettingsReport, MixedDeviceDescribesEveryChannelByItsMedium) {
+  ImageBuilder b = ImageBuilder::GasFlowmeter("12345");
+  b.Medium(1, 'V').Medium(2, 'A').Medium(3, 'S').Medium(4, 'L');
+  ASSERT_EQ(DeviceKindOfImage(b.Bytes()), DeviceKind::Liquid);
+  const Lines lines = Report(b);
+  for (const char* line : {"Канал  1:   ГАЗ (С РАСХОДОМЕРОМ)", "Канал  2:   СЖАТЫЙ ВОЗДУХ (СУ)",
+                           "Канал  3:   ПАР (СУ)", "Канал  4:   Учет расхода жидкости"}) {
+    EXPECT_NE(Find(lines, line), -1) << line << "\n" << Joined(lines);
+  }
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Не рабочий"), std::string::npos) << l;
+}
+
 TEST(SettingsReport, SteamVariant) {
   const Lines lines = Report(ImageBuilder::Steam("7"));
   EXPECT_TRUE(HasRun(lines, {"Выходной сигнал:             Частотный, форм. для канала 1",

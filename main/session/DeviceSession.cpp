@@ -8,8 +8,8 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
-#include "main/shell/ConnectionForm.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
 
 namespace vorn {
@@ -47,8 +47,8 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
   // download: the archives matter more than their description.
   acq_.WriteSettingsReport = [this](TVorn2s& acq) {
     evidence_.SettingsRead();
-    const SettingsReportStatus st =
-        WriteAcquisitionSettingsReport(acq, SettingsReportPath(ini_), reportHooks_);
+    const SettingsReportStatus st = WriteAcquisitionSettingsReport(acq, SettingsReportPath(ini_),
+                                                                   reportHooks_, &lastDescription_);
     if (st.ok()) return;
     const std::string text =
         "Ошибка 23:Исключение в процедуре Tvorn2s.Settings(Report: TMemo) " + st.text;
@@ -138,14 +138,17 @@ void DeviceSession::EndMonitor() {
   fields_.LinkKind = kind;
 }
 
-bool DeviceSession::Connect(RegisterRequest& request) {
+bool DeviceSession::Connect(RegisterRequest& request, const std::function<void()>& settingsRead) {
   request_ = &request;
   BeginTransfer();
+  lastDescription_.clear();
   acq_.SetOptions(OptionsFromSettings());
   acq_.StartPoll();
   link_.OpenLink();
   const bool read = fields_.Connected && acq_.Settings();
+  if (read && settingsRead) settingsRead();
   RegisterDevice(request);
+  KeepChosenDevice();
   return read;
 }
 
@@ -157,6 +160,13 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   link_.RepeatConnectDevice = 0;
   acq_.SetOptions(options);
   out.linkOpened = link_.OpenLink();
+  // A monitor link that could not be made has said so once; reading through
+  // it would only repeat the failure in other words.
+  if (!out.linkOpened && IsMonitorKind(fields_.LinkKind)) {
+    if (host_.AbortCode == AbortCode::None) host_.AbortCode = AbortCode::LinkFailed;
+    out.abort = host_.AbortCode;
+    return out;
+  }
   if (steps.linkOpened && !steps.linkOpened(out.linkOpened)) {
     out.abort = host_.AbortCode;
     return out;
@@ -168,6 +178,7 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   out.abort = host_.AbortCode;
   out.registration = RegisterDevice(request);
   out.serial = acq_.Serial;
+  KeepChosenDevice();
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
   return out;
@@ -185,6 +196,34 @@ RegistryStatus DeviceSession::RegisterDevice(RegisterRequest& request) {
   }
   if (current_.selected && !current_.serial.empty()) ini_.SetLastSerial(current_.serial);
   return status;
+}
+
+void DeviceSession::KeepChosenDevice() {
+  // A read that did not complete has emptied the settings objects; the
+  // chosen device's stored image and dates come back, so its archives stay
+  // on screen.
+  if (!acq_.Serial.empty() || !current_.selected) return;
+  if (!IsValidSerial(current_.serial)) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(UsdPath(ini_.DevDir(), current_.serial), ec)) return;
+  const auto row = DeviceRegistry(host_, ini_.DevDir()).FindBySerial(current_.serial);
+  if (row) SelectDevice(*row);
+}
+
+RegistryStatus DeviceSession::EditDevice(const RegistryRow& row, const RegistryEdit& edit) {
+  DeviceRegistry registry(host_, ini_.DevDir());
+  RegistryRow stored;
+  const RegistryStatus st = registry.Edit(row, edit, &stored);
+  if (st != RegistryStatus::Ok) {
+    host_.dialogs.ShowMessageBox("Ошибка записи в список приборов");
+    return st;
+  }
+  if (current_.selected && DeviceRegistry::IndexOfSerial({stored}, current_.serial) == 0) {
+    current_.owner = Utf8Sub(stored.owner, 0, 10);
+    current_.object = Utf8Sub(stored.us, 0, 18);
+    current_.phoneOrAddress = Utf8Sub(stored.telefon, 0, 30);
+  }
+  return st;
 }
 
 bool DeviceSession::WriteClock() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Host.h"
 #include "main/archive/CurrentDevice.h"
@@ -119,8 +120,11 @@ class DeviceSession {
   // At the program's end: releases the monitors and ends our own Tavlo.
   void EndMonitor();
 
-  // "Подключиться": the settings read, then the device is registered.
-  bool Connect(RegisterRequest& request);
+  // "Подключиться": the settings read, then the device is registered;
+  // `settingsRead` runs between the two when the read completed.
+  bool Connect(RegisterRequest& request, const std::function<void()>& settingsRead = {});
+  // The settings description written by the last completed settings read.
+  const std::vector<std::string>& LastDescription() const { return lastDescription_; }
   // "Скачать": settings, parameter changes and every chosen archive of every
   // channel, then the device is registered. Over the modem, and in a
   // polling-list run, the call is hung up at the end.
@@ -141,6 +145,10 @@ class DeviceSession {
   void LinkTest1();
   void LinkTest2(const std::function<void(const std::string& caption)>& showCaption);
 
+  // A user's correction of a registry row; the current device follows it
+  // when it is that device. "Ошибка записи в список приборов" when the
+  // registry could not be written (the row keeps its old values).
+  RegistryStatus EditDevice(const RegistryRow& row, const RegistryEdit& edit);
   // A registry row as the current device with its saved settings image; 1
   // when its ".usd" file was found, else 0. The serial is remembered.
   int SelectDevice(const RegistryRow& row);
@@ -150,6 +158,7 @@ class DeviceSession {
 
  private:
   void BeginTransfer();
+  void KeepChosenDevice();
 
   Host& host_;
   TIniRecord& ini_;
@@ -167,6 +176,7 @@ class DeviceSession {
   LinkOverride linkOverride_;
   SettingsReportHooks reportHooks_;
   SessionEvidence evidence_;
+  std::vector<std::string> lastDescription_;
 };
 
 }  // namespace vorn

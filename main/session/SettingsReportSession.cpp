@@ -65,7 +65,9 @@ SettingsDescription DescribeStoredSettings(TVorn2s& acq, CurrentDevice& current,
                                            bool requireDevice, const SettingsReportHooks& hooks) {
   SettingsDescription out;
   out.path = SettingsReportPath(ini);
-  if (requireDevice && !current.selected) {
+  // "Печать" goes on without a chosen device, but a device it cannot even
+  // name has nothing to describe.
+  if (!current.selected && (requireDevice || current.serial.empty())) {
     dialogs.ShowMessageBox("Прибор не выбран");
     out.outcome = SettingsDescriptionOutcome::NoDevice;
     return out;

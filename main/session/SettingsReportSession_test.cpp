@@ -65,10 +65,17 @@ TEST(SettingsReportSession, StoredSettingsNeedAChosenDeviceWithItsUsd) {
   auto d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, true);
   EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoDevice);
   EXPECT_EQ(w.dialogs.calls.back().text, "Прибор не выбран");
-  // "Печать" goes on without a device and finds no settings.
+  // "Печать" is told the same and goes on (its caller decides).
+  d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, false);
+  EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoDevice);
+  EXPECT_EQ(w.dialogs.calls.back().text, "Прибор не выбран");
+  // A serial given without choosing (the console tool) is described from
+  // its files, which are missing here.
+  w.current.serial = "777";
   d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, false);
   EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoSettings);
-  EXPECT_EQ(w.dialogs.calls.back().text, "Информация о настройке вычислителя отсутствует");
+  EXPECT_EQ(w.dialogs.calls.back().text,
+            "Информация о настройке вычислителя отсутствует (номер:777)");
   // A chosen device whose ".usd" is gone.
   w.current.selected = true;
   w.current.serial = "777";

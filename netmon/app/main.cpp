@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/QtTranslations.h"
 #include "netmon/app/MonitorBackend.h"
 #include "netmon/app/MonitorCoreBackend.h"
 #include "netmon/service/TavloProgram.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
 #endif
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName("Tavlo");
+  vorn::LoadQtTranslations(*app);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
 

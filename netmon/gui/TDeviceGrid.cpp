@@ -42,6 +42,7 @@ TDeviceGrid::TDeviceGrid(TavloMonitor& monitor, QWidget* parent)
   };
   ShowError = [this](const QString& text) { QMessageBox::critical(this, "Ошибка", text); };
   ShowSettings = [](const QString&) {};
+  ShowNote = [this](const QString& text) { QMessageBox::information(this, "Сообщение", text); };
 }
 
 void TDeviceGrid::ClearRows(int rows) {
@@ -89,10 +90,12 @@ void TDeviceGrid::CellDoubleClick(int row, int column) {
       const bool ok = ReadSettingsText(monitor_.Master(), e.Address, text, &error);
       QApplication::restoreOverrideCursor();
       busy_ = false;
-      if (ok)
-        ShowSettings(Q(text));
-      else
+      if (!ok)
         ShowError(Q(error));
+      else if (Q(text).trimmed().isEmpty())
+        ShowNote("Описание настройки в приборе отсутствует");
+      else
+        ShowSettings(Q(text));
       break;
     }
     case DoubleClickAction::TogglePolled:

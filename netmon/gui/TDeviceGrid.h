@@ -40,6 +40,8 @@ class TDeviceGrid : public QTableWidget {
       AskText;
   std::function<void(const QString& text)> ShowError;
   std::function<void(const QString& text)> ShowSettings;
+  // A device whose flash holds no description: said instead of a blank window.
+  std::function<void(const QString& text)> ShowNote;
 
  private:
   TavloMonitor& monitor_;

@@ -225,16 +225,19 @@ class TFDevListTest : public QObject {
     net.network.Faults().silentAddresses.insert(5);
     TFDevList w(net.monitor);
     w.FormShow();
-    QStringList shown, errors;
+    QStringList shown, errors, notes;
     w.Grid()->ShowSettings = [&](const QString& t) { shown << t; };
     w.Grid()->ShowError = [&](const QString& t) { errors << t; };
+    w.Grid()->ShowNote = [&](const QString& t) { notes << t; };
     w.Grid()->CellDoubleClick(0, 1);
-    // The simulated flash holds no description: an empty text, no error.
-    QCOMPARE(shown, QStringList{QString()});
+    // The simulated flash holds no description: said so, no blank window.
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(notes, QStringList{"Описание настройки в приборе отсутствует"});
     QVERIFY(errors.isEmpty());
     w.Grid()->CellDoubleClick(1, 1);
     QCOMPARE(errors, QStringList{"Ошибка I/O во время передачи данных."});
-    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(notes.size(), 1);
   }
 };
 

@@ -56,7 +56,7 @@ TFTavloMain::TFTavloMain(TavloMonitor& monitor, Dialogs dialogs, AutostartPaths 
     connect(a, &QAction::triggered, this, [this, s] { PeriodClick(s); });
     periods_[s] = a;
   }
-  autostart_ = optionsMenu_->addAction("Запускать при загруке Windows");
+  autostart_ = optionsMenu_->addAction("Запускать при входе в систему");
   autostart_->setCheckable(true);
   connect(autostart_, &QAction::triggered, this, &TFTavloMain::AutostartClick);
   connect(optionsMenu_, &QMenu::aboutToShow, this, &TFTavloMain::OptionsPopup);

@@ -189,7 +189,7 @@ class TFTavloMainTest : public QObject {
     const AutostartPaths p = net.Autostart();
     w.OptionsPopup();
     QVERIFY(!w.AutostartAction()->isEnabled());
-    QCOMPARE(w.AutostartAction()->text(), QString("Запускать при загруке Windows"));
+    QCOMPARE(w.AutostartAction()->text(), QString("Запускать при входе в систему"));
 
     fs::create_directories(fs::path(p.parked).parent_path());
     std::ofstream(p.parked) << "[Desktop Entry]\nExec=Tavlo\n";

@@ -28,7 +28,7 @@ struct TavloCommandLine {
 class TavloProgram {
  public:
   static constexpr const char* kRefusal =
-      "Tavlo.exe уже исполняется, невозможно запустить программу повторно";
+      "Tavlo уже исполняется, невозможно запустить программу повторно";
 
   enum class Claim { Owned, Taken, NoBus };
 

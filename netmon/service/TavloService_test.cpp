@@ -248,7 +248,7 @@ TEST_F(TavloServiceTest, ASecondInstanceIsRefused) {
   EXPECT_EQ(r.code, 1);
   // Qt may warn before it (a runtime folder it does not like); the refusal
   // is said once, last.
-  const QString refusal("Tavlo.exe уже исполняется, невозможно запустить программу повторно\n");
+  const QString refusal("Tavlo уже исполняется, невозможно запустить программу повторно\n");
   EXPECT_TRUE(r.err.endsWith(refusal)) << r.err.toStdString();
   EXPECT_EQ(r.err.count(refusal), 1);
 }
