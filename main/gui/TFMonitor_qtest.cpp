@@ -158,6 +158,11 @@ class TFMonitorTest : public QObject {
         m.Timer2Timer();
       }
     }
+    // The charts of the first two channels side by side.
+    m.ChannelBox(1)->click();
+    m.ChannelBox(2)->click();
+    QCoreApplication::processEvents();
+    QVERIFY(m.ChartView(1)->isVisible());
     // VORN_SHOTS names a folder for a picture of the window to look at.
     if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
       QVERIFY(m.grab().save(shots + "/monitor.png"));

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -187,7 +188,8 @@ class TForm1GridsTest : public QObject {
              (QStringList{"Скачать", "Открыть", "Архив параметров", "Удалить все"}));
     QCOMPARE(visible(rig.form->DeviceMenu()->actions(), false), (QStringList{"Подключиться"}));
     QCOMPARE(visible(rig.form->CommandBar()->actions(), true),
-             (QStringList{"Скачать архивы", "Архив параметров", "Выход из программы"}));
+             (QStringList{"Скачать архивы", "Открыть архивы прибора", "Архив параметров",
+                          "Выход из программы"}));
     // The device list brings its command with it.
     TForm8 list(*rig.form->Session());
     rig.form->SetDeviceListWindow(&list);
@@ -200,8 +202,8 @@ class TForm1GridsTest : public QObject {
     QCOMPARE(visible(rig.form->menuBar()->actions(), false),
              (QStringList{"Прибор", "Архивы", "Настройки", "О программе", "Выход"}));
     QCOMPARE(visible(rig.form->CommandBar()->actions(), true),
-             (QStringList{"Выбор прибора", "Скачать архивы", "Настройки программы",
-                          "Архив параметров", "Выход из программы"}));
+             (QStringList{"Выбор прибора", "Скачать архивы", "Открыть архивы прибора",
+                          "Настройки программы", "Архив параметров", "Выход из программы"}));
     rig.form->SetConnectionWindow(nullptr);
     rig.form->SetDeviceListWindow(nullptr);
     QCOMPARE(rig.form->StatusText(), QString("Прибор не выбран"));
