@@ -33,11 +33,11 @@
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/gui/Vorn2aWindows.h"
-#include "main/session/SessionWorld.h"
 #include "testing/FakeClock.h"
 #include "testing/ImageBuilder.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
+#include "testing/SessionWorld.h"
 
 using namespace vorn;
 namespace fs = std::filesystem;

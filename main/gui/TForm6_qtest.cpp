@@ -10,7 +10,7 @@
 #include "main/gui/QtEventPump.h"
 #include "main/gui/TForm1.h"
 #include "main/gui/TForm6.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 #include "testing/TempDir.h"
 
 using namespace vorn;
