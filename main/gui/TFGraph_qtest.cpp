@@ -114,6 +114,7 @@ class TFGraphTest : public QObject {
     g.Button1Click();
     // VORN_SHOTS names a folder for a picture of the window to look at.
     if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      QTest::qWait(100);  // the chart lays its axes out in the event loop
       QVERIFY(g.grab().save(shots + "/graph.png"));
     }
     MonitorChartView* v = g.ChartView();

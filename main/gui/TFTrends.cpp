@@ -119,6 +119,8 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
     }
     scrolls_[i] = new QScrollBar(Qt::Horizontal, panel);
     scrolls_[i]->setRange(0, 100);
+    // Four charts side by side still fit a 1280-pixel screen.
+    scrolls_[i]->setMinimumWidth(30);
     // Dragging, the arrows and the track all move the chart; the buttons
     // set the bar without a signal (AfterButton).
     connect(scrolls_[i], &QScrollBar::valueChanged, this, [this, n] { ScrollBarScroll(n); });

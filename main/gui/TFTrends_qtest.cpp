@@ -112,6 +112,8 @@ class TFTrendsTest : public QObject {
     QCOMPARE(xs(), second);
     // VORN_SHOTS names a folder for a picture of the window to look at.
     if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      t.ChannelBox(1)->click();
+      QTest::qWait(100);  // the chart lays its axes out in the event loop
       QVERIFY(t.grab().save(shots + "/trends.png"));
     }
 

@@ -587,11 +587,29 @@ TEST(SettingsReport, ImageOfTheSimulatorDescribesItsScenario) {
                   kind == DeviceKind::Heat ? 0 : scenario.ContractHour(), start.day, start.month,
                   start.year);
     EXPECT_EQ(lines[9], std::string("Начало работы:      ") + text) << name;
-    // Each family describes the channels of its own medium.
+    // Every channel is described by its own medium, also beside a channel
+    // of another kind (the gas scenario's liquid channel 4).
     for (int n = 1; n <= 4; ++n) {
       std::string title = "Не рабочий";
-      if (kind == DeviceKind::Liquid && scenario.Medium(n) == 'L') title = "Учет расхода жидкости";
-      if (kind == DeviceKind::Propane && scenario.Medium(n) == 'P') title = "Сжиженый пропан";
+      switch (scenario.Medium(n)) {
+        case 'V':
+          title = "ГАЗ (С РАСХОДОМЕРОМ)";
+          break;
+        case 'A':
+          title = "СЖАТЫЙ ВОЗДУХ (СУ)";
+          break;
+        case 'S':
+          title = "ПАР (СУ)";
+          break;
+        case 'L':
+          title = "Учет расхода жидкости";
+          break;
+        case 'P':
+          title = "Сжиженый пропан";
+          break;
+        default:
+          break;
+      }
       if (kind != DeviceKind::Heat) {
         EXPECT_NE(Find(lines, "Канал  " + std::to_string(n) + ":   " + title), -1) << name << n;
       }
