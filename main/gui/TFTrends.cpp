@@ -127,12 +127,13 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
     bar->addWidget(scrolls_[i], 1);
     pv->addLayout(bar);
     charts_[i] = new MonitorChartView(MonitorChartView::XKind::DateTime, panel);
-    charts_[i]->setMinimumHeight(240);
+    // Room for the two-line time labels under the plot.
+    charts_[i]->setMinimumHeight(320);
     pv->addWidget(charts_[i], 1);
     chartArea_->addWidget(panel);
     panels_[i] = panel;
   }
-  v->addWidget(chartArea_, 1);
+  v->addWidget(chartArea_, 2);
 
   tabs_ = new QTabWidget(this);
   for (int n = 1; n <= 4; ++n) {
