@@ -34,6 +34,10 @@ if(TARGET Tavlo)
                  ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service
           DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+  # The monitor as a user service, polling headless (systemctl --user).
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/tavlo.service.in
+                 ${CMAKE_BINARY_DIR}/packaging/tavlo.service @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/tavlo.service DESTINATION lib/systemd/user)
 endif()
 
 set(CPACK_PACKAGE_NAME vorn)

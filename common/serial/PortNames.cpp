@@ -1,9 +1,12 @@
 #include "common/serial/PortNames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "common/AtomicFile.h"
 #include "common/serial/TcpTransport.h"
@@ -45,7 +48,75 @@ std::string IniPath(const std::string& programDir) {
   return (programDir.empty() ? std::string(".") : programDir) + "/ports.ini";
 }
 
+// "ttyUSB10" after "ttyUSB9": the prefix, then the number.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto split = [](const std::string& s) {
+    size_t d = s.size();
+    while (d > 0 && std::isdigit(static_cast<unsigned char>(s[d - 1]))) --d;
+    const std::string digits = s.substr(d);
+    return std::make_pair(s.substr(0, d),
+                          digits.empty() || digits.size() > 9 ? -1L : std::stol(digits));
+  };
+  return split(a) < split(b);
+}
+
 }  // namespace
+
+std::vector<std::string> ListSerialDevices(const std::string& devDir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> tty, byId;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(devDir, ec)) {
+    const std::string name = e.path().filename().string();
+    for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"}) {
+      const size_t n = std::char_traits<char>::length(prefix);
+      if (name.size() > n && name.compare(0, n, prefix) == 0 &&
+          std::all_of(name.begin() + static_cast<long>(n), name.end(),
+                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        tty.push_back(name);
+      }
+    }
+  }
+  std::sort(tty.begin(), tty.end(), NaturalLess);
+  for (auto& name : tty) name = devDir + "/" + name;
+  for (const auto& e : fs::directory_iterator(devDir + "/serial/by-id", ec))
+    byId.push_back(e.path().string());
+  std::sort(byId.begin(), byId.end());
+  tty.insert(tty.end(), byId.begin(), byId.end());
+  return tty;
+}
+
+bool CheckPortName(const std::string& name, std::string* why) {
+  auto fail = [why](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (name.empty()) return fail("Не указано устройство порта");
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '=')
+      return fail("Недопустимый символ в имени порта \"" + name + "\"");
+  }
+  if (name.rfind("tcp://", 0) == 0) {
+    const std::string rest = name.substr(6);
+    const size_t colon = rest.rfind(':');
+    const std::string host = colon == std::string::npos ? "" : rest.substr(0, colon);
+    const std::string port = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const bool digits =
+        !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        });
+    if (host.empty() || !digits || std::stol(port) < 1 || std::stol(port) > 65535)
+      return fail("Адрес сервера портов пишется как tcp://узел:порт (порт 1-65535), а не \"" +
+                  name + "\"");
+    return true;
+  }
+  if (name[0] != '/')
+    return fail(
+        "Устройство порта указывается полным путём (/dev/...) или как tcp://узел:порт, "
+        "а не \"" +
+        name + "\"");
+  return true;
+}
 
 std::map<int, std::string> ReadPortBindings(const std::string& programDir) {
   std::map<int, std::string> out;

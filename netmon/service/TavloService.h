@@ -57,9 +57,11 @@ class TavloService : public QObject, protected QDBusContext {
   int mCurrentsDir(QString& elt);
   // org.vorn.Tavlo.Control
   void Quit();
+  void Show();
 
  signals:
   void QuitRequested();
+  void ShowRequested();
 
  private:
   QString Caller();

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -210,6 +211,38 @@ TEST_F(TavloServiceTest, AFailedReadGivesTheDeviceBackSoLeavingIsNoClientGone) {
   marker.Leave();
   ASSERT_TRUE(backend.WaitGone(1));
   EXPECT_EQ(backend.Count("gone"), 1);  // the marker's, not a's
+}
+
+TEST_F(TavloServiceTest, RefusedCallsGiveThePortBackAndTheTimerSeesWhoIsThere) {
+  auto anyClient = [&] {
+    bool there = false;
+    server.OnServiceThread(
+        [&](TavloService&) { there = backend.anyClient && backend.anyClient(); });
+    return there;
+  };
+  EXPECT_FALSE(anyClient());
+  Client a("a");
+  ASSERT_TRUE(Client::Done(a.io->mSlaveAddress(300)));
+  EXPECT_TRUE(anyClient());
+  QByteArray out;
+  EXPECT_EQ(a.io->mInvokeSysMode().value(), 65535);
+  EXPECT_EQ(a.io->mReadFLASH(0, 0, 0, QByteArray(), out).value(), 65535);
+  EXPECT_EQ(a.io->mReadRTC(0, 300, QByteArray(), out).value(), 65535);
+  const auto calls = backend.Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  // Service mode and the clock read end the client's hold; a flash read
+  // gives polling back only.
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(calls[i].what, "refused") << i;
+  EXPECT_EQ(calls[0].a, 1);
+  EXPECT_EQ(calls[1].a, 0);
+  EXPECT_EQ(calls[2].a, 1);
+  a.Leave();
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = !anyClient();
+    if (!gone) QThread::msleep(50);
+  }
+  EXPECT_TRUE(gone);
 }
 
 TEST_F(TavloServiceTest, QuitIsReported) {
