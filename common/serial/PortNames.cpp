@@ -64,26 +64,31 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 std::vector<std::string> ListSerialDevices(const std::string& devDir) {
   namespace fs = std::filesystem;
-  std::vector<std::string> tty, byId;
+  // Built-in ports first, then USB adapters, then modems' ACM ports.
+  const char* const prefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
+  std::vector<std::string> kinds[3], byId;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(devDir, ec)) {
     const std::string name = e.path().filename().string();
-    for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"}) {
-      const size_t n = std::char_traits<char>::length(prefix);
-      if (name.size() > n && name.compare(0, n, prefix) == 0 &&
+    for (int k = 0; k < 3; ++k) {
+      const size_t n = std::char_traits<char>::length(prefixes[k]);
+      if (name.size() > n && name.compare(0, n, prefixes[k]) == 0 &&
           std::all_of(name.begin() + static_cast<long>(n), name.end(),
                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-        tty.push_back(name);
+        kinds[k].push_back(name);
       }
     }
   }
-  std::sort(tty.begin(), tty.end(), NaturalLess);
-  for (auto& name : tty) name = devDir + "/" + name;
+  std::vector<std::string> out;
+  for (auto& names : kinds) {
+    std::sort(names.begin(), names.end(), NaturalLess);
+    for (const auto& name : names) out.push_back(devDir + "/" + name);
+  }
   for (const auto& e : fs::directory_iterator(devDir + "/serial/by-id", ec))
     byId.push_back(e.path().string());
   std::sort(byId.begin(), byId.end());
-  tty.insert(tty.end(), byId.begin(), byId.end());
-  return tty;
+  out.insert(out.end(), byId.begin(), byId.end());
+  return out;
 }
 
 bool CheckPortName(const std::string& name, std::string* why) {

@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
       windows->Main().OnExit = [] { QCoreApplication::quit(); };
     };
     program.ShowRequested = [&windows] {
-      if (windows) windows->ShowMain();
+      if (!windows) return false;
+      windows->ShowMain();
+      return true;
     };
     // The windows hold the monitor, which ends with the serving loop.
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [&windows] { windows.reset(); });

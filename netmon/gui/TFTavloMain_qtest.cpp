@@ -75,6 +75,12 @@ DeviceEntry Entry(uint8_t address) {
   return e;
 }
 
+// With VORN_SHOT_DIR set, a window's picture is kept there for a look.
+void Shot(QWidget& w, const char* name) {
+  const QString dir = qEnvironmentVariable("VORN_SHOT_DIR");
+  if (!dir.isEmpty()) w.grab().save(dir + "/" + name + ".png");
+}
+
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -329,6 +335,7 @@ class TFTavloMainTest : public QObject {
     QCOMPARE(shown, QStringList({"/dev/ttyS0", d + "/ttyS2", d + "/ttyS10", d + "/ttyUSB0",
                                  d + "/ttyACM1", d + "/serial/by-id/usb-FTDI_FT232R-if00-port0"}));
     QCOMPARE(w.DeviceBox()->currentText(), QString("/dev/ttyS0"));  // COM1 unbound
+    Shot(w, "port-window");
 
     QStringList errors;
     w.ShowError = [&](const QString& text) { errors << text; };
@@ -401,6 +408,7 @@ class TFTavloMainTest : public QObject {
     QVERIFY(w.AlertLabel()->isVisible());
     QVERIFY(w.AlertLabel()->text().startsWith("Список приборов TavloDevices.list повреждён"));
     QCOMPARE(w.Tray()->toolTip(), "Tavlo V2.1\n" + w.AlertLabel()->text());
+    Shot(w, "main-window-alert");
     // Once a list is saved from the windows, that alert is over.
     SaveDeviceList(net.dir.path.string(), {Entry(3)});
     net.monitor.ReloadDevices();

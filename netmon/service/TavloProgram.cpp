@@ -91,7 +91,10 @@ int TavloProgram::Run(QCoreApplication& app, const TavloCommandLine& options,
       QDBusMessage show =
           QDBusMessage::createMethodCall(TavloRegistration::kServiceName, TavloService::kObjectPath,
                                          "org.vorn.Tavlo.Control", "Show");
-      if (bus.call(show, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage) return 0;
+      const QDBusMessage reply = bus.call(show, QDBus::Block, 10000);
+      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+          reply.arguments().first().toBool())
+        return 0;
     }
     return refuse(kRefusal);
   }
@@ -128,9 +131,7 @@ int TavloProgram::Run(QCoreApplication& app, const TavloCommandLine& options,
     }
     QObject::connect(service.get(), &TavloService::QuitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    QObject::connect(service.get(), &TavloService::ShowRequested, &app, [this] {
-      if (ShowRequested) ShowRequested();
-    });
+    service->ShowWindow = [this] { return ShowRequested && ShowRequested(); };
   } else {
     // A server polling from a system unit: the data file is all it serves.
     PrintError("Tavlo: сеансовой шины D-Bus нет (" + bus.lastError().message() +

@@ -49,8 +49,9 @@ class TavloProgram {
   std::function<void(const QString& text)> ShowRefusal;
   // Makes the windows once serving has begun.
   std::function<void(const TavloCommandLine& options)> Started;
-  // A second start with "--config" asked for the main window.
-  std::function<void()> ShowRequested;
+  // A second start with "--config" asked for the main window: true when
+  // it is shown (false for a monitor without windows).
+  std::function<bool()> ShowRequested;
 
   // The program's exit code.
   int Run(QCoreApplication& app, const TavloCommandLine& options, const BackendFactory& backend);

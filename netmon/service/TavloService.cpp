@@ -135,6 +135,6 @@ int TavloService::mCurrentsDir(QString& elt) {
 
 void TavloService::Quit() { emit QuitRequested(); }
 
-void TavloService::Show() { emit ShowRequested(); }
+bool TavloService::Show() { return ShowWindow && ShowWindow(); }
 
 }  // namespace vorn

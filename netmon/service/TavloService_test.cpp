@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -284,6 +285,24 @@ TEST_F(TavloServiceTest, ASecondInstanceIsRefused) {
   const QString refusal("Tavlo.exe уже исполняется, невозможно запустить программу повторно\n");
   EXPECT_TRUE(r.err.endsWith(refusal)) << r.err.toStdString();
   EXPECT_EQ(r.err.count(refusal), 1);
+}
+
+TEST_F(TavloServiceTest, ASecondStartWithConfigShowsTheRunningOnesWindow) {
+  std::atomic<int> shows{0};
+  server.OnServiceThread([&](TavloService& s) {
+    s.ShowWindow = [&shows] {
+      ++shows;
+      return true;
+    };
+  });
+  ProcessRun r = RunTavlo({"--config"}, QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(shows.load(), 1);
+  // A monitor without windows has none to show: refused as ever.
+  server.OnServiceThread([](TavloService& s) { s.ShowWindow = nullptr; });
+  r = RunTavlo({"--config"}, QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.endsWith(QString(TavloProgram::kRefusal) + "\n")) << r.err.toStdString();
 }
 
 std::string ReadText(const std::filesystem::path& p) {
