@@ -249,5 +249,18 @@ TEST(MonitorFiles, DamagedListAndOptionsAreSetAsideAndSaid) {
   }
 }
 
+TEST(MonitorFiles, ThePeriodInUseIsWrittenAtStart) {
+  TempDir dir;
+  FakeClock clock{EncodeDateTime({2009, 3, 7, 14, 5, 9, 0})};
+  TavloMonitor monitor(dir.path.string(), clock);
+  monitor.SetPortOpener([](std::string* error) -> std::unique_ptr<TComPort> {
+    *error = kGone;
+    return nullptr;
+  });
+  ASSERT_TRUE(monitor.Start());
+  EXPECT_EQ(ReadOption(dir.path.string(), kSlotPeriod), 10.0f);
+  EXPECT_EQ(ReadOption(dir.path.string(), kSlotPort), 0.0f);  // only the period is chosen
+}
+
 }  // namespace
 }  // namespace vorn::netmon
