@@ -8,8 +8,8 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
-#include "main/shell/ConnectionForm.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
 
 namespace vorn {

@@ -13,10 +13,10 @@
 #include <optional>
 #include <sstream>
 
-#include "testing/FakeDirectIOBackend.h"
 #include "netmon/service/TavloRegistration.h"
-#include "testing/TavloTestServer.h"
 #include "tavlo_proxy.h"
+#include "testing/FakeDirectIOBackend.h"
+#include "testing/TavloTestServer.h"
 #include "testing/TempDir.h"
 
 namespace vorn {
