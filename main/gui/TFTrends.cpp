@@ -126,7 +126,8 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
     connect(scrolls_[i], &QScrollBar::valueChanged, this, [this, n] { ScrollBarScroll(n); });
     bar->addWidget(scrolls_[i], 1);
     pv->addLayout(bar);
-    charts_[i] = new MonitorChartView(MonitorChartView::XKind::DateTime, panel);
+    // X is the record's date-time; its labels name it under the plot.
+    charts_[i] = new MonitorChartView(MonitorChartView::XKind::Counter, panel);
     // Room for the two-line time labels under the plot.
     charts_[i]->setMinimumHeight(320);
     pv->addWidget(charts_[i], 1);

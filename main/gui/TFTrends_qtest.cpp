@@ -2,12 +2,12 @@
 // device: range pickers, tables and charts per channel.
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QValueAxis>
 
 #include "common/Bytes.h"
 #include "main/gui/MonitorChartView.h"
@@ -96,20 +96,24 @@ class TFTrendsTest : public QObject {
       t.ToTime()->setTime(QTime(12, 0));
       t.Button1Click();
     };
+    // Seconds of the points' date-times.
     auto xs = [&] {
       QList<qint64> v;
       QLineSeries* s = t.ChartView(1)->Series(0);
-      for (int i = 0; i < s->count(); ++i) v << static_cast<qint64>(s->at(i).x());
+      for (int i = 0; i < s->count(); ++i) v << qRound64(s->at(i).x() * 86400);
       return v;
     };
+    auto seconds = [](TDateTime a, TDateTime b) {
+      return QList<qint64>{qRound64(a * 86400), qRound64(b * 86400)};
+    };
     apply(14);
-    const QList<qint64> first = {MonitorChartView::ToMSecs(now - 1.5),
-                                 MonitorChartView::ToMSecs(now - 1.4)};
-    QCOMPARE(xs(), first);
+    QCOMPARE(xs(), seconds(now - 1.5, now - 1.4));
     apply(15);
-    const QList<qint64> second = {MonitorChartView::ToMSecs(now - 0.5),
-                                  MonitorChartView::ToMSecs(now - 0.4)};
-    QCOMPARE(xs(), second);
+    QCOMPARE(xs(), seconds(now - 0.5, now - 0.4));
+    // Time and date of the points under the plot.
+    const QStringList labels = t.ChartView(1)->BottomLabels();
+    QVERIFY(!labels.isEmpty());
+    for (const QString& l : labels) QVERIFY2(l.endsWith("<br>15.03.2026"), qPrintable(l));
     // VORN_SHOTS names a folder for a picture of the window to look at.
     if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
       t.ChannelBox(1)->click();
@@ -118,9 +122,9 @@ class TFTrendsTest : public QObject {
     }
 
     t.FirstClick(1);
-    auto* axis = qobject_cast<QDateTimeAxis*>(t.ChartView(1)->BottomAxis());
+    auto* axis = qobject_cast<QValueAxis*>(t.ChartView(1)->BottomAxis());
     QVERIFY(axis);
-    const QDateTime before = axis->max();
+    const double before = axis->max();
     t.ScrollBar(1)->triggerAction(QAbstractSlider::SliderPageStepSub);
     QVERIFY(axis->max() < before);
   }
