@@ -8,8 +8,8 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
-#include "main/shell/ConnectionForm.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
 
 namespace vorn {
@@ -170,6 +170,8 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   out.serial = acq_.Serial;
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
+  // After the call is ended: the mirror never holds a telephone line.
+  out.store = SessionStore(host_, programDir_).AfterDownload(acq_, options, evidence_.Settings());
   return out;
 }
 

@@ -1,0 +1,144 @@
+#include "main/store/PgConnection.h"
+
+namespace vorn {
+
+std::string OneLine(const std::string& message) {
+  std::string out;
+  for (char c : message) {
+    if (c == '\n') {
+      out += "; ";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == ';')) out.pop_back();
+  return out;
+}
+
+PgConnection::~PgConnection() { Close(); }
+
+void PgConnection::Close() {
+  if (conn_) PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+bool PgConnection::Connect(const std::string& conninfo) {
+  Close();
+  error_.clear();
+  sqlState_.clear();
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  if (!c) {
+    error_ = "out of memory";
+    return false;
+  }
+  if (PQstatus(c) != CONNECTION_OK) {
+    error_ = OneLine(PQerrorMessage(c));
+    PQfinish(c);
+    return false;
+  }
+  conn_ = c;
+  // Our texts are UTF-8; the server converts for clients that want another.
+  PQsetClientEncoding(conn_, "UTF8");
+  return true;
+}
+
+bool PgConnection::Broken() const { return !conn_ || PQstatus(conn_) != CONNECTION_OK; }
+
+void PgConnection::Fail(const PgResult* r) {
+  const char* m = r && r->get() ? PQresultErrorMessage(r->get()) : "";
+  error_ = OneLine(*m ? m : (conn_ ? PQerrorMessage(conn_) : "no connection"));
+  sqlState_ = r ? r->SqlState() : "";
+}
+
+PgResult PgConnection::Exec(const std::string& sql,
+                            const std::vector<std::optional<std::string>>& params) {
+  if (!conn_) {
+    error_ = "no connection";
+    return PgResult();
+  }
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PgResult r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                          values.data(), nullptr, nullptr, 0));
+  if (!r.Ok()) Fail(&r);
+  return r;
+}
+
+PgResult PgConnection::ExecBinary(const std::string& sql, const std::vector<std::string>& params,
+                                  const std::vector<bool>& binary) {
+  if (!conn_) {
+    error_ = "no connection";
+    return PgResult();
+  }
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (size_t i = 0; i < params.size(); ++i) {
+    values.push_back(params[i].data());
+    lengths.push_back(static_cast<int>(params[i].size()));
+    formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
+  }
+  PgResult r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                          values.data(), lengths.data(), formats.data(), 0));
+  if (!r.Ok()) Fail(&r);
+  return r;
+}
+
+bool PgConnection::Run(const std::string& sql,
+                       const std::vector<std::optional<std::string>>& params) {
+  return Exec(sql, params).Ok();
+}
+
+bool PgConnection::RunScript(const std::string& sql) {
+  if (!conn_) {
+    error_ = "no connection";
+    return false;
+  }
+  PgResult r(PQexec(conn_, sql.c_str()));
+  if (!r.Ok()) {
+    Fail(&r);
+    return false;
+  }
+  return true;
+}
+
+bool PgConnection::CopyBegin(const std::string& sql) {
+  if (!conn_) {
+    error_ = "no connection";
+    return false;
+  }
+  PgResult r(PQexec(conn_, sql.c_str()));
+  if (r.Status() != PGRES_COPY_IN) {
+    Fail(&r);
+    return false;
+  }
+  return true;
+}
+
+bool PgConnection::CopySend(const std::string& chunk) {
+  if (chunk.empty()) return true;
+  if (PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1) {
+    error_ = OneLine(PQerrorMessage(conn_));
+    return false;
+  }
+  return true;
+}
+
+bool PgConnection::CopyEnd() {
+  if (PQputCopyEnd(conn_, nullptr) != 1) {
+    error_ = OneLine(PQerrorMessage(conn_));
+    return false;
+  }
+  bool ok = true;
+  // The COPY's own result, then nothing.
+  while (PGresult* raw = PQgetResult(conn_)) {
+    PgResult r(raw);
+    if (!r.Ok()) {
+      Fail(&r);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace vorn
