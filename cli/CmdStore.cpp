@@ -5,6 +5,7 @@
 // The URL defaults to "store.url" of Vorn2a.options; the password comes from
 // ~/.pgpass or PGPASSWORD only and is never printed.
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/CliCommand.h"
 #include "main/archive/DeviceFiles.h"

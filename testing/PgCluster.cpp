@@ -26,8 +26,8 @@ std::string FindBin() {
        it.increment(ec)) {
     const fs::path bin = it->path() / "bin";
     if (fs::exists(bin / "initdb", ec) && fs::exists(bin / "pg_ctl", ec) &&
-        (best.empty() || std::stoi(it->path().filename().string()) >
-                             std::stoi(fs::path(best).parent_path().filename().string()))) {
+        (best.empty() || std::atoi(it->path().filename().c_str()) >
+                             std::atoi(fs::path(best).parent_path().filename().c_str()))) {
       best = bin.string();
     }
   }

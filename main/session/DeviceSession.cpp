@@ -11,6 +11,7 @@
 #include "main/session/SettingsReportSession.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
+#include "main/store/StorePending.h"
 
 namespace vorn {
 
@@ -255,7 +256,8 @@ ArchiveDeletion DeviceSession::DeleteArchives() {
         return ArchiveDeletion::FileInUse;
       }
     }
-    fs::remove(dir, ec);  // only when nothing else is left in it
+    ClearStorePending(ini_.DataDir(), serial);  // nothing left to send
+    fs::remove(dir, ec);                        // only when nothing else is left in it
   }
   fs::remove(UsdPath(ini_.DevDir(), serial), ec);
   fs::remove(VcPath(ini_.DevDir(), serial), ec);

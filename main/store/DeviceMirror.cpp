@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -271,12 +274,12 @@ MirrorResult DeviceMirror::Send(const std::string& serial, const MirrorScope& sc
     read_ = 0;
     nextProgress_ = progressRows_;
     if (SendOnce(s, scope, r)) return r;
+    const std::string error = conn_.LastError(), state = conn_.LastSqlState();
     conn_.Run("ROLLBACK");
-    const std::string state = conn_.LastSqlState();
+    r.ok = false;
+    if (r.error.empty()) r.error = error;
     if (state != "40P01" && state != "40001") break;
   }
-  r.ok = false;
-  if (r.error.empty()) r.error = conn_.LastError();
   return r;
 }
 
@@ -293,51 +296,49 @@ bool DeviceMirror::SendOnce(const std::string& serial, const MirrorScope& scope,
 
 bool DeviceMirror::SendDevice(const std::string& serial, MirrorResult& r) {
   const RegistryFields reg = ReadRegistry(devDir_, serial);
-  SettingsImage image{};
-  const bool haveImage = LoadDeviceUsd(devDir_, serial, image).ok();
+  SettingsImage usd{};
+  const bool haveImage = LoadDeviceUsd(devDir_, serial, usd).ok();
   VolumeRecord vc;
   const bool haveVc = LoadDeviceVc(devDir_, serial, vc).ok();
   std::optional<std::string> kind, contractHour, settingsDate, lastDownload;
   if (haveImage) {
-    kind = std::string(1, KindLetter(DeviceKindOfImage(image)));
-    if (image[image::kContractHour] <= 23)
-      contractHour = std::to_string(image[image::kContractHour]);
+    kind = std::string(1, KindLetter(DeviceKindOfImage(usd)));
+    if (usd[image::kContractHour] <= 23) contractHour = std::to_string(usd[image::kContractHour]);
   }
   if (haveVc && vc.LatestDate > 1) settingsDate = TimestampText(vc.LatestDate);
   const long long t =
       std::max(ModifiedEpoch(UsdPath(devDir_, serial)), ModifiedEpoch(VcPath(devDir_, serial)));
   if (t > 0) lastDownload = std::to_string(t);
   const std::string host = HostName();
+  // A field this PC does not know keeps the server's value; the row is
+  // written only when something changed.
+  static const char* const kFields[] = {"kind",
+                                        "name",
+                                        "owner",
+                                        "object",
+                                        "telephone",
+                                        "start_of_operation",
+                                        "program_version",
+                                        "contract_hour",
+                                        "settings_date"};
+  std::string sets, merged, old;
+  for (const char* f : kFields) {
+    const std::string c = std::string("coalesce(EXCLUDED.") + f + ", d." + f + ")";
+    sets += std::string(f) + " = " + c + ", ";
+    merged += std::string(merged.empty() ? "" : ", ") + c;
+    old += std::string(old.empty() ? "" : ", ") + "d." + f;
+  }
   PgResult res = conn_.Exec(
       "INSERT INTO device AS d (serial, kind, name, owner, object, telephone, "
       "start_of_operation, program_version, contract_hour, settings_date, last_download, pc) "
       "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9::smallint, $10::timestamp, "
-      "to_timestamp($11::bigint), $12) "
-      "ON CONFLICT (serial) DO UPDATE SET kind = coalesce(EXCLUDED.kind, d.kind), "
-      "name = coalesce(EXCLUDED.name, d.name), owner = coalesce(EXCLUDED.owner, d.owner), "
-      "object = coalesce(EXCLUDED.object, d.object), "
-      "telephone = coalesce(EXCLUDED.telephone, d.telephone), "
-      "start_of_operation = coalesce(EXCLUDED.start_of_operation, d.start_of_operation), "
-      "program_version = coalesce(EXCLUDED.program_version, d.program_version), "
-      "contract_hour = coalesce(EXCLUDED.contract_hour, d.contract_hour), "
-      "settings_date = coalesce(EXCLUDED.settings_date, d.settings_date), "
-      "last_download = greatest(EXCLUDED.last_download, d.last_download), "
-      "pc = EXCLUDED.pc, updated_at = now() "
-      "WHERE (EXCLUDED.kind, EXCLUDED.name, EXCLUDED.owner, EXCLUDED.object, "
-      "EXCLUDED.telephone, EXCLUDED.start_of_operation, EXCLUDED.program_version, "
-      "EXCLUDED.contract_hour, EXCLUDED.settings_date) IS DISTINCT FROM "
-      "(coalesce(EXCLUDED.kind, d.kind), coalesce(EXCLUDED.name, d.name), "
-      "coalesce(EXCLUDED.owner, d.owner), coalesce(EXCLUDED.object, d.object), "
-      "coalesce(EXCLUDED.telephone, d.telephone), "
-      "coalesce(EXCLUDED.start_of_operation, d.start_of_operation), "
-      "coalesce(EXCLUDED.program_version, d.program_version), "
-      "coalesce(EXCLUDED.contract_hour, d.contract_hour), "
-      "coalesce(EXCLUDED.settings_date, d.settings_date)) OR (d.kind, d.name, d.owner, "
-      "d.object, d.telephone, d.start_of_operation, d.program_version, d.contract_hour, "
-      "d.settings_date) IS DISTINCT FROM (EXCLUDED.kind, EXCLUDED.name, EXCLUDED.owner, "
-      "EXCLUDED.object, EXCLUDED.telephone, EXCLUDED.start_of_operation, "
-      "EXCLUDED.program_version, EXCLUDED.contract_hour, EXCLUDED.settings_date) "
-      "OR EXCLUDED.last_download > d.last_download",
+      "to_timestamp($11::bigint), $12) ON CONFLICT (serial) DO UPDATE SET " +
+          sets +
+          "last_download = greatest(EXCLUDED.last_download, d.last_download), "
+          "pc = EXCLUDED.pc, updated_at = now() WHERE (" +
+          merged + ") IS DISTINCT FROM (" + old +
+          ") OR EXCLUDED.last_download > d.last_download OR "
+          "(d.last_download IS NULL AND EXCLUDED.last_download IS NOT NULL)",
       {serial, kind, reg.found ? NonEmpty(reg.name) : std::nullopt,
        reg.found ? NonEmpty(reg.owner) : std::nullopt,
        reg.found ? NonEmpty(reg.object) : std::nullopt,

@@ -50,36 +50,25 @@ void PgConnection::Fail(const PgResult* r) {
   sqlState_ = r ? r->SqlState() : "";
 }
 
+void PgConnection::AbortCopy() {
+  inCopy_ = false;
+  if (!conn_) return;
+  PQputCopyEnd(conn_, "abandoned");
+  while (PGresult* raw = PQgetResult(conn_)) PQclear(raw);
+}
+
 PgResult PgConnection::Exec(const std::string& sql,
                             const std::vector<std::optional<std::string>>& params) {
   if (!conn_) {
     error_ = "no connection";
     return PgResult();
   }
+  if (inCopy_) AbortCopy();
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
   PgResult r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                           values.data(), nullptr, nullptr, 0));
-  if (!r.Ok()) Fail(&r);
-  return r;
-}
-
-PgResult PgConnection::ExecBinary(const std::string& sql, const std::vector<std::string>& params,
-                                  const std::vector<bool>& binary) {
-  if (!conn_) {
-    error_ = "no connection";
-    return PgResult();
-  }
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (size_t i = 0; i < params.size(); ++i) {
-    values.push_back(params[i].data());
-    lengths.push_back(static_cast<int>(params[i].size()));
-    formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
-  }
-  PgResult r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                          values.data(), lengths.data(), formats.data(), 0));
   if (!r.Ok()) Fail(&r);
   return r;
 }
@@ -94,6 +83,7 @@ bool PgConnection::RunScript(const std::string& sql) {
     error_ = "no connection";
     return false;
   }
+  if (inCopy_) AbortCopy();
   PgResult r(PQexec(conn_, sql.c_str()));
   if (!r.Ok()) {
     Fail(&r);
@@ -107,11 +97,13 @@ bool PgConnection::CopyBegin(const std::string& sql) {
     error_ = "no connection";
     return false;
   }
+  if (inCopy_) AbortCopy();
   PgResult r(PQexec(conn_, sql.c_str()));
   if (r.Status() != PGRES_COPY_IN) {
     Fail(&r);
     return false;
   }
+  inCopy_ = true;
   return true;
 }
 
@@ -125,6 +117,7 @@ bool PgConnection::CopySend(const std::string& chunk) {
 }
 
 bool PgConnection::CopyEnd() {
+  inCopy_ = false;
   if (PQputCopyEnd(conn_, nullptr) != 1) {
     error_ = OneLine(PQerrorMessage(conn_));
     return false;

@@ -28,9 +28,6 @@ class PgConnection {
 
   // One statement; `params` bound as text ($1, $2 ...; nullopt is NULL).
   PgResult Exec(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
-  // The same with some parameters binary (bytea): `binary[i]` marks them.
-  PgResult ExecBinary(const std::string& sql, const std::vector<std::string>& params,
-                      const std::vector<bool>& binary);
   // Runs `sql` and fails with its error text unless it succeeded.
   bool Run(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
   // Several statements without parameters (a schema file).
@@ -51,10 +48,13 @@ class PgConnection {
 
  private:
   void Fail(const PgResult* r);
+  // Ends a COPY left open by a failure, so the next statement can run.
+  void AbortCopy();
 
   PGconn* conn_ = nullptr;
   std::string error_;
   std::string sqlState_;
+  bool inCopy_ = false;
 };
 
 // libpq's message made one line: newlines to "; ", trailing blanks cut.
