@@ -530,17 +530,20 @@ bool DeviceMirror::SendClock(const std::string& serial, MirrorResult& r) {
   if (rows.empty()) return true;
   Batch b;
   b.target = "clock_check";
-  b.keys = {{"pc_time", "timestamp"}};
+  b.keys = {{"pc_time", "timestamp"}, {"n", "smallint"}};
   b.values = {{"device_time", "timestamp"},
               {"difference_s", "bigint"},
               {"threshold_s", "integer"},
               {"exceeded", "boolean"}};
   if (!b.Begin(conn_)) return false;
+  // The log keeps whole seconds: a download may read the clock twice in one.
+  std::map<std::string, int> inSecond;
   for (const ClockLogRow& row : rows) {
+    const std::string pc = TimestampText(row.reading.pc);
     b.StartRow();
-    b.buf += '\t' + TimestampText(row.reading.pc) + '\t' + TimestampText(row.reading.device) +
-             '\t' + std::to_string(row.differenceSeconds) + '\t' +
-             std::to_string(row.thresholdSeconds) + '\t' + (row.exceeded ? "t" : "f");
+    b.buf += '\t' + pc + '\t' + std::to_string(inSecond[pc]++) + '\t' +
+             TimestampText(row.reading.device) + '\t' + std::to_string(row.differenceSeconds) +
+             '\t' + std::to_string(row.thresholdSeconds) + '\t' + (row.exceeded ? "t" : "f");
     if (!b.EndRow(conn_)) return false;
   }
   r.rowsSent += static_cast<long long>(rows.size());

@@ -37,6 +37,9 @@ bool PgConnection::Connect(const std::string& conninfo) {
     return false;
   }
   conn_ = c;
+  // The server's notices ("already exists, skipping") are for people at a
+  // psql prompt, not for a download's console.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   // Our texts are UTF-8; the server converts for clients that want another.
   PQsetClientEncoding(conn_, "UTF8");
   return true;

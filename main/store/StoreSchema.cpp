@@ -32,8 +32,9 @@ int StoreSchema::ServerVersion(PgConnection& conn) {
 
 SchemaStatus StoreSchema::Ensure(PgConnection& conn) {
   SchemaStatus st;
+  bool begun = false;
   auto fail = [&](const std::string& text) {
-    conn.Run("ROLLBACK");
+    if (begun) conn.Run("ROLLBACK");
     st.ok = false;
     st.text = text;
     return st;
@@ -46,7 +47,8 @@ SchemaStatus StoreSchema::Ensure(PgConnection& conn) {
     st.appliedUpTo = server;
     return st;
   }
-  if (!conn.Run("BEGIN") || !conn.Run(kSchemaLock)) return fail(conn.LastError());
+  begun = conn.Run("BEGIN");
+  if (!begun || !conn.Run(kSchemaLock)) return fail(conn.LastError());
   // Another program may have applied it while we waited for the lock.
   if (!conn.Run("CREATE TABLE IF NOT EXISTS schema_version (version integer PRIMARY KEY, "
                 "file text NOT NULL, applied_at timestamptz NOT NULL DEFAULT now())")) {

@@ -110,12 +110,13 @@ CREATE TABLE param_change (
 
 CREATE TABLE clock_check (
   serial text NOT NULL REFERENCES device,
-  pc_time timestamp NOT NULL,       -- computer clock when the reply came
+  pc_time timestamp NOT NULL,       -- computer clock when the reply came (whole seconds)
+  n smallint NOT NULL,              -- 0, 1 ... for readings within the same second
   device_time timestamp NOT NULL,
   difference_s bigint NOT NULL,     -- device minus computer
   threshold_s integer NOT NULL,
   exceeded boolean NOT NULL,
-  PRIMARY KEY (serial, pc_time)
+  PRIMARY KEY (serial, pc_time, n)
 );
 
 CREATE TABLE settings_snapshot (
