@@ -611,19 +611,28 @@ bool DeviceMirror::Merge(Batch& b, const std::string& serial, MirrorResult& r) {
     r.rowsChanged += del.Affected();
   }
   if (b.rows == 0) return true;
+  // A table without rows of the device (a first sync) takes plain inserts;
+  // no other writer adds any while the device's lock is held.
+  PgResult has =
+      conn_.Exec("SELECT EXISTS (SELECT 1 FROM " + b.target + " WHERE serial = $1)", {serial});
+  if (!has.Ok()) return false;
+  const bool empty = has.Text(0, 0) == "f";
   // Key order everywhere, so two writers lock rows in the same order; the
   // last of several local rows with one key wins, as it does locally.
-  PgResult ins = conn_.Exec(
-      "INSERT INTO " + b.target + " AS t (" + keys + ", " +
-          [&] {
-            std::string v;
-            for (const Column& c : b.values) v += std::string(v.empty() ? "" : ", ") + c.name;
-            return v;
-          }() +
-          ") SELECT " + sel + " FROM (SELECT DISTINCT ON (" + distinct + ") * FROM " + b.temp +
-          " ORDER BY " + distinct + ", seq DESC) i ORDER BY " + distinct + " ON CONFLICT (" + keys +
-          ") DO UPDATE SET " + sets + " WHERE (" + old + ") IS DISTINCT FROM (" + neu + ")",
-      {serial});
+  PgResult ins =
+      conn_.Exec("INSERT INTO " + b.target + " AS t (" + keys + ", " +
+                     [&] {
+                       std::string v;
+                       for (const Column& c : b.values)
+                         v += std::string(v.empty() ? "" : ", ") + c.name;
+                       return v;
+                     }() +
+                     ") SELECT " + sel + " FROM (SELECT DISTINCT ON (" + distinct + ") * FROM " +
+                     b.temp + " ORDER BY " + distinct + ", seq DESC) i ORDER BY " + distinct +
+                     (empty ? std::string()
+                            : " ON CONFLICT (" + keys + ") DO UPDATE SET " + sets + " WHERE (" +
+                                  old + ") IS DISTINCT FROM (" + neu + ")"),
+                 {serial});
   if (!ins.Ok()) return false;
   r.rowsChanged += ins.Affected();
   return true;

@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "common/EventPump.h"
 #include "main/archive/ArchiveTableWriter.h"
@@ -79,6 +83,30 @@ void CopyDevice(const fs::path& home, const std::string& from, const std::string
   }
 }
 
+// CPU seconds the server process of this connection has used (same machine):
+// on a shared machine wall time says little, CPU time says what it costs.
+double BackendCpuSeconds(CentralStore& store) {
+  PgResult r = store.Connection().Exec("SELECT pg_backend_pid()");
+  if (!r.Ok()) return 0;
+  std::ifstream in("/proc/" + r.Text(0, 0) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string f;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(f.c_str());
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double SelfCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double PeakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -93,17 +121,23 @@ void BM_MirrorOneDevice(benchmark::State& state) {
   TempDir home("vorn_store_bench_");
   MakeDevice(home.path, "777");
   long long rows = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string db = Server().CreateDatabase();
     CentralStore store(Server().Url(db), home.path / "Data", home.path / "Data" / "Dev");
     if (!store.Open()) state.SkipWithError(store.Error().c_str());
+    const double c0 = SelfCpuSeconds() + BackendCpuSeconds(store);
     state.ResumeTiming();
     const MirrorResult r = store.Send("777", MirrorScope{});
+    state.PauseTiming();
+    cpu += SelfCpuSeconds() + BackendCpuSeconds(store) - c0;
+    state.ResumeTiming();
     if (!r.ok) state.SkipWithError(r.error.c_str());
     rows = r.rowsSent;
   }
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["rows_per_s"] =
       benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -120,19 +154,28 @@ void BM_SyncDevicesFromScratch(benchmark::State& state) {
   for (int i = 1; i < devices; ++i) CopyDevice(home.path, "1000", std::to_string(1000 + i));
   const std::vector<std::string> serials = LocalDeviceSerials(home.path / "Data");
   long long rows = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string db = Server().CreateDatabase();
     CentralStore store(Server().Url(db), home.path / "Data", home.path / "Data" / "Dev");
     if (!store.Open()) state.SkipWithError(store.Error().c_str());
     rows = 0;
+    const double c0 = SelfCpuSeconds() + BackendCpuSeconds(store);
     state.ResumeTiming();
     for (const std::string& s : serials) {
       const MirrorResult r = store.Send(s, MirrorScope{});
       if (!r.ok) state.SkipWithError(r.error.c_str());
       rows += r.rowsSent;
     }
+    state.PauseTiming();
+    cpu = SelfCpuSeconds() + BackendCpuSeconds(store) - c0;
+    state.ResumeTiming();
   }
+  // Client and server CPU together: the rate of this machine without the
+  // other programs it runs.
+  state.counters["cpu_s"] = cpu;
+  state.counters["rows_per_cpu_s"] = cpu > 0 ? static_cast<double>(rows) / cpu : 0;
   state.counters["devices"] = static_cast<double>(serials.size());
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["rows_per_s"] =

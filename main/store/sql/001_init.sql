@@ -31,9 +31,11 @@ CREATE TABLE device (
   updated_at timestamptz NOT NULL DEFAULT now()
 );
 
--- One table per archive family; period 'h', 'd' or 'm'.
+-- One table per archive family; period 'h', 'd' or 'm'. Their serial has no
+-- foreign key to device: the mirror writes the device row first in the same
+-- transaction, and a check per archive row cost a third of a bulk sync.
 CREATE TABLE archive_gvras (  -- gas or air by flowmeter, propane
-  serial text NOT NULL REFERENCES device,
+  serial text NOT NULL,
   channel smallint NOT NULL CHECK (channel BETWEEN 1 AND 4),
   period char(1) NOT NULL CHECK (period IN ('h', 'd', 'm')),
   dt date NOT NULL,
@@ -45,7 +47,7 @@ CREATE TABLE archive_gvras (  -- gas or air by flowmeter, propane
 );
 
 CREATE TABLE archive_gvsu (  -- gas or air by orifice
-  serial text NOT NULL REFERENCES device,
+  serial text NOT NULL,
   channel smallint NOT NULL CHECK (channel BETWEEN 1 AND 4),
   period char(1) NOT NULL CHECK (period IN ('h', 'd', 'm')),
   dt date NOT NULL,
@@ -57,7 +59,7 @@ CREATE TABLE archive_gvsu (  -- gas or air by orifice
 );
 
 CREATE TABLE archive_par (  -- steam
-  serial text NOT NULL REFERENCES device,
+  serial text NOT NULL,
   channel smallint NOT NULL CHECK (channel BETWEEN 1 AND 4),
   period char(1) NOT NULL CHECK (period IN ('h', 'd', 'm')),
   dt date NOT NULL,
@@ -70,7 +72,7 @@ CREATE TABLE archive_par (  -- steam
 );
 
 CREATE TABLE archive_heat (
-  serial text NOT NULL REFERENCES device,
+  serial text NOT NULL,
   channel smallint NOT NULL CHECK (channel BETWEEN 1 AND 4),
   period char(1) NOT NULL CHECK (period IN ('h', 'd', 'm')),
   dt date NOT NULL,
@@ -83,7 +85,7 @@ CREATE TABLE archive_heat (
 );
 
 CREATE TABLE archive_fluid (  -- liquid
-  serial text NOT NULL REFERENCES device,
+  serial text NOT NULL,
   channel smallint NOT NULL CHECK (channel BETWEEN 1 AND 4),
   period char(1) NOT NULL CHECK (period IN ('h', 'd', 'm')),
   dt date NOT NULL,
