@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "launcher/LauncherFakes.h"
+#include "testing/LauncherFakes.h"
 #include "launcher/TFConfig.h"
 
 using namespace vorn;

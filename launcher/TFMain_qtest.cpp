@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "launcher/LauncherFakes.h"
+#include "testing/LauncherFakes.h"
 #include "launcher/TFMain.h"
 
 using namespace vorn;

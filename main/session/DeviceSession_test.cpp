@@ -11,7 +11,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/session/ProgramStart.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 #include "sim/Scenario.h"
 #include "sim/SimLine.h"
 #include "testing/FakeClock.h"

@@ -10,7 +10,7 @@
 
 #include "common/CodePage.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 #include "testing/ImageBuilder.h"
 
 namespace vorn {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <sstream>
 
-#include "netmon/service/FakeDirectIOBackend.h"
+#include "testing/FakeDirectIOBackend.h"
 #include "netmon/service/TavloRegistration.h"
-#include "netmon/service/TavloTestServer.h"
+#include "testing/TavloTestServer.h"
 #include "tavlo_proxy.h"
 #include "testing/TempDir.h"
 
