@@ -309,7 +309,7 @@ TEST_F(StoreE2E, ASyncKilledAtAnyMomentLeavesWholeDevicesAndTheNextCompletes) {
     SimProcess sim;
     ASSERT_TRUE(sim.Start({"--scenario", scenario, "--clock", kClock})) << sim.Error();
     std::string out, err;
-    ASSERT_EQ(Download(home, sim, &out, &err, 20), 0) << out << err;
+    ASSERT_EQ(Download(home, sim, &out, &err, 5), 0) << out << err;
   }
   for (const std::string& s : LocalDeviceSerials(home / "Data")) {
     std::string out, err;
