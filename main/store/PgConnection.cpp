@@ -39,7 +39,8 @@ bool PgConnection::Connect(const std::string& conninfo) {
   conn_ = c;
   // The server's notices ("already exists, skipping") are for people at a
   // psql prompt, not for a download's console.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
   // Our texts are UTF-8; the server converts for clients that want another.
   PQsetClientEncoding(conn_, "UTF8");
   return true;
