@@ -31,15 +31,23 @@ namespace fs = std::filesystem;
 
 constexpr int kDepth = 60;
 
-PgCluster& Server() {
-  static PgCluster* pg = [] {
-    auto* p = new PgCluster;
+// Started at first use, stopped and removed when the program ends.
+class Cluster {
+ public:
+  static PgCluster& Get() {
+    static Cluster c;
+    return c.pg_;
+  }
+
+ private:
+  Cluster() {
     setenv("PGPASSWORD", PgCluster::Password(), 1);
-    if (!p->Start()) std::fprintf(stderr, "test cluster: %s\n", p->Error().c_str());
-    return p;
-  }();
-  return *pg;
-}
+    if (!pg_.Start()) std::fprintf(stderr, "test cluster: %s\n", pg_.Error().c_str());
+  }
+  PgCluster pg_;
+};
+
+PgCluster& Server() { return Cluster::Get(); }
 
 // A device of four channels (gas, air, steam, liquid) with `kDepth` days of
 // hourly and daily rows and two years of monthly rows.
