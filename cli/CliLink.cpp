@@ -89,9 +89,20 @@ void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std
   if (!saved.ok()) std::fprintf(stderr, "vorn2ctl: %s\n", saved.message.c_str());
 }
 
+std::string CliLink::LockProgramFolder() {
+  if (folderLock_.Held()) return "";
+  const FolderLock::Attempt a = folderLock_.TryAcquire(programDir_);
+  return a.result == FolderLock::Result::Taken ? "" : FolderLock::FailureText(programDir_, a);
+}
+
 std::string CliLink::StartProgram() {
   if (!settings_) return "no settings record";
-  const ProgramStart start = vorn::StartProgram(programDir_, *settings_);
+  // A reader tidies only a folder nobody writes; the lock is not kept.
+  FolderLock probe;
+  const bool tidy =
+      folderLock_.Held() || probe.TryAcquire(programDir_).result != FolderLock::Result::Busy;
+  const ProgramStart start = vorn::StartProgram(programDir_, *settings_, tidy);
+  probe.Release();
   if (!start.ok()) return start.messages.front();
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
   SaveNewSettings(start, *settings_, programDir_);

@@ -4,6 +4,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
+#include "common/FolderLock.h"
 #include "common/Numbers.h"
 #include "main/session/PollingList.h"
 #include "main/session/ProgramStart.h"
@@ -38,7 +39,16 @@ int PollingListCommand(CliContext& ctx) {
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
   TIniRecord ini;
-  const ProgramStart start = StartProgram(dir.dir, ini);
+  // Showing the list reads it; every other verb rewrites it.
+  const bool show = ctx.args.empty() || ctx.args[0] == "show";
+  FolderLock lock;
+  if (!show) {
+    if (const FolderLock::Attempt a = lock.TryAcquire(dir.dir);
+        a.result != FolderLock::Result::Taken) {
+      return Fail(FolderLock::FailureText(dir.dir, a), 1);
+    }
+  }
+  const ProgramStart start = StartProgram(dir.dir, ini, !show);
   if (!start.ok()) return Fail(start.messages.front());
   SaveNewSettings(start, ini, dir.dir);
   const auto file = PollingList::FilePath(ini.DevDir());

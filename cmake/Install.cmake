@@ -36,6 +36,14 @@ if(TARGET Tavlo)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 endif()
 
+# The nightly polling run as systemd user units (share/systemd/user is
+# searched under /usr, /usr/local and ~/.local alike).
+configure_file(${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.service.in
+               ${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service
+              ${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.timer
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)
+
 set(CPACK_PACKAGE_NAME vorn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vorn suite developers <vorn@localhost>")
