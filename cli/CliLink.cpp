@@ -1,6 +1,7 @@
 #include "cli/CliLink.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/Numbers.h"
 #include "common/serial/PortNames.h"
@@ -91,6 +92,9 @@ void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std
 
 std::string CliLink::LockProgramFolder() {
   if (folderLock_.Held()) return "";
+  // A first start makes the folder; its lock file goes in first.
+  std::error_code ec;
+  std::filesystem::create_directories(programDir_, ec);
   const FolderLock::Attempt a = folderLock_.TryAcquire(programDir_);
   return a.result == FolderLock::Result::Taken ? "" : FolderLock::FailureText(programDir_, a);
 }

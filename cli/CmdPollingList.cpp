@@ -1,6 +1,7 @@
 // vorn2ctl polling-list: shows and edits the polling list of the program
 // directory ("ListInterrogation.list" in the device directory).
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
@@ -43,6 +44,8 @@ int PollingListCommand(CliContext& ctx) {
   const bool show = ctx.args.empty() || ctx.args[0] == "show";
   FolderLock lock;
   if (!show) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir.dir, ec);  // a first start makes it
     if (const FolderLock::Attempt a = lock.TryAcquire(dir.dir);
         a.result != FolderLock::Result::Taken) {
       return Fail(FolderLock::FailureText(dir.dir, a), 1);

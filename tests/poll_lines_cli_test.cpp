@@ -97,6 +97,15 @@ TEST(FolderLockCli, SecondWriterIsRefusedUntilTheFirstIsKilled) {
   EXPECT_EQ(home.Run({"registry"}, &out, &err), 0) << err;
   EXPECT_EQ(home.Run({"polling-list"}, &out, &err), 0) << err;
 
+  // A first start into a folder that is not there yet makes it, lock first.
+  const fs::path fresh = home.dir / "fresh";
+  EXPECT_EQ(RunProgram({VORN2CTL_PATH, "--home", fresh.string(), "polling-list", "add", "12345",
+                        "Котельная", "111"},
+                       &out, &err),
+            0)
+      << err;
+  EXPECT_TRUE(fs::exists(fresh / "vorn.lock"));
+
   // A killed holder frees the folder at once: no stale lock to clear.
   ASSERT_EQ(kill(first, SIGKILL), 0);
   int status = 0;

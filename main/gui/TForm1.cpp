@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/CoverageStrip.h"
@@ -397,6 +398,8 @@ void TForm1::FormCreate() {
   // 2. Program directory, settings record, templates and registry. One
   // writer per folder: while another program writes it, this one opens it
   // read-only and leaves that program's files alone.
+  std::error_code made;
+  std::filesystem::create_directories(programDir_, made);  // a first start makes it
   readOnly_ = folderLock_.TryAcquire(programDir_).result == FolderLock::Result::Busy;
   const ProgramStart start = StartProgram(programDir_, Ini, !readOnly_);
   for (const std::string& m : start.messages) startupMessages_ << Q(m);
