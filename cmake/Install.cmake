@@ -28,21 +28,32 @@ if(VORN_WITH_GUI)
   endforeach()
 endif()
 
-# The session bus starts the network monitor when Vorn2a asks for it.
+# The session bus starts the network monitor when Vorn2a asks for it; the
+# user unit runs it headless as a service (systemctl --user). Both name the
+# executable where this install puts it (--prefix, the package's /usr), so
+# they are made at install time.
 if(TARGET Tavlo)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/org.vorn.Tavlo.service.in
-                 ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service @ONLY)
+  foreach(unit org.vorn.Tavlo.service tavlo.service)
+    install(CODE "
+      set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      set(CMAKE_INSTALL_FULL_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+      configure_file(\"${CMAKE_SOURCE_DIR}/packaging/${unit}.in\"
+                     \"${CMAKE_BINARY_DIR}/packaging/${unit}\" @ONLY)")
+  endforeach()
   install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service
           DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/tavlo.service DESTINATION lib/systemd/user)
 endif()
 
-# The nightly polling run as systemd user units (share/systemd/user is
-# searched under /usr, /usr/local and ~/.local alike).
-configure_file(${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.service.in
-               ${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service @ONLY)
+# The nightly polling run as systemd user units, naming vorn2ctl where this
+# install puts it (the prefix is known only when installing).
+install(CODE "
+  set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.service.in\"
+                 \"${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service
               ${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.timer
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)
+        DESTINATION lib/systemd/user)
 
 set(CPACK_PACKAGE_NAME vorn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
