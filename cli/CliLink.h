@@ -8,6 +8,7 @@
 #include "cli/CliCommand.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConsoleTransferView.h"
+#include "common/FolderLock.h"
 #include "common/Host.h"
 #include "main/session/DeviceSession.h"
 #include "main/session/ProgramStart.h"
@@ -44,7 +45,12 @@ class CliLink {
   void Close();
   // The program start on the settings record and directory given at
   // construction; its notes go to stderr. Empty when it went well, else why.
+  // Without the folder lock it tidies the folder only when no other process
+  // writes it.
   std::string StartProgram();
+  // Commands that write take the program folder for as long as they run;
+  // empty when taken, else the words for the user (another writer has it).
+  std::string LockProgramFolder();
 
  private:
   ConsoleDialogs dialogs_;
@@ -60,6 +66,7 @@ class CliLink {
   std::string port_;
   std::string optionError_;
   bool closed_ = false;
+  FolderLock folderLock_;
 };
 
 }  // namespace vorn::cli

@@ -1,9 +1,11 @@
 // vorn2ctl polling-list: shows and edits the polling list of the program
 // directory ("ListInterrogation.list" in the device directory).
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
+#include "common/FolderLock.h"
 #include "common/Numbers.h"
 #include "main/session/PollingList.h"
 #include "main/session/ProgramStart.h"
@@ -38,7 +40,18 @@ int PollingListCommand(CliContext& ctx) {
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
   TIniRecord ini;
-  const ProgramStart start = StartProgram(dir.dir, ini);
+  // Showing the list reads it; every other verb rewrites it.
+  const bool show = ctx.args.empty() || ctx.args[0] == "show";
+  FolderLock lock;
+  if (!show) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir.dir, ec);  // a first start makes it
+    if (const FolderLock::Attempt a = lock.TryAcquire(dir.dir);
+        a.result != FolderLock::Result::Taken) {
+      return Fail(FolderLock::FailureText(dir.dir, a), 1);
+    }
+  }
+  const ProgramStart start = StartProgram(dir.dir, ini, !show);
   if (!start.ok()) return Fail(start.messages.front());
   SaveNewSettings(start, ini, dir.dir);
   const auto file = PollingList::FilePath(ini.DevDir());

@@ -148,7 +148,9 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
     }
     phoneAsked = remember;
   }
-  if (request.useAddress) {
+  // A polling run reads the entry's address, not the one entered in the
+  // connection window: nothing to ask, nothing of the window's to store.
+  if (request.useAddress && !acq.fields.BatchPolling) {
     remember = AskTimed(host_, "Запомнить адрес " + request.address + " за прибором " + s + "?",
                         "Подтверждение") == Answer::Yes;
     addressAsked = remember;

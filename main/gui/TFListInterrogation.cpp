@@ -1,5 +1,7 @@
 #include "main/gui/TFListInterrogation.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -320,6 +322,14 @@ void TFListInterrogation::ShowRow(int n) {
       grid_->setItem(n - 1, c, item);
     }
     if (item->text() != Q(cells[c])) item->setText(Q(cells[c]));
+  }
+  // Another device at the entry's number: the status cell keeps the warning
+  // that the status line loses to the next entry.
+  QTableWidgetItem* status = grid_->item(n - 1, ColStatus);
+  const QString warning = Q(run_.Warning(n));
+  if (status->toolTip() != warning) {
+    status->setToolTip(warning);
+    status->setBackground(warning.isEmpty() ? QBrush() : QBrush(QColor(255, 230, 150)));
   }
 }
 

@@ -127,7 +127,7 @@ struct FakeDownload {
     if (linkType == 3) return std::to_string(w.fields.DeviceAddress);
     return w.request.usePhone ? w.request.phone : std::string("(stored)");
   }
-  std::function<void()> For(int linkType) {
+  std::function<DownloadOutcome()> For(int linkType) {
     return [this, linkType] {
       w.host.AbortCode = AbortCode::None;  // as the download does first
       const std::string t = Target(linkType);
@@ -138,6 +138,10 @@ struct FakeDownload {
       const Outcome o = it == byTarget.end() ? Outcome{} : it->second;
       if (o.code != AbortCode::None) w.host.AbortCode = o.code;
       if (o.code == AbortCode::None) w.current.serial = o.serial;
+      DownloadOutcome out;
+      out.abort = w.host.AbortCode;
+      if (o.code == AbortCode::None) out.serial = o.serial;
+      return out;
     };
   }
 };

@@ -11,6 +11,7 @@
 //   DownloadOutcome out = session.Download(session.OptionsFromSettings(), request);
 //   if (out.abort == AbortCode::None) ...
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -116,6 +117,11 @@ class DeviceSession {
   void SetSettingsReportHooks(SettingsReportHooks hooks) { reportHooks_ = std::move(hooks); }
   const SettingsReportHooks& ReportHooks() const { return reportHooks_; }
 
+  // Sessions that download side by side (one per line of a polling run)
+  // share one program directory: its registry and settings description are
+  // written under this lock. None for a session of its own.
+  void SetSharedWrites(std::mutex* lock) { sharedWrites_ = lock; }
+
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();
   void CloseLink();
@@ -170,6 +176,7 @@ class DeviceSession {
   LinkOverride linkOverride_;
   SettingsReportHooks reportHooks_;
   SessionEvidence evidence_;
+  std::mutex* sharedWrites_ = nullptr;
 };
 
 }  // namespace vorn

@@ -30,7 +30,7 @@ void RemoveLeftovers(const std::string& programDir, const TIniRecord& ini) {
 
 }  // namespace
 
-ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
+ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool tidy) {
   ProgramStart out;
   ProgramDirResult prep = PrepareProgramDirectory(programDir);
   if (!prep.ok()) {
@@ -60,9 +60,11 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
     out.messages.push_back("Путь каталога программы не помещается в файл настроек: " + programDir);
   }
 
-  RemoveLeftovers(programDir, ini);
-  if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
-    out.messages.push_back(*repaired);
+  if (tidy) {
+    RemoveLeftovers(programDir, ini);
+    if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
+      out.messages.push_back(*repaired);
+    }
   }
   TemplateStatus templates = EnsureTemplates(ini.ProgDir(), ini.DevDir());
   if (!templates.ok()) {

@@ -32,7 +32,10 @@ struct ProgramStart {
 };
 
 // `programDir` has no trailing "/". `ini` is loaded, or cleared to the
-// defaults when the record on disk cannot be read.
-ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini);
+// defaults when the record on disk cannot be read. Without `tidy` (a reader
+// while another process writes the folder) nothing left by unfinished writes
+// is removed and a damaged registry is not rebuilt: those files may be the
+// writer's own, still being written.
+ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool tidy = true);
 
 }  // namespace vorn
