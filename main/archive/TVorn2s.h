@@ -100,6 +100,9 @@ class TVorn2s {
   std::vector<ParamRow> ParamRows;
   // Rows written per table name ("V1234" + channel + kind) in this run.
   std::map<std::string, int> RowsWritten;
+  // What this run could not save, one text per failed write naming the file
+  // and the reason; empty when every write reached the disk.
+  std::vector<std::string> NotSaved;
 
   // Raw image of the device kind.
   SettingsImage& KindImage();

@@ -589,7 +589,8 @@ class TFListInterrogationTest : public QObject {
     f.List().Add("1", "A", "1");
     f.ApplyButton()->click();
     QCOMPARE(Q(w.dialogs.Last().text),
-             QString("Ошибка23: Ошибка записи списка опрашиваемых приборов в файл"));
+             QString("Ошибка23: Ошибка записи списка опрашиваемых приборов в файл ") +
+                 Q(w.ListFile().string()) + QString(": это каталог, а не файл"));
     QVERIFY(fs::is_directory(w.ListFile()));
   }
 

@@ -8,8 +8,8 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
-#include "main/shell/ConnectionForm.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
 
 namespace vorn {
@@ -52,6 +52,7 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
     if (st.ok()) return;
     const std::string text =
         "Ошибка 23:Исключение в процедуре Tvorn2s.Settings(Report: TMemo) " + st.text;
+    acq.NotSaved.push_back(text);
     host_.view.AddLine(TransferList::EventLog, text);
     host_.dialogs.ShowMessageBox(text, 10);
   };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "common/AtomicFile.h"
 #include "common/Bytes.h"
@@ -148,6 +149,28 @@ std::vector<std::string> TIniRecord::RelocateDirectories(std::string_view progDi
     if ((this->*set)(moved)) changed.push_back(dir + " -> " + moved);
   }
   return changed;
+}
+
+std::string TIniRecord::DirectoryProblem() const {
+  const std::pair<size_t, const char*> fields[] = {{kDataDir, "каталог данных"},
+                                                   {kDevDir, "каталог списка приборов"},
+                                                   {kReportDir, "каталог отчётов"},
+                                                   {kProgDir, "каталог программы"}};
+  for (const auto& [offset, name] : fields) {
+    const uint8_t len = b_[offset];
+    if (len > kPathCapacity) return std::string(name) + ": длина поля больше допустимой";
+    if (len == 0) continue;
+    const uint8_t* p = b_.data() + offset + 1;
+    for (size_t i = 0; i < len; ++i) {
+      // Control bytes and the one byte code page 1251 leaves undefined.
+      if (p[i] < 0x20 || p[i] == 0x7F || p[i] == 0x98) {
+        return std::string(name) + ": недопустимый символ (код " + std::to_string(p[i]) + ")";
+      }
+    }
+    if (p[0] != '/')
+      return std::string(name) + " не является абсолютным путём: " + Text(offset, kPathCapacity);
+  }
+  return "";
 }
 
 IniResult TIniRecord::Load(const std::string& path) {
