@@ -242,6 +242,7 @@ bool TVorn2s::Settings() {
     TimedMessage(host, 10, note);
   }
   if (!prepared.ok()) {
+    NotSaved.push_back(prepared.text);
     host.view.AddLine(TransferList::EventLog, prepared.text);
     TimedMessage(host, 10, kSettingsFailure + std::string(" ") + prepared.text);
     host.AbortCode = AbortCode::Stopped;

@@ -200,11 +200,19 @@ TEST(DeviceSession, ALineLostInTheParameterArchiveKeepsTheRegisteredStart) {
   const RegistryRow before = w.Rows()[0];
   ASSERT_FALSE(before.start.empty());
 
+  // The next run of the program (nothing of the first one in memory) loses
+  // the line when the parameter changes are read.
+  LinkFields fields;
+  CurrentDevice current;
+  DeviceSession again(w.host, w.ini, fields, current, w.home.string());
+  DirectPortSettings port;
+  port.OpenTransport = [&w](std::string*) { return w.line.Open(); };
+  again.Link().SetPortSettings(port);
   w.dialogs.defaultAnswer = 2;  // "Нет" to every retry question
   w.view.onText = [&](TransferLabel, const std::string& text) {
     if (text == "Считывание архива параметров") w.line.Unplugged = true;
   };
-  const DownloadOutcome out = w.session.Download(o, w.request);
+  const DownloadOutcome out = again.Download(o, w.request);
   ASSERT_TRUE(w.line.Unplugged) << "the parameter archive was not reached";
   EXPECT_NE(out.abort, AbortCode::None);
   const auto rows = w.Rows();

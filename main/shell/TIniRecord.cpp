@@ -12,6 +12,7 @@
 #include "common/AtomicFile.h"
 #include "common/Bytes.h"
 #include "common/CodePage.h"
+#include "common/SystemError.h"
 
 namespace vorn {
 
@@ -24,7 +25,7 @@ std::string JoinDir(std::string_view progDir, std::string_view sub) {
   return s;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) { return SystemErrorText(err); }
 
 // Closes the descriptor on every path out of Save.
 struct Fd {
