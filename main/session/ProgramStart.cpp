@@ -6,6 +6,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Log.h"
+#include "common/SystemError.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/shell/PrepareProgramDirectory.h"
@@ -53,7 +54,7 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
       // kept for a look, and this start goes on as the first one would.
       const std::string aside = RenameAside(path);
       if (aside.empty()) {
-        r = {IniError::ReadFailed, DamagedSettingsText(path, why) + ": " + std::strerror(errno)};
+        r = {IniError::ReadFailed, DamagedSettingsText(path, why) + ": " + SystemErrorText(errno)};
       } else {
         out.messages.push_back(DamagedSettingsText(path, why) + " и сохранён как " + aside +
                                "; взяты настройки по умолчанию");
