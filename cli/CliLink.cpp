@@ -84,10 +84,11 @@ void CliLink::ReportOpenFailure() {
                why.empty() ? "the port could not be configured" : why.c_str());
 }
 
-void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir) {
-  if (!start.settingsCreated) return;
+bool SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir) {
+  if (!start.settingsCreated) return true;
   const IniResult saved = ini.Save(ProgramDir::IniPath(dir));
   if (!saved.ok()) std::fprintf(stderr, "vorn2ctl: %s\n", saved.message.c_str());
+  return saved.ok();
 }
 
 std::string CliLink::LockProgramFolder() {
@@ -109,7 +110,7 @@ std::string CliLink::StartProgram() {
   probe.Release();
   if (!start.ok()) return start.messages.front();
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
-  SaveNewSettings(start, *settings_, programDir_);
+  if (!SaveNewSettings(start, *settings_, programDir_)) return "the settings record was not saved";
   return "";
 }
 

@@ -17,8 +17,9 @@ namespace vorn::cli {
 
 // A settings record made by this start is saved with its defaults at once,
 // as the program saves it when it closes: otherwise the next command would
-// load a record whose download boxes are all empty.
-void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir);
+// load a record whose download boxes are all empty. False, with the reason
+// on stderr, when it could not be saved.
+bool SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir);
 
 class CliLink {
  public:

@@ -53,7 +53,7 @@ int PollingListCommand(CliContext& ctx) {
   }
   const ProgramStart start = StartProgram(dir.dir, ini, !show);
   if (!start.ok()) return Fail(start.messages.front());
-  SaveNewSettings(start, ini, dir.dir);
+  if (!SaveNewSettings(start, ini, dir.dir)) return 1;
   const auto file = PollingList::FilePath(ini.DevDir());
   PollingList list;
   if (PollingListStatus st = list.Load(file); !st.ok()) return Fail(st.text, 1);
@@ -75,7 +75,7 @@ int PollingListCommand(CliContext& ctx) {
       st = list.Delete(n);
     } else {
       const PollingEntry e = list.Entry(n);
-      list.Edit(n, e.ObjectName, e.PhoneOrAddress, verb == "on");
+      st = list.Edit(n, e.ObjectName, e.PhoneOrAddress, verb == "on");
     }
   } else {
     return Fail("usage: polling-list [show | add SERIAL OBJECT PHONE | remove N | on N | off N]");

@@ -417,7 +417,8 @@ void TFListInterrogation::EditClick() {
   if (run_.Running() || n < 1 || n > list_.Count()) return;
   edit_->Fill(list_.Entry(n));
   if (!edit_->Execute()) return;
-  list_.Edit(n, edit_->ObjectName(), edit_->Phone(), edit_->PollOn());
+  const PollingListStatus st = list_.Edit(n, edit_->ObjectName(), edit_->Phone(), edit_->PollOn());
+  if (!st.ok()) ShowMessage(st.text);
   Rebuild();
 }
 

@@ -60,6 +60,7 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
     if (st.ok()) return;
     const std::string text =
         "Ошибка 23:Исключение в процедуре Tvorn2s.Settings(Report: TMemo) " + st.text;
+    acq.NotSaved.push_back(text);
     host_.view.AddLine(TransferList::EventLog, text);
     host_.dialogs.ShowMessageBox(text, 10);
   };
