@@ -1,6 +1,7 @@
 #include "cli/CliLink.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/Numbers.h"
 #include "common/serial/PortNames.h"
@@ -83,18 +84,33 @@ void CliLink::ReportOpenFailure() {
                why.empty() ? "the port could not be configured" : why.c_str());
 }
 
-void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir) {
-  if (!start.settingsCreated) return;
+bool SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir) {
+  if (!start.settingsCreated) return true;
   const IniResult saved = ini.Save(ProgramDir::IniPath(dir));
   if (!saved.ok()) std::fprintf(stderr, "vorn2ctl: %s\n", saved.message.c_str());
+  return saved.ok();
+}
+
+std::string CliLink::LockProgramFolder() {
+  if (folderLock_.Held()) return "";
+  // A first start makes the folder; its lock file goes in first.
+  std::error_code ec;
+  std::filesystem::create_directories(programDir_, ec);
+  const FolderLock::Attempt a = folderLock_.TryAcquire(programDir_);
+  return a.result == FolderLock::Result::Taken ? "" : FolderLock::FailureText(programDir_, a);
 }
 
 std::string CliLink::StartProgram() {
   if (!settings_) return "no settings record";
-  const ProgramStart start = vorn::StartProgram(programDir_, *settings_);
+  // A reader tidies only a folder nobody writes; the lock is not kept.
+  FolderLock probe;
+  const bool tidy =
+      folderLock_.Held() || probe.TryAcquire(programDir_).result != FolderLock::Result::Busy;
+  const ProgramStart start = vorn::StartProgram(programDir_, *settings_, tidy);
+  probe.Release();
   if (!start.ok()) return start.messages.front();
   for (const std::string& m : start.messages) std::fprintf(stderr, "vorn2ctl: %s\n", m.c_str());
-  SaveNewSettings(start, *settings_, programDir_);
+  if (!SaveNewSettings(start, *settings_, programDir_)) return "the settings record was not saved";
   return "";
 }
 

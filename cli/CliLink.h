@@ -8,6 +8,7 @@
 #include "cli/CliCommand.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConsoleTransferView.h"
+#include "common/FolderLock.h"
 #include "common/Host.h"
 #include "main/session/DeviceSession.h"
 #include "main/session/ProgramStart.h"
@@ -16,8 +17,9 @@ namespace vorn::cli {
 
 // A settings record made by this start is saved with its defaults at once,
 // as the program saves it when it closes: otherwise the next command would
-// load a record whose download boxes are all empty.
-void SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir);
+// load a record whose download boxes are all empty. False, with the reason
+// on stderr, when it could not be saved.
+bool SaveNewSettings(const ProgramStart& start, const TIniRecord& ini, const std::string& dir);
 
 class CliLink {
  public:
@@ -44,7 +46,12 @@ class CliLink {
   void Close();
   // The program start on the settings record and directory given at
   // construction; its notes go to stderr. Empty when it went well, else why.
+  // Without the folder lock it tidies the folder only when no other process
+  // writes it.
   std::string StartProgram();
+  // Commands that write take the program folder for as long as they run;
+  // empty when taken, else the words for the user (another writer has it).
+  std::string LockProgramFolder();
 
  private:
   ConsoleDialogs dialogs_;
@@ -60,6 +67,7 @@ class CliLink {
   std::string port_;
   std::string optionError_;
   bool closed_ = false;
+  FolderLock folderLock_;
 };
 
 }  // namespace vorn::cli

@@ -7,6 +7,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/EvidenceArgs.h"
+#include "cli/ProgramFolder.h"
 #include "common/Clock.h"
 #include "main/evidence/EvidenceBundle.h"
 
@@ -24,6 +25,14 @@ int Verify(const std::string& path, const std::optional<std::string>& pubkey) {
     if (!in || pem.empty()) {
       std::fprintf(stderr, "%s: Не удалось прочитать открытый ключ из файла %s\n", me,
                    pubkey->c_str());
+      return 2;
+    }
+    // The signer's secret must not travel; say so before anything else.
+    if (pem.find("PRIVATE KEY-----") != std::string::npos) {
+      std::fprintf(stderr,
+                   "%s: В файле %s закрытый ключ, а для проверки нужен открытый: его дает "
+                   "команда \"openssl pkey -in %s -pubout\"\n",
+                   me, pubkey->c_str(), pubkey->c_str());
       return 2;
     }
   }
@@ -63,6 +72,7 @@ int Bundle(CliContext& ctx) {
     std::fprintf(stderr, "%s: -o FILE.zip names the bundle to write\n", me);
     return 2;
   }
+  const bool force = TakeFlag(ctx.args, "--force");
   const std::optional<std::string> key = TakeValue(ctx.args, "--sign", &missing);
   if (missing || (key && key->empty())) {
     std::fprintf(stderr, "%s: --sign needs the file of a PEM private key\n", me);
@@ -74,6 +84,7 @@ int Bundle(CliContext& ctx) {
     std::fprintf(stderr, "%s: unexpected argument %s\n", me, ctx.args[0].c_str());
     return 2;
   }
+  if (!OutputAllowed(me, *out, a.programDir, a.settings, force)) return 2;
   BundleRequest r;
   r.devDir = a.devDir;
   r.dataDir = a.dataDir;
@@ -93,12 +104,13 @@ int Bundle(CliContext& ctx) {
   return 0;
 }
 
-RegisterCommand reg("bundle",
-                    "bundle --serial S [--from dd.mm.yyyy] [--to dd.mm.yyyy] -o FILE.zip "
-                    "[--sign KEY.pem] | bundle --verify FILE.zip [--pubkey PUB.pem]   evidence "
-                    "bundle of a device (settings, tables, clock checks, SHA-256 manifest, "
-                    "Ed25519 signature) or its check",
-                    Bundle);
+RegisterCommand reg(
+    "bundle",
+    "bundle --serial S [--from dd.mm.yyyy] [--to dd.mm.yyyy] -o FILE.zip "
+    "[--sign KEY.pem] [--force] | bundle --verify FILE.zip [--pubkey PUB.pem]   evidence "
+    "bundle of a device (settings, tables, clock checks, SHA-256 manifest, "
+    "Ed25519 signature) or its check",
+    Bundle);
 
 }  // namespace
 }  // namespace vorn::cli

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "cli/ProgramFolder.h"
 #include "main/archive/ArchiveCoverage.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/device/TDevObj.h"
-#include "main/shell/ProgramDir.h"
 #include "main/shell/TIniRecord.h"
 
 namespace vorn::cli {
@@ -54,15 +54,11 @@ int Coverage(CliContext& ctx) {
   if (from && to && *to < *from) return Fail("--to is before --from");
   if (!ctx.args.empty()) return Fail("unexpected argument " + ctx.args[0]);
 
-  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
-  if (!dir.ok()) return Fail(dir.message);
+  std::string dir;
   TIniRecord ini;
-  std::string dataDir = TIniRecord::DefaultDataDir(dir.dir);
-  std::string devDir = TIniRecord::DefaultDevDir(dir.dir);
-  if (ini.Load(ProgramDir::IniPath(dir.dir)).ok()) {
-    if (!ini.DataDir().empty()) dataDir = ini.DataDir();
-    if (!ini.DevDir().empty()) devDir = ini.DevDir();
-  }
+  if (!ReadProgramFolder(ctx, "vorn2ctl coverage", dir, ini)) return 2;
+  const std::string dataDir = ini.DataDir();
+  const std::string devDir = ini.DevDir();
   // The contract hour orders an accounting day's hours; without the saved
   // settings image the day is taken from hour 0.
   int D = 0;

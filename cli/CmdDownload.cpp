@@ -35,6 +35,10 @@ int Fail(const std::string& text) {
   return 2;
 }
 
+int Report(CliLink& cl, DeviceSession& session, const DownloadOptions& options,
+           const DownloadOutcome& out, std::chrono::steady_clock::time_point started,
+           bool checkClock, const EvidenceSettings& evidence);
+
 int Download(CliContext& ctx) {
   const auto started = std::chrono::steady_clock::now();
   // The command line is checked before anything is written.
@@ -101,6 +105,10 @@ int Download(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
 
+  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) {
+    std::fprintf(stderr, "vorn2ctl download: %s\n", busy.c_str());
+    return 1;
+  }
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
 
   DeviceSession& session = cl.Session();
@@ -150,12 +158,37 @@ int Download(CliContext& ctx) {
   }
   const DownloadOutcome out = session.Download(options, request, steps);
   if (!out.started) return 1;
+  // A central database that is down never fails the download.
+  if (!out.store.ok) std::fprintf(stderr, "%s\n", out.store.message.c_str());
+  for (const std::string& w : out.store.warnings) {
+    std::fprintf(stderr, "vorn2ctl download: central database: %s\n", w.c_str());
+  }
   cl.Close();
   const TVorn2s& acq = session.Acquisition();
+  std::vector<std::string> notSaved = acq.NotSaved;
   if (!out.serial.empty()) {
     ini.SetLastSerial(out.serial);
-    ini.Save(ProgramDir::IniPath(dir.dir));
+    const IniResult saved = ini.Save(ProgramDir::IniPath(dir.dir));
+    if (!saved.ok()) notSaved.push_back(saved.message);
   }
+  const int rc = Report(cl, session, options, out, started, checkClock, evidence);
+  if (notSaved.empty()) return rc;
+  // Whatever else happened, the last line says what is not on the disk.
+  for (const std::string& text : notSaved) {
+    std::fprintf(stderr, "vorn2ctl download: %s\n", text.c_str());
+  }
+  std::string files;
+  for (const std::string& text : notSaved) files += (files.empty() ? "" : "; ") + text;
+  std::fprintf(stderr, "vorn2ctl download: не сохранено: %s\n", files.c_str());
+  return rc == 0 ? 4 : rc;
+}
+
+// The run's summary on stdout and the reason of a failure on stderr; the
+// exit status.
+int Report(CliLink& cl, DeviceSession& session, const DownloadOptions& options,
+           const DownloadOutcome& out, std::chrono::steady_clock::time_point started,
+           bool checkClock, const EvidenceSettings& evidence) {
+  const TVorn2s& acq = session.Acquisition();
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -205,7 +238,8 @@ RegisterCommand reg(
     "device's archives into the program directory (over a modem: dial, download, hang up; over "
     "RS-485: through the running network monitor Tavlo, started when it is not running; "
     "--missing-only: only the records not stored yet and the last stored day again; "
-    "--check-clock: exit 3 when the device clock is off by more than the threshold)",
+    "--check-clock: exit 3 when the device clock is off by more than the threshold; exit 4 when "
+    "the download went through but a file could not be saved, named on the last line)",
     Download);
 
 }  // namespace

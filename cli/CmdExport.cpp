@@ -8,6 +8,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
 #include "cli/CmdReportDevice.h"
+#include "cli/ProgramFolder.h"
 #include "common/AtomicFile.h"
 #include "common/Numbers.h"
 #include "main/archive/ArchiveView.h"
@@ -127,6 +128,7 @@ int Export(CliContext& ctx) {
   const std::string from = TakeOption(a, "--from");
   const std::string to = TakeOption(a, "--to");
   const std::string out = TakeOption(a, "-o");
+  const bool force = TakeFlag(a, "--force");
   if (!a.empty()) return Fail("unexpected argument " + a[0]);
   if (serial.empty()) return Fail("--serial S is required");
   if (format != "csv" && format != "json") return Fail("--format is csv or json");
@@ -138,12 +140,14 @@ int Export(CliContext& ctx) {
   std::optional<TDateTime> begin, end;
   if (!from.empty() && !(begin = StrToDate(from))) return Fail("--from is DD.MM.YYYY");
   if (!to.empty() && !(end = StrToDate(to))) return Fail("--to is DD.MM.YYYY");
+  if (begin && end && *end < *begin) return Fail("--to is before --from");
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
   TIniRecord ini;
   CliLink cl(ctx, &ini, dir.dir);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
+  if (!out.empty() && !OutputAllowed("vorn2ctl export", out, dir.dir, ini, force)) return 2;
   if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
   const CurrentDevice& current = cl.Session().Current();
 
@@ -200,7 +204,7 @@ int Export(CliContext& ctx) {
 
 RegisterCommand reg("export",
                     "export     --serial S --table m1..h4|params --format csv|json "
-                    "[--from D] [--to D] [-o FILE]",
+                    "[--from D] [--to D] [-o FILE [--force]]",
                     Export);
 
 }  // namespace

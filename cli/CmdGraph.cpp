@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/CliLink.h"
+#include "cli/ProgramFolder.h"
 #include "main/archive/ArchiveView.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/monitor/GraphBuilder.h"
@@ -31,6 +32,7 @@ int Graph(CliContext& ctx) {
   const std::string fromText = TakeOption(ctx.args, "--from");
   const std::string toText = TakeOption(ctx.args, "--to");
   const std::string output = TakeOption(ctx.args, "-o");
+  const bool force = TakeFlag(ctx.args, "--force");
   if (!IsValidSerial(serial)) return Fail("--serial takes the device's serial (1 to 10 digits)");
   if (table.size() != 2 || (table[0] != 'm' && table[0] != 'd' && table[0] != 'h') ||
       table[1] < '1' || table[1] > '4') {
@@ -44,6 +46,7 @@ int Graph(CliContext& ctx) {
   std::optional<TDateTime> from, to;
   if (!fromText.empty() && !(from = StrToDate(fromText))) return Fail("--from takes DD.MM.YYYY");
   if (!toText.empty() && !(to = StrToDate(toText))) return Fail("--to takes DD.MM.YYYY");
+  if (from && to && *to < *from) return Fail("--to is before --from");
   if (!ctx.args.empty()) return Fail("unknown argument " + ctx.args.front());
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
@@ -52,6 +55,7 @@ int Graph(CliContext& ctx) {
   ctx.args = {"--port", "unused"};
   CliLink cl(ctx, &ini, dir.dir);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
+  if (!OutputAllowed("vorn2ctl graph", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
   if (SelectDeviceBySerial(session, serial) != 1 || !session.Acquisition().DevObj) {
     return Fail("no saved settings of device " + serial, 1);
@@ -114,10 +118,11 @@ int Graph(CliContext& ctx) {
   return 0;
 }
 
-RegisterCommand reg("graph",
-                    "graph --serial S --table d1 --columns P,T,VC [--from DD.MM.YYYY] "
-                    "[--to DD.MM.YYYY] -o FILE.xlsx   archive columns as a workbook with a chart",
-                    Graph);
+RegisterCommand reg(
+    "graph",
+    "graph --serial S --table d1 --columns P,T,VC [--from DD.MM.YYYY] "
+    "[--to DD.MM.YYYY] -o FILE.xlsx [--force]   archive columns as a workbook with a chart",
+    Graph);
 
 }  // namespace
 }  // namespace vorn::cli

@@ -1,9 +1,11 @@
 // vorn2ctl polling-list: shows and edits the polling list of the program
 // directory ("ListInterrogation.list" in the device directory).
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
+#include "common/FolderLock.h"
 #include "common/Numbers.h"
 #include "main/session/PollingList.h"
 #include "main/session/ProgramStart.h"
@@ -38,9 +40,20 @@ int PollingListCommand(CliContext& ctx) {
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
   TIniRecord ini;
-  const ProgramStart start = StartProgram(dir.dir, ini);
+  // Showing the list reads it; every other verb rewrites it.
+  const bool show = ctx.args.empty() || ctx.args[0] == "show";
+  FolderLock lock;
+  if (!show) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir.dir, ec);  // a first start makes it
+    if (const FolderLock::Attempt a = lock.TryAcquire(dir.dir);
+        a.result != FolderLock::Result::Taken) {
+      return Fail(FolderLock::FailureText(dir.dir, a), 1);
+    }
+  }
+  const ProgramStart start = StartProgram(dir.dir, ini, !show);
   if (!start.ok()) return Fail(start.messages.front());
-  SaveNewSettings(start, ini, dir.dir);
+  if (!SaveNewSettings(start, ini, dir.dir)) return 1;
   const auto file = PollingList::FilePath(ini.DevDir());
   PollingList list;
   if (PollingListStatus st = list.Load(file); !st.ok()) return Fail(st.text, 1);
@@ -62,7 +75,7 @@ int PollingListCommand(CliContext& ctx) {
       st = list.Delete(n);
     } else {
       const PollingEntry e = list.Entry(n);
-      list.Edit(n, e.ObjectName, e.PhoneOrAddress, verb == "on");
+      st = list.Edit(n, e.ObjectName, e.PhoneOrAddress, verb == "on");
     }
   } else {
     return Fail("usage: polling-list [show | add SERIAL OBJECT PHONE | remove N | on N | off N]");

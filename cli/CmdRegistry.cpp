@@ -4,8 +4,8 @@
 #include "cli/CliCommand.h"
 #include "cli/ConsoleDialogs.h"
 #include "cli/ConsoleTransferView.h"
+#include "cli/ProgramFolder.h"
 #include "main/archive/DeviceRegistry.h"
-#include "main/shell/ProgramDir.h"
 #include "main/shell/TIniRecord.h"
 
 namespace vorn::cli {
@@ -16,14 +16,10 @@ int Registry(CliContext& ctx) {
     std::fprintf(stderr, "vorn2ctl registry: unexpected argument %s\n", ctx.args[0].c_str());
     return 2;
   }
-  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
-  if (!dir.ok()) {
-    std::fprintf(stderr, "vorn2ctl registry: %s\n", dir.message.c_str());
-    return 2;
-  }
+  std::string dir;
   TIniRecord ini;
-  std::string devDir = TIniRecord::DefaultDevDir(dir.dir);
-  if (ini.Load(ProgramDir::IniPath(dir.dir)).ok() && !ini.DevDir().empty()) devDir = ini.DevDir();
+  if (!ReadProgramFolder(ctx, "vorn2ctl registry", dir, ini)) return 2;
+  const std::string devDir = ini.DevDir();
   ConsoleDialogs dialogs(2);
   ConsoleTransferView view;
   NullEventPump pump;

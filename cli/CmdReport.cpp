@@ -6,6 +6,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
 #include "cli/CmdReportDevice.h"
+#include "cli/ProgramFolder.h"
 #include "common/Clock.h"
 #include "main/reports/ReportPeriod.h"
 #include "main/session/ReportRun.h"
@@ -58,6 +59,7 @@ int Report(CliContext& ctx) {
   const bool noParams = TakeFlag(a, "--no-param-archive");
   const std::string format = TakeOption(a, "--format");
   const std::string out = TakeOption(a, "-o");
+  const bool force = TakeFlag(a, "--force");
   if (!a.empty()) return Fail("unexpected argument " + a[0]);
   if (serial.empty()) return Fail("--serial S is required");
   if (out.empty()) return Fail("-o FILE is required");
@@ -107,6 +109,7 @@ int Report(CliContext& ctx) {
   TIniRecord ini;
   CliLink cl(ctx, &ini, dir.dir);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
+  if (!OutputAllowed("vorn2ctl report", out, dir.dir, ini, force)) return 2;
   if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
   TVorn2s& acq = cl.Session().Acquisition();
 
@@ -143,7 +146,7 @@ int Report(CliContext& ctx) {
 RegisterCommand reg("report",
                     "report     --serial S [--channels 1,2] (--archive m|d|h --from D --to D | "
                     "--contract day|month --date D) [--settings] [--no-param-archive] "
-                    "--format txt|docx|xlsx -o FILE",
+                    "--format txt|docx|xlsx -o FILE [--force]",
                     Report);
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "cli/ProgramFolder.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/device/DeviceIdentity.h"
 #include "main/device/DeviceKind.h"
 #include "main/reports/SettingsHistory.h"
 #include "main/reports/SettingsReport.h"
-#include "main/shell/ProgramDir.h"
 #include "main/shell/TIniRecord.h"
 
 namespace vorn::cli {
@@ -21,6 +21,7 @@ int SettingsReport(CliContext& ctx) {
   bool outMissing = false;
   std::optional<std::string> out = TakeValue(ctx.args, "-o", &outMissing);
   if (!out) out = TakeValue(ctx.args, "--output", &outMissing);
+  const bool force = TakeFlag(ctx.args, "--force");
   if (!ctx.args.empty()) {
     std::fprintf(stderr, "%s: unexpected argument %s\n", me, ctx.args[0].c_str());
     return 2;
@@ -33,14 +34,11 @@ int SettingsReport(CliContext& ctx) {
     std::fprintf(stderr, "%s: -o needs a file name\n", me);
     return 2;
   }
-  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
-  if (!dir.ok()) {
-    std::fprintf(stderr, "%s: %s\n", me, dir.message.c_str());
-    return 2;
-  }
+  std::string dir;
   TIniRecord ini;
-  std::string devDir = TIniRecord::DefaultDevDir(dir.dir);
-  if (ini.Load(ProgramDir::IniPath(dir.dir)).ok() && !ini.DevDir().empty()) devDir = ini.DevDir();
+  if (!ReadProgramFolder(ctx, me, dir, ini)) return 2;
+  const std::string devDir = ini.DevDir();
+  if (out && !OutputAllowed(me, *out, dir, ini, force)) return 2;
 
   const std::string canonical = DeviceIdentity::CanonicalSerial(*serial);
   SettingsImage image{};
@@ -58,7 +56,7 @@ int SettingsReport(CliContext& ctx) {
   SettingsHistorySource source;
   source.image = obj.get();
   source.startText = DeviceIdentity::StartText(*obj, kind);
-  std::string dataDir = ini.DataDir().empty() ? TIniRecord::DefaultDataDir(dir.dir) : ini.DataDir();
+  const std::string dataDir = ini.DataDir();
   source.paramTable = ParamTablePath(DeviceTableDir(dataDir, canonical), canonical);
   VolumeRecord vc;
   if (kind == DeviceKind::Gas && LoadDeviceVc(devDir, canonical, vc).ok()) {
@@ -79,10 +77,11 @@ int SettingsReport(CliContext& ctx) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-RegisterCommand reg("settings-report",
-                    "settings-report --serial S [-o FILE]   the settings description of a "
-                    "registered device (FILE in code page 1251)",
-                    SettingsReport);
+RegisterCommand reg(
+    "settings-report",
+    "settings-report --serial S [-o FILE [--force]]   the settings description of a "
+    "registered device (FILE in code page 1251)",
+    SettingsReport);
 
 }  // namespace
 }  // namespace vorn::cli

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/CliLink.h"
+#include "cli/ProgramFolder.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/monitor/TrendView.h"
@@ -49,9 +50,11 @@ int Trends(CliContext& ctx) {
   const std::string toText = TakeOption(ctx.args, "--to");
   const std::string format = TakeOption(ctx.args, "--format", "csv");
   const std::string output = TakeOption(ctx.args, "-o");
+  const bool force = TakeFlag(ctx.args, "--force");
   if (!IsValidSerial(serial)) return Fail("--serial takes the device's serial (1 to 10 digits)");
   const auto from = ParseMoment(fromText), to = ParseMoment(toText);
   if (!from || !to) return Fail("--from and --to take DD.MM.YYYY or \"DD.MM.YYYY HH:MM\"");
+  if (*to < *from) return Fail("--to is before --from");
   if (format != "csv" && format != "json") return Fail("--format takes csv or json");
   if (!ctx.args.empty()) return Fail("unknown argument " + ctx.args.front());
 
@@ -61,6 +64,7 @@ int Trends(CliContext& ctx) {
   ctx.args = {"--port", "unused"};
   CliLink cl(ctx, &ini, dir.dir);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
+  if (!output.empty() && !OutputAllowed("vorn2ctl trends", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
   if (SelectDeviceBySerial(session, serial) != 1) {
     std::fprintf(stderr,
@@ -119,7 +123,7 @@ int Trends(CliContext& ctx) {
 
 RegisterCommand reg("trends",
                     "trends --serial S --from DD.MM.YYYY[ HH:MM] --to ... [--format csv|json] "
-                    "[-o FILE]   records of the trend files",
+                    "[-o FILE [--force]]   records of the trend files",
                     Trends);
 
 }  // namespace

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/ProgramFolder.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/shell/ProgramDir.h"
-#include "main/shell/TIniRecord.h"
 
 namespace vorn::cli {
 
@@ -30,18 +29,9 @@ bool EvidenceArgs::Take(CliContext& ctx, const char* me, bool serialRequired) {
     std::fprintf(stderr, "%s: --to is earlier than --from\n", me);
     return false;
   }
-  ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
-  if (!dir.ok()) {
-    std::fprintf(stderr, "%s: %s\n", me, dir.message.c_str());
-    return false;
-  }
-  TIniRecord ini;
-  dataDir = TIniRecord::DefaultDataDir(dir.dir);
-  devDir = TIniRecord::DefaultDevDir(dir.dir);
-  if (ini.Load(ProgramDir::IniPath(dir.dir)).ok()) {
-    if (!ini.DataDir().empty()) dataDir = ini.DataDir();
-    if (!ini.DevDir().empty()) devDir = ini.DevDir();
-  }
+  if (!ReadProgramFolder(ctx, me, programDir, settings)) return false;
+  dataDir = settings.DataDir();
+  devDir = settings.DevDir();
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "common/DateTime.h"
+#include "main/shell/TIniRecord.h"
 
 namespace vorn::cli {
 
@@ -13,6 +14,8 @@ struct EvidenceArgs {
   TDateTime from = 0;
   TDateTime to = 0;
   std::string dataDir, devDir;
+  std::string programDir;
+  TIniRecord settings;  // as the program would read it
 
   // Takes the options from ctx.args; prints the problem and returns false
   // when they are wrong. With `serialRequired` false a missing --serial is

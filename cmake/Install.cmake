@@ -45,6 +45,16 @@ if(TARGET Tavlo)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/tavlo.service DESTINATION lib/systemd/user)
 endif()
 
+# The nightly polling run as systemd user units, naming vorn2ctl where this
+# install puts it (the prefix is known only when installing).
+install(CODE "
+  set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.service.in\"
+                 \"${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service\" @ONLY)")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/vorn2-poll.service
+              ${CMAKE_SOURCE_DIR}/packaging/vorn2-poll.timer
+        DESTINATION lib/systemd/user)
+
 set(CPACK_PACKAGE_NAME vorn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vorn suite developers <vorn@localhost>")

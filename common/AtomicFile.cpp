@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/SystemError.h"
+
 namespace vorn {
 
 namespace fs = std::filesystem;
@@ -37,15 +39,22 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void SyncDir(const std::string& dir) {
+}  // namespace
+
+bool SyncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int err = errno;
   ::close(fd);
+  errno = err;
+  return ok;
 }
 
+namespace {
+
 bool Fail(std::string* error, int err) {
-  if (error) *error = std::strerror(err);
+  if (error) *error = SystemErrorText(err);
   errno = err;
   return false;
 }
@@ -103,7 +112,7 @@ std::string RenameAside(const std::string& path) {
     aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
   }
   if (::rename(path.c_str(), aside.c_str()) != 0) return {};
-  SyncDir(DirOf(path));
+  SyncDirectory(DirOf(path));
   return aside;
 }
 
@@ -122,6 +131,17 @@ bool PendingFile::Open(const std::string& path, int mode) {
   // crash left under it goes first.
   ::unlink(temp_.c_str());
   fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd_ < 0 && errno == ENOENT) {
+    // A folder that exists but takes no new files (/proc, /sys) says "no
+    // such file" for the temporary name; the user needs the real reason.
+    const std::string dir = DirOf(path);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = ::access(dir.c_str(), W_OK) != 0 ? errno : EACCES;
+    } else {
+      errno = ENOENT;
+    }
+  }
   return fd_ >= 0;
 }
 
@@ -158,8 +178,8 @@ bool PendingFile::Publish(Existing existing) {
     return false;
   }
   published_ = true;
-  SyncDir(DirOf(path_));
-  return true;
+  // The new name may not survive a crash: the write has not been made safe.
+  return SyncDirectory(DirOf(path_));
 }
 
 int PendingFile::Release() {

@@ -50,6 +50,10 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, Existing ex
 // Returns the new path; empty (errno set) when the rename failed.
 std::string RenameAside(const std::string& path);
 
+// Makes the names in `dir` durable (fsync of the folder); false with errno
+// set when they may not be on the disk.
+bool SyncDirectory(const std::string& dir);
+
 // The temporary name of `path` when the file system has no unnamed files.
 std::string TempNameOf(const std::string& path);
 

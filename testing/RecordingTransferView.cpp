@@ -7,6 +7,7 @@ namespace vorn {
 void RecordingTransferView::SetText(TransferLabel label, const std::string& text) {
   texts[label] = text;
   textHistory.emplace_back(label, text);
+  if (onText) onText(label, text);
 }
 
 std::string RecordingTransferView::Text(TransferLabel label) const {

@@ -9,6 +9,7 @@
 //   EXPECT_TRUE(view.HasLine(TransferList::EventLog, "Чист"));
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ class RecordingTransferView final : public TransferView {
   std::array<int, 3> clearCount{};
   int progress = 0;
   std::vector<int> progressHistory;  // every SetProgress in order
+  // Called after every SetText: a test acts at a given step (pulls the
+  // cable when a step begins).
+  std::function<void(TransferLabel, const std::string&)> onText;
 
   void SetText(TransferLabel label, const std::string& text) override;
   std::string Text(TransferLabel label) const override;

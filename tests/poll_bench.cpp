@@ -6,7 +6,13 @@
 // one simulated device.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/EventPump.h"
@@ -68,7 +74,7 @@ void BM_PollModem9600(benchmark::State& state) {
     hooks.download = [&] {
       DownloadOptions o = session.OptionsFromSettings();
       o.depth = 1;
-      session.Download(o, request);
+      return session.Download(o, request);
     };
 
     const double cpu0 = CpuSeconds();
@@ -100,6 +106,92 @@ void BM_PollModem9600(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PollModem9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A list polled by vorn2ctl over several simulated modems at once against
+// the same list over one: args are the lines and how many of them are dead
+// (their modem never answers a call). Entries: VORN_POLL_BENCH_ENTRIES
+// (default 100). Host CPU is vorn2ctl's own, from its rusage.
+int BenchEntries() {
+  const char* v = std::getenv("VORN_POLL_BENCH_ENTRIES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 && n <= 255 ? n : 100;
+}
+
+void BM_PollLines9600(benchmark::State& state) {
+  const int lineCount = static_cast<int>(state.range(0));
+  const int dead = static_cast<int>(state.range(1));
+  const int entries = BenchEntries();
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  std::string ports;
+  for (int i = 0; i < lineCount; ++i) {
+    std::vector<std::string> args = {"--scenario",
+                                     "gas",
+                                     "--baud",
+                                     std::to_string(kBaud),
+                                     "--modem",
+                                     "--connect-delay",
+                                     std::to_string(kConnectDelayMs),
+                                     "--serial",
+                                     std::to_string(50001 + i)};
+    if (i < dead) args.insert(args.end(), {"--modem-answer", "silent"});
+    sims.push_back(std::make_unique<SimProcess>());
+    if (!sims.back()->Start(args)) {
+      state.SkipWithError(sims.back()->Error().c_str());
+      return;
+    }
+    ports += (i ? "," : "") + sims.back()->Link();
+  }
+  double wall = 0, cpu = 0;
+  int polled = 0;
+  for (auto _ : state) {
+    TempDir home("vorn_poll_lines_bench_");
+    const std::string ctl = VORN2CTL_PATH;
+    std::string out, err;
+    for (int n = 1; n <= entries; ++n) {
+      if (RunProgram({ctl, "--home", home.path.string(), "polling-list", "add", "0000", "Объект",
+                      std::to_string(1000 + n)},
+                     &out, &err) != 0) {
+        state.SkipWithError(("polling-list add: " + err).c_str());
+        return;
+      }
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const double t0 = MonoSeconds();
+    const int code =
+        RunProgram({ctl, "--home", home.path.string(), "--yes", "poll", "--link", "modem",
+                    "--ports", ports, "--depth", "1", "--connect-wait", "40", "--json"},
+                   &out, &err, 4 * 3600 * 1000);
+    const double t1 = MonoSeconds();
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto secs = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; };
+    cpu +=
+        secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+    const std::string all = "\"polled\":" + std::to_string(entries) + ",";
+    if (code != 0 || out.find(all) == std::string::npos) {
+      std::fprintf(stderr, "poll exit %d\n%s\n%s\n", code, out.c_str(), err.c_str());
+      state.SkipWithError("not every entry was polled");
+      return;
+    }
+    polled += entries;
+    state.SetIterationTime(t1 - t0);
+    wall += t1 - t0;
+  }
+  for (auto& s : sims) s->Stop();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["entries"] = static_cast<double>(polled) / n;
+  state.counters["wall_s"] = wall / n;
+  state.counters["wall_per_entry_s"] = wall / polled;
+  state.counters["host_cpu_pct"] = 100.0 * cpu / wall;
+}
+
+BENCHMARK(BM_PollLines9600)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace vorn::e2e

@@ -82,7 +82,13 @@ TEST_F(ReportCliTest, ReportTxtWithDayAndContractPeriods) {
   EXPECT_NE(text.find("\r\nИтог:      "), std::string::npos);
 
   ASSERT_EQ(Ctl("report --serial 12345 --contract month --date 31.01.2026 --format txt -o " + txt),
-            0)
+            2)
+      << "an existing file is replaced only with --force";
+  EXPECT_NE(output.find("уже существует"), std::string::npos) << output;
+  ASSERT_EQ(
+      Ctl("report --serial 12345 --contract month --date 31.01.2026 --format txt --force -o " +
+          txt),
+      0)
       << output;
   EXPECT_NE(Cp1251ToUtf8(ReadAll(txt)).find("часов 31.01.2026 По "), std::string::npos);
   EXPECT_EQ(Ctl("report --serial 12345 --contract month --date 31.02.2026 --format txt -o " + txt),

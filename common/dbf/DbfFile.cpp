@@ -14,6 +14,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Bytes.h"
+#include "common/SystemError.h"
 #include "common/dbf/DbfCodePage.h"
 #include "common/dbf/DbfText.h"
 
@@ -29,7 +30,7 @@ std::string BaseName(const std::string& path) {
   return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-std::string SysError() { return std::strerror(errno); }
+std::string SysError() { return SystemErrorText(errno); }
 
 bool ReadAt(int fd, void* buf, size_t n, off_t off) {
   auto* p = static_cast<char*>(buf);

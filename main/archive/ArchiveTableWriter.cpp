@@ -76,6 +76,7 @@ struct ArchiveTableWriter::Impl {
   bool updateExisting;
   std::map<std::pair<int, char>, DbfTable> tables;
   std::map<std::pair<int, char>, int> written;
+  std::vector<std::string> failures;
 
   Impl(Host& h, fs::path dir, std::string s, bool update)
       : host(h), dataDir(std::move(dir)), serial(std::move(s)), updateExisting(update) {}
@@ -205,14 +206,16 @@ ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const Arc
   DbfUpsertResult how = DbfUpsertResult::Inserted;
   if (fill.ok()) fill = t->Upsert(row, keyFields, &how, updateExisting);
   if (!fill.ok()) {
+    // A write failure is the disk's, not the line's: the reason goes with
+    // the numbered text.
     ArchiveWriteResult res{ArchiveWriteStatus::DbError,
-                           exists ? std::string("Ошибка 21: Записи в таблицу данных")
-                                  : "Ошибка 21: Записи в таблицу данных S=" + insertSql};
+                           (exists ? std::string("Ошибка 21: Записи в таблицу данных")
+                                   : "Ошибка 21: Записи в таблицу данных S=" + insertSql) +
+                               " (" + fill.text + ")"};
+    failures.push_back(res.text);
     if (reportsFailures) {
       Show(res.text, 5);
       host.AbortCode = AbortCode::ModemFailed;
-    } else {
-      res.text += " (" + fill.text + ")";
     }
     return res;
   }
@@ -276,10 +279,13 @@ int ArchiveTableWriter::RowsWritten(int channel, char kind) const {
 void ArchiveTableWriter::Close() {
   if (!impl_) return;
   for (auto& [k, t] : impl_->tables) {
-    t.Flush();
+    const DbfStatus st = t.Flush();
+    if (!st.ok()) impl_->failures.push_back("Ошибка 21: Записи в таблицу данных (" + st.text + ")");
     t.Close();
   }
   impl_->tables.clear();
 }
+
+const std::vector<std::string>& ArchiveTableWriter::Failures() const { return impl_->failures; }
 
 }  // namespace vorn

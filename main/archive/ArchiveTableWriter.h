@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "common/Host.h"
@@ -69,7 +70,12 @@ class ArchiveTableWriter {
 
   // Rows inserted or updated in the table of a channel and kind so far.
   int RowsWritten(int channel, char kind) const;
+  // Flushes every table to the disk and closes it. A table whose rows may
+  // not be on the disk is a failed write: its text joins Failures().
   void Close();
+  // Every failed write so far (row writes and flushes), with the table and
+  // the system's reason.
+  const std::vector<std::string>& Failures() const;
 
  private:
   struct Impl;

@@ -457,7 +457,8 @@ TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
       res.text,
       "Ошибка 21: Записи в таблицу данных S=INSERT Into V12341h.dbf (SERIAL, DT, H, P, T, VP, "
       "VC, NPIT, NDAT, VIZD) Values ('1234', '05.03.2009', '5', '1000000000000000.00000', "
-      "'2932', '1.000000', '1.000000', '0', '1', '2')");
+      "'2932', '1.000000', '1.000000', '0', '1', '2') (Число 1000000000000000.00000 не "
+      "помещается в поле шириной 20 (поле P))");
   EXPECT_EQ(host_.AbortCode, AbortCode(6));
   ASSERT_EQ(dialogs_.countdowns, (std::vector<int>{5}));
 
@@ -469,7 +470,10 @@ TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
   bad.NPIT = INT_MIN;  // not compared, and eleven characters wide
   res = w->WriteGVRas({1, 'h', day_, 6}, bad);
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
-  EXPECT_EQ(res.text, "Ошибка 21: Записи в таблицу данных");
+  // The numbered text, then the reason.
+  EXPECT_EQ(res.text,
+            "Ошибка 21: Записи в таблицу данных (Число -2147483648 не помещается в поле шириной "
+            "10 (поле NPIT))");
   EXPECT_EQ(host_.AbortCode, AbortCode(6));
   w.reset();
   auto rows = Rows("1234", 1, 'h');

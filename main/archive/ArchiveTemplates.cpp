@@ -1,5 +1,6 @@
 #include "main/archive/ArchiveTemplates.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -79,11 +80,14 @@ TemplateStatus CopyTemplate(const fs::path& templ, const fs::path& target,
   std::ostringstream bytes;
   bytes << in.rdbuf();
   // A table created meanwhile is kept (the write then fails with EEXIST).
-  if (in.is_open()) WriteFileWhole(target.string(), bytes.str(), Existing::Keep);
-  if (!fs::exists(target, ec)) {
-    return Fail(TemplateError::Io, "Ошибка создания таблицы " + target.string());
+  // Any other failure, a failed fsync included, means the table may not be
+  // on the disk even when its name is there.
+  std::string why = "шаблон не читается";
+  if (in.is_open() && (WriteFileWhole(target.string(), bytes.str(), Existing::Keep, &why) ||
+                       errno == EEXIST)) {
+    return {};
   }
-  return {};
+  return Fail(TemplateError::Io, "Ошибка создания таблицы " + target.string() + ": " + why);
 }
 
 }  // namespace

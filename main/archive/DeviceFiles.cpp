@@ -84,8 +84,9 @@ DeviceFileStatus ReadFixed(const fs::path& path, uint8_t* out, size_t size) {
 // The old file stays whole until the new one is complete on disk.
 DeviceFileStatus WriteReplacing(const fs::path& path, const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (!WriteFileWhole(path.string(), bytes, Existing::Replace)) {
-    return Fail(DeviceFileError::Io, "Ошибка записи файла " + PathText(path));
+  std::string why;
+  if (!WriteFileWhole(path.string(), bytes, Existing::Replace, &why)) {
+    return Fail(DeviceFileError::Io, "Ошибка записи файла " + PathText(path) + ": " + why);
   }
   return {};
 }

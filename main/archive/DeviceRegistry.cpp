@@ -173,7 +173,9 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
     }
     phoneAsked = remember;
   }
-  if (request.useAddress) {
+  // A polling run reads the entry's address, not the one entered in the
+  // connection window: nothing to ask, nothing of the window's to store.
+  if (request.useAddress && !acq.fields.BatchPolling) {
     remember = AskTimed(host_, "Запомнить адрес " + request.address + " за прибором " + s + "?",
                         "Подтверждение") == Answer::Yes;
     addressAsked = remember;
@@ -211,10 +213,16 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
       return RegistryStatus::DbError;
     }
   } else {
+    // A read that did not finish leaves some texts unset: what is stored
+    // for them stays rather than being blanked.
+    const bool unfinished = host_.AbortCode != AbortCode::None;
+    auto refresh = [&](DbfRecord& rec, const char* column, const std::string& value) {
+      return (unfinished && value.empty()) || Put(rec, t, column, value);
+    };
     DbfRecord rec;
-    bool ok = t.Read(static_cast<uint32_t>(existing->recNo), rec).ok() && Put(rec, t, "US", us) &&
-              Put(rec, t, "START", start) && Put(rec, t, "PO", po) && Put(rec, t, "DATA", data) &&
-              (!remember || Put(rec, t, "TELEFON", tel));
+    bool ok = t.Read(static_cast<uint32_t>(existing->recNo), rec).ok() && refresh(rec, "US", us) &&
+              refresh(rec, "START", start) && refresh(rec, "PO", po) &&
+              refresh(rec, "DATA", data) && (!remember || Put(rec, t, "TELEFON", tel));
     if (!ok || !t.Update(static_cast<uint32_t>(existing->recNo), rec).ok() || !t.Flush().ok()) {
       std::string sql = "UPDATE Vorn2dev.dbf SET US = " + Quote(us) + ", START = " + Quote(start) +
                         ", PO = " + Quote(po) + ", DATA = " + Quote(data) +

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <system_error>
 
+#include "common/AtomicFile.h"
+#include "common/SystemError.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 
@@ -78,10 +81,12 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
     DbfTable old;
     if (old.Open(tablePath.string(), DbfOpenMode::ReadOnly).ok()) fields = old.Fields();
   }
+  writeFailure_.clear();
+  // The numbered text stays; the system's reason and the file follow it.
   auto failDelete = [&](const std::string& why) {
-    (void)why;
-    host_.dialogs.ShowMessageBox(
-        "Ошибка16: Ошибка удаления записи параметра прибора delete from " + table, 10);
+    writeFailure_ = "Ошибка16: Ошибка удаления записи параметра прибора delete from " + table +
+                    " (" + why + ")";
+    host_.dialogs.ShowMessageBox(writeFailure_, 10);
     host_.AbortCode = AbortCode::NoAnswer;
     return false;
   };
@@ -89,22 +94,25 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
   tmp += ".new";
   std::error_code ec;
   std::filesystem::remove(tmp, ec);
-  if (!DbfTable::Create(tmp.string(), fields).ok()) return failDelete("create");
+  if (const DbfStatus made = DbfTable::Create(tmp.string(), fields); !made.ok()) {
+    return failDelete(made.text);
+  }
   DbfTable t;
-  if (!t.Open(tmp.string(), DbfOpenMode::ReadWrite).ok()) {
+  if (const DbfStatus opened = t.Open(tmp.string(), DbfOpenMode::ReadWrite); !opened.ok()) {
     std::filesystem::remove(tmp, ec);
-    return failDelete("open");
+    return failDelete(opened.text);
   }
   for (const ParamRow& row : rows) {
     DbfRecord rec = t.NewRecord();
-    bool ok = true;
-    for (size_t i = 0; i < 7 && ok; ++i) ok = rec.SetText(kColumns[i], row.fields[i]).ok();
-    if (ok) ok = t.Append(rec).ok();
-    if (!ok) {
+    DbfStatus st;
+    for (size_t i = 0; i < 7 && st.ok(); ++i) st = rec.SetText(kColumns[i], row.fields[i]);
+    if (st.ok()) st = t.Append(rec);
+    if (!st.ok()) {
       t.Close();
       std::filesystem::remove(tmp, ec);
-      host_.dialogs.ShowMessageBox(
-          "Ошибка17: Ошибка записи в таблицу арвхива параметров " + InsertText(table, row), 15);
+      writeFailure_ = "Ошибка17: Ошибка записи в таблицу арвхива параметров " +
+                      InsertText(table, row) + " (" + st.text + ")";
+      host_.dialogs.ShowMessageBox(writeFailure_, 15);
       host_.AbortCode = AbortCode::NoAnswer;
       host_.view.SetText(TransferLabel::ErrorLabel,
                          "Ошибка17:Ошибка записи в таблицу арвхива параметров");
@@ -112,12 +120,18 @@ bool ParamArchiveReader::ReplaceTable(const std::filesystem::path& tablePath,
       return false;
     }
   }
-  bool flushed = t.Flush().ok();
+  const DbfStatus flushed = t.Flush();
   t.Close();
-  if (flushed) std::filesystem::rename(tmp, tablePath, ec);
-  if (!flushed || ec) {
+  if (flushed.ok()) std::filesystem::rename(tmp, tablePath, ec);
+  if (!flushed.ok() || ec) {
+    const std::string why =
+        flushed.ok() ? tablePath.string() + ": " + SystemErrorText(ec.value()) : flushed.text;
     std::filesystem::remove(tmp, ec);
-    return failDelete("rename");
+    return failDelete(why);
+  }
+  // The new name must be on the disk too, or the old table may come back.
+  if (!SyncDirectory(tablePath.parent_path().string())) {
+    return failDelete(tablePath.parent_path().string() + ": " + SystemErrorText(errno));
   }
   return true;
 }

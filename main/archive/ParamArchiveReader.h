@@ -32,12 +32,15 @@ class ParamArchiveReader {
 
   // Flash requests made by the last read.
   int Requests() const { return requests_; }
+  // What the table replacement could not save and why; empty when it did.
+  const std::string& WriteFailure() const { return writeFailure_; }
 
  private:
   Host& host_;
   DeviceService& link_;
   LinkFields& fields_;
   int requests_ = 0;
+  std::string writeFailure_;
 };
 
 }  // namespace vorn

@@ -224,7 +224,10 @@ bool TVorn2s::ReadSettings() {
 bool TVorn2s::Settings() {
   CreateObjects();
   Serial.clear();
+  // Set again only when this read gets that far; never a previous device's.
+  StartText.clear();
   ParamRows.clear();
+  NotSaved.clear();
   if (host.AbortCode != AbortCode::None || !ReadDeviceClock()) return false;
   if (!ReadSettings()) {
     if (host.AbortCode == AbortCode::None) TimedMessage(host, 10, kSettingsFailure);
@@ -239,6 +242,7 @@ bool TVorn2s::Settings() {
     TimedMessage(host, 10, note);
   }
   if (!prepared.ok()) {
+    NotSaved.push_back(prepared.text);
     host.view.AddLine(TransferList::EventLog, prepared.text);
     TimedMessage(host, 10, kSettingsFailure + std::string(" ") + prepared.text);
     host.AbortCode = AbortCode::Stopped;
@@ -250,6 +254,7 @@ bool TVorn2s::Settings() {
     if (host.AbortCode == AbortCode::None && ReadDeviceClock()) {
       ParamArchiveReader reader(host, link_, fields);
       reader.Read(ParamTablePath(tableDir, Serial), KindImage(), ParamRows);
+      if (!reader.WriteFailure().empty()) NotSaved.push_back(reader.WriteFailure());
     }
   }
   if (host.AbortCode == AbortCode::None) {
@@ -257,7 +262,10 @@ bool TVorn2s::Settings() {
     current.LatestDate = DevObj->DeviceDate;
     if (WriteSettingsReport) WriteSettingsReport(*this);
     DeviceFileStatus usd = WriteUsd(UsdPath(options_.devDir, Serial), KindImage());
-    if (!usd.ok()) host.dialogs.ShowMessageBox(usd.text);
+    if (!usd.ok()) {
+      NotSaved.push_back(usd.text);
+      host.dialogs.ShowMessageBox(usd.text);
+    }
   }
   // Channels this run does not read keep their stored totals.
   VolumeRecord stored;
@@ -272,6 +280,7 @@ bool TVorn2s::Settings() {
 }
 
 void TVorn2s::DowArch() {
+  NotSaved.clear();
   host.view.SetText(TransferLabel::StepText, "Считывание настроек с прибора");
   if (!fields.Connected && fields.LinkKind != LinkKind::RS485) {
     if (options_.modem && fields.ModemConnected) {
@@ -284,6 +293,7 @@ void TVorn2s::DowArch() {
     return;
   }
   RowsWritten.clear();
+  FirstKeyWritten.clear();
   bool ok = Settings();
   if (host.AbortCode != AbortCode::None) TimedMessage(host, 5, "Передача данных оборвана");
   if (ok) {
@@ -356,6 +366,16 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   }
   writer.Close();
   writer_ = nullptr;
+  for (const std::string& failure : writer.Failures()) {
+    if (std::find(NotSaved.begin(), NotSaved.end(), failure) != NotSaved.end()) continue;
+    NotSaved.push_back(failure);
+    // A failed row write stopped the run and was shown; a failed flush was
+    // not seen yet.
+    if (host.AbortCode == AbortCode::None) {
+      host.view.AddLine(TransferList::EventLog, failure);
+      TimedMessage(host, 5, failure);
+    }
+  }
 
   DevObj->SelectChannel(channel);
   ReadTotalVolume(channel);
@@ -404,7 +424,12 @@ void TVorn2s::ReadTotalVolume(int channel) {
 void TVorn2s::WriteVolumeFile() {
   for (int n = 1; n <= 4; ++n) Volume.VcTotal[n - 1] = DevObj->VcTotalValue(n);
   Volume.LatestDate = current.LatestDate;
-  WriteVc(VcPath(options_.devDir, Serial), Volume);
+  const DeviceFileStatus st = WriteVc(VcPath(options_.devDir, Serial), Volume);
+  if (!st.ok()) {
+    NotSaved.push_back(st.text);
+    host.view.AddLine(TransferList::EventLog, st.text);
+    TimedMessage(host, 5, st.text);
+  }
 }
 
 namespace {
@@ -547,7 +572,7 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
   } else if (shape == RecordState::Skip) {
     host.view.SetText(TransferLabel::SerialLabel, "Запись пустая. Все ячейки равны 0");
   }
-  auto family = TableFamilyFromName(c.family).value_or(TableFamily::GVRas);
+  const auto family = TableFamilyFromName(c.family).value_or(TableFamily::GVRas);
   DecodedRecord decoded = DecodeArchiveRecord(raw, c.kind, family, mprgV6_, c.K);
   if (decoded.state == RecordState::Skip && shape != RecordState::Skip) {
     host.view.SetText(TransferLabel::ModemResponse, "Исключение1 Ошибка разбора данных");
@@ -559,12 +584,24 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
 
   ArchiveWriteKey key{c.channel, c.kind, c.K, c.kind == 'h' ? c.H : 0};
   ArchiveWriteResult result = writer_->Write(key, decoded.record);
+  if (result.status == ArchiveWriteStatus::Inserted ||
+      result.status == ArchiveWriteStatus::Updated) {
+    auto [it, first] = FirstKeyWritten.try_emplace({key.channel, key.kind}, key.date);
+    if (!first && key.date < it->second) it->second = key.date;
+  }
   if (result.ok()) return;
   c.stop = true;
   if (result.status == ArchiveWriteStatus::Mismatch) return;  // "Ошибка 18" already shown
   if (family == TableFamily::GVRas || family == TableFamily::C3H8) {
     if (host.AbortCode == AbortCode::None)
       host.AbortCode = AbortCode::ModemFailed;  // the writer showed its own texts
+    return;
+  }
+  if (result.status == ArchiveWriteStatus::DbError) {
+    // The table, not the line, failed: no advice about the depth.
+    host.view.AddLine(TransferList::EventLog, result.text);
+    TimedMessage(host, 10, result.text);
+    host.AbortCode = AbortCode::ModemFailed;
     return;
   }
   ReceiveError(at);

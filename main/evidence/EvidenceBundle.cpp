@@ -1,5 +1,6 @@
 #include "main/evidence/EvidenceBundle.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -52,6 +53,24 @@ BundleStatus Fail(BundleError code, std::string text) {
   st.code = code;
   st.text = std::move(text);
   return st;
+}
+
+// A name an unzip tool would put outside the folder it unpacks into, or
+// could not name a file by: absolute, with a drive, "..", a backslash (a
+// separator on Windows), a control character or nothing.
+bool UnsafeEntryName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return true;
+  if (name.size() >= 2 && name[1] == ':') return true;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 struct ManifestEntry {
@@ -172,7 +191,14 @@ BundleStatus VerifyEvidenceBundle(const std::string& path, const std::string& pu
     return Fail(BundleError::Unreadable, "Файл " + path + " не является пакетом данных: " + why);
   }
   std::map<std::string, const std::string*> byName;
+  std::set<std::string> unsafe;
+  auto refuseUnsafe = [&](const std::string& name) {
+    if (UnsafeEntryName(name) && unsafe.insert(name).second) {
+      st.problems.push_back("недопустимое имя файла: " + name);
+    }
+  };
   for (const auto& [name, data] : parts) {
+    refuseUnsafe(name);
     // Two entries of one name: a tool unpacking it may show either.
     if (!byName.emplace(name, &data).second) st.problems.push_back("повторяющийся файл: " + name);
   }
@@ -186,6 +212,7 @@ BundleStatus VerifyEvidenceBundle(const std::string& path, const std::string& pu
     return Fail(BundleError::Unreadable, "В пакете " + path + " нет описи файлов");
   }
   for (const auto& [name, e] : entries) {
+    refuseUnsafe(name);
     st.files.push_back(name);
     auto it = byName.find(name);
     if (it == byName.end()) {
@@ -204,7 +231,10 @@ BundleStatus VerifyEvidenceBundle(const std::string& path, const std::string& pu
   }
   if (!st.problems.empty()) {
     st.code = BundleError::Mismatch;
-    st.text = "Пакет " + path + " изменен после создания";
+    st.text = unsafe.empty() ? "Пакет " + path + " изменен после создания"
+                             : "Пакет " + path +
+                                   " недействителен: имена файлов ведут за пределы "
+                                   "папки распаковки";
     return st;
   }
   const std::string* sig = find(kSignatureName);

@@ -157,6 +157,46 @@ TEST_F(BundleFixture, AnyEditIsFound) {
   }
 }
 
+// Names a recipient's unzip would place outside its folder make the bundle
+// invalid even when the manifest lists them with the right checksums.
+TEST_F(BundleFixture, EntryNamesThatLeaveTheFolderAreRefused) {
+  for (const std::string bad : {"../../x", "/abs/x", "..\\..\\z", "archive/../../y", "C:x"}) {
+    const std::string data = "payload";
+    const std::string manifest =
+        "# test\n" + Sha256Hex(data) + "  " + std::to_string(data.size()) + "  " + bad + "\n";
+    std::string why;
+    const std::string path = (dir.path / "bad.zip").string();
+    ASSERT_TRUE(WriteFileWhole(path, ZipBytes({{bad, data}, {kManifestName, manifest}}, &why),
+                               Existing::Replace))
+        << why;
+    const BundleStatus v = VerifyEvidenceBundle(path);
+    EXPECT_EQ(v.code, BundleError::Mismatch) << bad;
+    ASSERT_FALSE(v.problems.empty()) << bad;
+    EXPECT_NE(v.problems[0].find("недопустимое имя файла"), std::string::npos) << v.problems[0];
+  }
+  // A sound name next to them still verifies.
+  ASSERT_TRUE(WriteEvidenceBundle(Request("good.zip", false)).ok());
+  EXPECT_TRUE(VerifyEvidenceBundle((dir.path / "good.zip").string()).ok());
+}
+
+TEST_F(BundleFixture, KeyAndArchiveErrorsSayWhatIsWrongInRussian) {
+  ASSERT_TRUE(WriteEvidenceBundle(Request("s.zip", true)).ok());
+  const BundleStatus v =
+      VerifyEvidenceBundle((dir.path / "s.zip").string(), Slurp(dir.path / "key.pem"));
+  EXPECT_EQ(v.code, BundleError::BadSignature);
+  EXPECT_NE(v.text.find("закрытый"), std::string::npos) << v.text;
+
+  std::ofstream(dir.path / "junk.zip") << "PK not really";
+  for (const std::string& path :
+       {(dir.path / "junk.zip").string(), (dir.path / "none.zip").string()}) {
+    const BundleStatus j = VerifyEvidenceBundle(path);
+    EXPECT_EQ(j.code, BundleError::Unreadable);
+    for (const char* english : {"Not a zip", "No such file", "archive", "exist"}) {
+      EXPECT_EQ(j.text.find(english), std::string::npos) << j.text;
+    }
+  }
+}
+
 TEST_F(BundleFixture, BadInputIsRefusedAndLosesNothing) {
   // Not a zip, and a zip without a manifest.
   std::ofstream(dir.path / "junk.zip") << "PK not really";

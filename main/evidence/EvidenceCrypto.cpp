@@ -85,6 +85,14 @@ bool VerifyEd25519(std::string_view publicKeyPem, std::string_view message,
                    std::string_view signature, std::string* why) {
   Bio mem(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
   Pkey key(mem ? PEM_read_bio_PUBKEY(mem.get(), nullptr, NoPassphrase, nullptr) : nullptr);
+  if (!key && publicKeyPem.find("PRIVATE KEY-----") != std::string_view::npos) {
+    if (why) {
+      *why =
+          "вместо открытого ключа дан закрытый; открытый ключ получают командой "
+          "\"openssl pkey -in KEY.pem -pubout\"";
+    }
+    return false;
+  }
   if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) {
     if (why) *why = "Открытый ключ не является ключом Ed25519";
     return false;

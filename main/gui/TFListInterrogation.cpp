@@ -1,5 +1,7 @@
 #include "main/gui/TFListInterrogation.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -321,6 +323,14 @@ void TFListInterrogation::ShowRow(int n) {
     }
     if (item->text() != Q(cells[c])) item->setText(Q(cells[c]));
   }
+  // Another device at the entry's number: the status cell keeps the warning
+  // that the status line loses to the next entry.
+  QTableWidgetItem* status = grid_->item(n - 1, ColStatus);
+  const QString warning = Q(run_.Warning(n));
+  if (status->toolTip() != warning) {
+    status->setToolTip(warning);
+    status->setBackground(warning.isEmpty() ? QBrush() : QBrush(QColor(255, 230, 150)));
+  }
 }
 
 void TFListInterrogation::FitColumns() {
@@ -407,7 +417,8 @@ void TFListInterrogation::EditClick() {
   if (run_.Running() || n < 1 || n > list_.Count()) return;
   edit_->Fill(list_.Entry(n));
   if (!edit_->Execute()) return;
-  list_.Edit(n, edit_->ObjectName(), edit_->Phone(), edit_->PollOn());
+  const PollingListStatus st = list_.Edit(n, edit_->ObjectName(), edit_->Phone(), edit_->PollOn());
+  if (!st.ok()) ShowMessage(st.text);
   Rebuild();
 }
 

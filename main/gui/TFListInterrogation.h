@@ -40,7 +40,7 @@ class TFListInterrogation : public QDialog {
   ~TFListInterrogation() override;
 
   // The main window's "Скачать"; a poll runs it and judges AbortCode.
-  std::function<void()> Download;
+  std::function<DownloadOutcome()> Download;
   // The link type chosen in the connection window: 1 cable, 2 modem,
   // 3 RS-485. Without it, the settings record's.
   std::function<int()> ConnectionType;

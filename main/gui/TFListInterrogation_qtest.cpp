@@ -127,7 +127,7 @@ struct FakeDownload {
     if (linkType == 3) return std::to_string(w.fields.DeviceAddress);
     return w.request.usePhone ? w.request.phone : std::string("(stored)");
   }
-  std::function<void()> For(int linkType) {
+  std::function<DownloadOutcome()> For(int linkType) {
     return [this, linkType] {
       w.host.AbortCode = AbortCode::None;  // as the download does first
       const std::string t = Target(linkType);
@@ -138,6 +138,10 @@ struct FakeDownload {
       const Outcome o = it == byTarget.end() ? Outcome{} : it->second;
       if (o.code != AbortCode::None) w.host.AbortCode = o.code;
       if (o.code == AbortCode::None) w.current.serial = o.serial;
+      DownloadOutcome out;
+      out.abort = w.host.AbortCode;
+      if (o.code == AbortCode::None) out.serial = o.serial;
+      return out;
     };
   }
 };
@@ -373,6 +377,34 @@ class TFListInterrogationTest : public QObject {
     QCOMPARE(Column(f.Grid(), TFListInterrogation::ColSerial), QStringList({"0000", "0000"}));
   }
 
+  // The window applies the list's rules: what cannot be stored as typed is
+  // refused with the reason and nothing goes in.
+  void addByHandRefusesWhatCannotBeStored() {
+    struct Case {
+      std::string phone, object, reason;
+    } cases[] = {
+        {"8495\t1", "Склад", "управляющий символ"},
+        {"84951", "Склад\nНомер 2", "управляющий символ"},
+        {"84951", "Склад ✓", "Windows-1251"},
+        {"84951", "Котельная на улице Речной", "длиннее 20 символов"},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      Window win(w);
+      TFListInterrogation& f = win.f;
+      f.AskText = [&c](const std::string&, const std::string& label, const std::string&) {
+        return label.find("телефон") != std::string::npos ? c.phone : c.object;
+      };
+      f.AddButton()->click();
+      QCOMPARE(f.List().Count(), 0);
+      QCOMPARE(f.Grid()->rowCount(), 0);
+      const std::string shown = w.dialogs.Last().text;
+      QVERIFY2(shown.rfind("Невозможно Добавить прибор: ", 0) == 0, shown.c_str());
+      QVERIFY2(shown.find(c.reason) != std::string::npos, shown.c_str());
+    }
+  }
+
   void aFullListTakesNoMore() {
     World w;
     QVERIFY(w.ready);
@@ -589,7 +621,8 @@ class TFListInterrogationTest : public QObject {
     f.List().Add("1", "A", "1");
     f.ApplyButton()->click();
     QCOMPARE(Q(w.dialogs.Last().text),
-             QString("Ошибка23: Ошибка записи списка опрашиваемых приборов в файл"));
+             QString("Ошибка23: Ошибка записи списка опрашиваемых приборов в файл ") +
+                 Q(w.ListFile().string()) + QString(": это каталог, а не файл"));
     QVERIFY(fs::is_directory(w.ListFile()));
   }
 

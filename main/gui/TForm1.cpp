@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/CoverageStrip.h"
@@ -127,7 +128,10 @@ void TForm1::SetPollingListWindow(TFListInterrogation* window) {
   pollingList_ = window;
   pollingListAction_->setVisible(window != nullptr);
   if (!window) return;
-  window->Download = [this] { N2Click(); };
+  window->Download = [this] {
+    N2Click();
+    return lastDownload_;
+  };
   window->ConnectionType = [this] {
     return connection_ ? connection_->ChosenLinkType() : int{Ini.LinkType()};
   };
@@ -399,10 +403,16 @@ void TForm1::FormCreate() {
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
 
-  // 2. Program directory, settings record, templates and registry.
-  const ProgramStart start = StartProgram(programDir_, Ini);
+  // 2. Program directory, settings record, templates and registry. One
+  // writer per folder: while another program writes it, this one opens it
+  // read-only and leaves that program's files alone.
+  std::error_code made;
+  std::filesystem::create_directories(programDir_, made);  // a first start makes it
+  readOnly_ = folderLock_.TryAcquire(programDir_).result == FolderLock::Result::Busy;
+  const ProgramStart start = StartProgram(programDir_, Ini, !readOnly_);
   for (const std::string& m : start.messages) startupMessages_ << Q(m);
   if (start.settingsUnreadable) saveAtExit_ = false;
+  if (readOnly_) SetReadOnly();
 
   // 3. Selectors: current year, month and day.
   const QDate today = QDate::currentDate();
@@ -422,6 +432,20 @@ void TForm1::FormCreate() {
   // 5. Both pickers on today.
   fromPicker_->setDate(today);
   toPicker_->setDate(today);
+}
+
+void TForm1::SetReadOnly() {
+  saveAtExit_ = false;
+  FolderLock probe;
+  const FolderLock::Attempt held = probe.TryAcquire(programDir_);
+  startupMessages_ << Q(FolderLock::FailureText(programDir_, held) +
+                        ". Программа открыта только для просмотра: скачивание, подключение, "
+                        "опрос и удаление архивов недоступны.");
+  for (QAction* a : {connectAction_, pollingListAction_, monitorAction_, modemConnectAction_,
+                     modemHangUpAction_, downloadAction_, deleteAllAction_, dialButton_,
+                     hangUpButton_, findChild<QAction*>("downloadButton")}) {
+    if (a) a->setEnabled(false);
+  }
 }
 
 void TForm1::FormShow() {
@@ -780,7 +804,7 @@ void TForm1::SettingsClick() {
 }
 
 void TForm1::ConnectClick() {
-  if (!session_) return;
+  if (!session_ || readOnly_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   setEnabled(false);
   // The description of the settings just read goes into the viewer, shown
@@ -800,11 +824,13 @@ void TForm1::ConnectClick() {
 }
 
 void TForm1::HangUpClick() {
+  if (readOnly_) return;
   // Only a modem call is there to end.
   if (session_ && modemChosen_) session_->HangUp();
 }
 
 void TForm1::PollingListClick() {
+  if (readOnly_) return;
   if (pollingList_) pollingList_->Execute();
 }
 
@@ -821,6 +847,7 @@ void TForm1::SetGraphChooser(QDialog* window) {
 }
 
 void TForm1::MonitorClick() {
+  if (readOnly_) return;
   if (!monitorWindow_) return;
   monitorWindow_->setWindowState(monitorWindow_->windowState() | Qt::WindowMaximized);
   monitorWindow_->exec();
@@ -835,7 +862,8 @@ void TForm1::GraphClick() {
 }
 
 void TForm1::N2Click() {
-  if (!session_) return;
+  lastDownload_ = {};
+  if (!session_ || readOnly_) return;
   DownloadSteps steps;
   // The transfer window over the disabled main window while it runs.
   steps.linkOpened = [this](bool) {
@@ -864,7 +892,7 @@ void TForm1::N2Click() {
     if (session_->GetHost().AbortCode == AbortCode::None) DataView(0, 0);
     if (Link.BatchPolling) SetStatusText(StatusText().toStdString() + " Опрос завершен");
   };
-  session_->Download(session_->OptionsFromSettings(), Request(), steps);
+  lastDownload_ = session_->Download(session_->OptionsFromSettings(), Request(), steps);
   if (!isMaximized()) showMaximized();
 }
 
@@ -904,7 +932,7 @@ void TForm1::EvidenceBundleClick() {
 }
 
 void TForm1::DeleteAllClick() {
-  if (!session_) return;
+  if (!session_ || readOnly_) return;
   const ArchiveDeletion d = session_->DeleteArchives();
   if (d == ArchiveDeletion::Deleted || d == ArchiveDeletion::Failed) DataView(0, 0);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FolderLock.h"
 #include "common/Host.h"
 #include "main/archive/ArchiveView.h"
 #include "main/archive/CurrentDevice.h"
@@ -117,6 +118,7 @@ class TForm1 : public QMainWindow {
   QMenu* ModemMenu() const { return modemMenu_; }
   QToolBar* CommandBar() const { return commandBar_; }
   QAction* AboutAction() const { return aboutAction_; }
+  bool ReadOnly() const { return readOnly_; }
   QAction* ExitAction() const { return exitAction_; }
   QAction* ChooseDeviceAction() const { return chooseDeviceAction_; }
   QAction* ConnectAction() const { return connectAction_; }
@@ -234,7 +236,8 @@ class TForm1 : public QMainWindow {
   std::string programDir_;
   Host* host_ = nullptr;
   std::unique_ptr<DeviceSession> session_;
-  TVorn2s* vorn2s_ = nullptr;  // the session's acquisition object
+  DownloadOutcome lastDownload_;  // of the last "Скачать", for a polling run
+  TVorn2s* vorn2s_ = nullptr;     // the session's acquisition object
   RegisterRequest noRequest_;
   std::function<RegisterRequest&()> registerRequest_;
   QWidget* transferWindow_ = nullptr;
@@ -246,6 +249,10 @@ class TForm1 : public QMainWindow {
   bool modemChosen_ = false;
   QStringList startupMessages_;
   bool saveAtExit_ = true;
+  // Another program writes the folder: this one only shows what is stored.
+  FolderLock folderLock_;
+  bool readOnly_ = false;
+  void SetReadOnly();
   bool destroyed_ = false;
   bool settingsSaved_ = true;
   bool shownOnce_ = false;

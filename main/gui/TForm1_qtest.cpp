@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/FolderLock.h"
 #include "main/gui/Vorn2aWindows.h"
 
 using namespace vorn;
@@ -87,6 +88,39 @@ class TForm1Test : public QObject {
 
   // A moved installation keeps its stored directories; changes made in
   // memory during the run reach the file at exit.
+  // While another program writes the folder, a second one only shows it and
+  // leaves that program's unfinished files alone.
+  void secondProgramOnAFolderOpensReadOnly() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString home = tmp.path() + "/Vorn2a";
+    { Vorn2aWindows first(home.toStdString()); }  // an ordinary first start
+    const QString writing = home + "/Data/Dev/ListInterrogation.list.tmp";
+    QFile(writing).open(QIODevice::WriteOnly);
+    FolderLock other;
+    QCOMPARE(other.TryAcquire(home.toStdString()).result, FolderLock::Result::Taken);
+    {
+      Vorn2aWindows w(home.toStdString());
+      QVERIFY(w.Form1->ReadOnly());
+      const QString busy = QString::fromStdString(
+          FolderLock::BusyText(home.toStdString(), static_cast<long>(::getpid())));
+      QVERIFY2(w.Form1->StartupMessages().join("\n").contains(busy),
+               qPrintable(w.Form1->StartupMessages().join("\n")));
+      for (QAction* a : {w.Form1->DownloadAction(), w.Form1->ConnectAction(),
+                         w.Form1->DeleteAllAction(), w.Form1->PollingListAction()}) {
+        QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+      }
+      QVERIFY(w.Form1->OpenAction()->isEnabled());
+      QVERIFY(w.Form1->ChooseDeviceAction()->isEnabled());
+      QVERIFY(QFile::exists(writing));
+    }
+    other.Release();
+    Vorn2aWindows again(home.toStdString());
+    QVERIFY(!again.Form1->ReadOnly());
+    QVERIFY(again.Form1->DownloadAction()->isEnabled());
+    QVERIFY(!QFile::exists(writing));  // nobody writes it now: tidied away
+  }
+
   void storedSettingsSurviveARun() {
     QTemporaryDir tmp;
     const QString home = tmp.path();

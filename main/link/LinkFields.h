@@ -11,6 +11,9 @@ struct LinkFields {
   bool Connected = false;
   bool ModemConnected = false;
   bool BatchPolling = false;
+  // A polling run's entry address (0: none); while the run polls it wins
+  // over the connection window's address and the device's stored one.
+  int PollingAddress = 0;
 };
 
 }  // namespace vorn

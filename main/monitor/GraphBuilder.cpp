@@ -3,12 +3,14 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "common/CodePage.h"
 #include "common/Numbers.h"
+#include "common/SystemError.h"
 #include "common/Utf8Text.h"
 
 namespace vorn {
@@ -127,7 +129,10 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
   };
   if (columns.empty()) return fail(GraphExportError::NoColumns, "no column chosen");
   lxw_workbook* wb = workbook_new(path.c_str());
-  if (!wb) return fail(GraphExportError::WriteFailed, "cannot create " + path);
+  if (!wb) {
+    return fail(GraphExportError::WriteFailed,
+                path + ": не удалось создать файл: " + SystemErrorText(errno));
+  }
   lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
   const int n = static_cast<int>(columns.size());
   const int rows = static_cast<int>(src.cells.size());
@@ -195,7 +200,17 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
   chart_title_set_name(chart, src.deviceLine.empty() ? "График" : src.deviceLine.c_str());
   worksheet_insert_chart(ws, 15, desc, chart);
   const lxw_error e = workbook_close(wb);
-  if (e != LXW_NO_ERROR) return fail(GraphExportError::WriteFailed, lxw_strerror(e));
+  if (e != LXW_NO_ERROR) {
+    // The library's English text would sit inside a Russian message.
+    const int err = errno;
+    const std::string why =
+        e == LXW_ERROR_CREATING_XLSX_FILE ? "не удалось создать файл: " + SystemErrorText(err)
+        : e == LXW_ERROR_CREATING_TMPFILE
+            ? "не удалось создать временный файл: " + SystemErrorText(err)
+        : e == LXW_ERROR_MEMORY_MALLOC_FAILED ? std::string("недостаточно памяти")
+                                              : "ошибка записи книги: " + SystemErrorText(err);
+    return fail(GraphExportError::WriteFailed, path + ": " + why);
+  }
   return GraphExportError::Ok;
 }
 

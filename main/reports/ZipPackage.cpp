@@ -2,22 +2,80 @@
 
 #include <zip.h>
 
+#include <string>
+
+#include "common/SystemError.h"
+
 namespace vorn {
+
+namespace {
+
+// libzip speaks English; the messages it ends up in are Russian.
+std::string ZipErrorText(zip_error_t* e) {
+  const int sys = zip_error_code_system(e);
+  const bool withSys = zip_error_system_type(e) == ZIP_ET_SYS && sys != 0;
+  const std::string reason = withSys ? ": " + SystemErrorText(sys) : std::string();
+  switch (zip_error_code_zip(e)) {
+    case ZIP_ER_EXISTS:
+      return "файл уже существует";
+    case ZIP_ER_NOENT:
+      return "нет такого файла";
+    case ZIP_ER_OPEN:
+      return "не удалось открыть файл" + reason;
+    case ZIP_ER_READ:
+      return "ошибка чтения" + reason;
+    case ZIP_ER_WRITE:
+      return "ошибка записи" + reason;
+    case ZIP_ER_SEEK:
+      return "ошибка позиционирования в файле" + reason;
+    case ZIP_ER_TMPOPEN:
+      return "не удалось создать временный файл" + reason;
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE:
+    case ZIP_ER_CLOSE:
+      return "не удалось сохранить архив" + reason;
+    case ZIP_ER_NOZIP:
+      return "это не zip-архив";
+    case ZIP_ER_INCONS:
+      return "архив повреждён (нарушена его структура)";
+    case ZIP_ER_CRC:
+      return "контрольная сумма файла в архиве не совпадает";
+    case ZIP_ER_EOF:
+      return "архив обрывается раньше конца";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      return "сжатые данные повреждены";
+    case ZIP_ER_COMPNOTSUPP:
+      return "способ сжатия не поддерживается";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+      return "архив зашифрован";
+    case ZIP_ER_MEMORY:
+      return "недостаточно памяти";
+    case ZIP_ER_MULTIDISK:
+      return "многотомные архивы не поддерживаются";
+    default:
+      return "ошибка zip-архива (код " + std::to_string(zip_error_code_zip(e)) + ")";
+  }
+}
+
+}  // namespace
 
 std::string ZipBytes(const ZipParts& parts, std::string* error) {
   zip_error_t zerr;
   zip_error_init(&zerr);
   auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + zip_error_strerror(&zerr);
+    if (error) *error = std::string(what) + ": " + ZipErrorText(&zerr);
     zip_error_fini(&zerr);
     return std::string();
   };
   zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-  if (!src) return fail("zip buffer");
+  if (!src) return fail("не удалось собрать архив");
   zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &zerr);
   if (!za) {
     zip_source_free(src);
-    return fail("zip open");
+    return fail("не удалось собрать архив");
   }
   zip_source_keep(src);
   for (const auto& [name, data] : parts) {
@@ -27,19 +85,19 @@ std::string ZipBytes(const ZipParts& parts, std::string* error) {
       zip_error_set(&zerr, zip_error_code_zip(zip_get_error(za)), 0);
       zip_discard(za);
       zip_source_free(src);
-      return fail("zip add");
+      return fail("не удалось добавить файл в архив");
     }
   }
   if (zip_close(za) < 0) {
     zip_error_set(&zerr, zip_error_code_zip(zip_get_error(za)), 0);
     zip_discard(za);
     zip_source_free(src);
-    return fail("zip close");
+    return fail("не удалось собрать архив");
   }
   std::string bytes;
   if (zip_source_open(src) < 0) {
     zip_source_free(src);
-    return fail("zip read");
+    return fail("не удалось прочитать собранный архив");
   }
   char buf[8192];
   zip_int64_t n = 0;
@@ -48,7 +106,7 @@ std::string ZipBytes(const ZipParts& parts, std::string* error) {
   zip_source_free(src);
   zip_error_fini(&zerr);
   if (n < 0 || bytes.empty()) {
-    if (error) *error = "zip read";
+    if (error) *error = "не удалось прочитать собранный архив";
     return {};
   }
   return bytes;
@@ -61,7 +119,7 @@ bool ReadZipParts(const std::string& path, ZipParts& parts, std::string* error, 
   if (!za) {
     zip_error_t zerr;
     zip_error_init_with_code(&zerr, code);
-    if (error) *error = zip_error_strerror(&zerr);
+    if (error) *error = ZipErrorText(&zerr);
     zip_error_fini(&zerr);
     return false;
   }
@@ -76,15 +134,15 @@ bool ReadZipParts(const std::string& path, ZipParts& parts, std::string* error, 
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) {
-      return fail(zip_strerror(za));
+      return fail(ZipErrorText(zip_get_error(za)));
     }
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > maxTotal - total) return fail("слишком большой");
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-    if (!f) return fail(zip_strerror(za));
+    if (!f) return fail(ZipErrorText(zip_get_error(za)));
     std::string data(static_cast<size_t>(st.size), '\0');
     const zip_int64_t n = data.empty() ? 0 : zip_fread(f, data.data(), st.size);
     const bool bad = n < 0 || static_cast<zip_uint64_t>(n) != st.size;
-    std::string why = bad ? zip_file_strerror(f) : "";
+    std::string why = bad ? ZipErrorText(zip_file_get_error(f)) : "";
     zip_fclose(f);
     if (bad) return fail(why);
     total += data.size();

@@ -11,6 +11,7 @@
 #include "main/session/SettingsReportSession.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
+#include "main/store/StorePending.h"
 
 namespace vorn {
 
@@ -31,9 +32,13 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
   evidence_.SetSettings(EvidenceSettings::Load(programDir_));
   link_.SetModemControl(&modem_);
   link_.SetMonitorService(&monitor_);
-  // The connection window's entered address when its box is ticked, else
-  // the one stored for the chosen device.
+  // A polling entry's address while the run polls it; else the connection
+  // window's entered address when its box is ticked, else the one stored for
+  // the chosen device.
   monitor_.SetAddressSource([this] {
+    if (fields_.BatchPolling && fields_.PollingAddress > 0) {
+      return std::to_string(fields_.PollingAddress);
+    }
     return request_ && request_->useAddress ? request_->address : current_.phoneOrAddress;
   });
   acq_.HandshakeSerial = [this] { return link_.CurrentDeviceNumber; };
@@ -47,11 +52,15 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
   // download: the archives matter more than their description.
   acq_.WriteSettingsReport = [this](TVorn2s& acq) {
     evidence_.SettingsRead();
+    std::unique_lock<std::mutex> shared;
+    if (sharedWrites_) shared = std::unique_lock<std::mutex>(*sharedWrites_);
     const SettingsReportStatus st = WriteAcquisitionSettingsReport(acq, SettingsReportPath(ini_),
                                                                    reportHooks_, &lastDescription_);
+    if (shared) shared.unlock();
     if (st.ok()) return;
     const std::string text =
         "Ошибка 23:Исключение в процедуре Tvorn2s.Settings(Report: TMemo) " + st.text;
+    acq.NotSaved.push_back(text);
     host_.view.AddLine(TransferList::EventLog, text);
     host_.dialogs.ShowMessageBox(text, 10);
   };
@@ -181,12 +190,17 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   KeepChosenDevice();
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
+  // After the call is ended: the mirror never holds a telephone line.
+  out.store = SessionStore(host_, programDir_).AfterDownload(acq_, options, evidence_.Settings());
   return out;
 }
 
 RegistryStatus DeviceSession::RegisterDevice(RegisterRequest& request) {
+  std::unique_lock<std::mutex> shared;
+  if (sharedWrites_) shared = std::unique_lock<std::mutex>(*sharedWrites_);
   DeviceRegistry registry(host_, ini_.DevDir());
   const RegistryStatus status = registry.RegisterDevice(acq_, request, current_);
+  if (shared) shared.unlock();
   // The device just read bounds the selectable dates: from its start of
   // operation (otherwise the year list would begin in 1899 for a device
   // never selected before) to its clock date, which the read has set.
@@ -292,7 +306,8 @@ ArchiveDeletion DeviceSession::DeleteArchives() {
         return ArchiveDeletion::FileInUse;
       }
     }
-    fs::remove(dir, ec);  // only when nothing else is left in it
+    ClearStorePending(ini_.DataDir(), serial);  // nothing left to send
+    fs::remove(dir, ec);                        // only when nothing else is left in it
   }
   fs::remove(UsdPath(ini_.DevDir(), serial), ec);
   fs::remove(VcPath(ini_.DevDir(), serial), ec);

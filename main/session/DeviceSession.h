@@ -11,6 +11,7 @@
 //   DownloadOutcome out = session.Download(session.OptionsFromSettings(), request);
 //   if (out.abort == AbortCode::None) ...
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "main/link/LinkFields.h"
 #include "main/reports/SettingsReport.h"
 #include "main/session/SessionEvidence.h"
+#include "main/session/SessionStore.h"
 #include "main/shell/TIniRecord.h"
 #include "main/tavlo/TavloLink.h"
 
@@ -58,6 +60,8 @@ struct DownloadOutcome {
   std::string serial;
   // How registering the device went (NotRegistered when nothing was read).
   RegistryStatus registration = RegistryStatus::NotRegistered;
+  // The central database's copy of the rows written ("store.url").
+  StoreMirrorOutcome store;
 };
 
 enum class ArchiveDeletion {
@@ -113,6 +117,11 @@ class DeviceSession {
   // written after every settings read.
   void SetSettingsReportHooks(SettingsReportHooks hooks) { reportHooks_ = std::move(hooks); }
   const SettingsReportHooks& ReportHooks() const { return reportHooks_; }
+
+  // Sessions that download side by side (one per line of a polling run)
+  // share one program directory: its registry and settings description are
+  // written under this lock. None for a session of its own.
+  void SetSharedWrites(std::mutex* lock) { sharedWrites_ = lock; }
 
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();
@@ -177,6 +186,7 @@ class DeviceSession {
   SettingsReportHooks reportHooks_;
   SessionEvidence evidence_;
   std::vector<std::string> lastDescription_;
+  std::mutex* sharedWrites_ = nullptr;
 };
 
 }  // namespace vorn

@@ -189,6 +189,39 @@ TEST(DeviceSession, ADownloadThatReadsNothingRegistersNothing) {
   }
 }
 
+// A line lost while the parameter changes are read leaves the row of the
+// previous whole download as it was: the start of operation is not blanked.
+TEST(DeviceSession, ALineLostInTheParameterArchiveKeepsTheRegisteredStart) {
+  World w;
+  DownloadOptions o = w.Options(2);
+  o.readParamArchive = true;
+  ASSERT_EQ(w.session.Download(o, w.request).abort, AbortCode::None);
+  ASSERT_EQ(w.Rows().size(), 1u);
+  const RegistryRow before = w.Rows()[0];
+  ASSERT_FALSE(before.start.empty());
+
+  // The next run of the program (nothing of the first one in memory) loses
+  // the line when the parameter changes are read.
+  LinkFields fields;
+  CurrentDevice current;
+  DeviceSession again(w.host, w.ini, fields, current, w.home.string());
+  DirectPortSettings port;
+  port.OpenTransport = [&w](std::string*) { return w.line.Open(); };
+  again.Link().SetPortSettings(port);
+  w.dialogs.defaultAnswer = 2;  // "Нет" to every retry question
+  w.view.onText = [&](TransferLabel, const std::string& text) {
+    if (text == "Считывание архива параметров") w.line.Unplugged = true;
+  };
+  const DownloadOutcome out = again.Download(o, w.request);
+  ASSERT_TRUE(w.line.Unplugged) << "the parameter archive was not reached";
+  EXPECT_NE(out.abort, AbortCode::None);
+  const auto rows = w.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].start, before.start);
+  EXPECT_EQ(rows[0].us, before.us);
+  EXPECT_EQ(rows[0].po, before.po);
+}
+
 TEST(DeviceSession, ConnectReadsTheSettingsAndRegistersWithoutArchives) {
   World w;
   EXPECT_TRUE(w.session.Connect(w.request));

@@ -108,7 +108,7 @@ TEST(ModemSession, PollingListOverTheModem) {
   PollingRun run(w.host, w.fields, list, w.request, w.current);
   std::vector<std::string> lines;
   PollingHooks hooks;
-  hooks.download = [&] { w.session.Download(w.Options(), w.request); };
+  hooks.download = [&] { return w.session.Download(w.Options(), w.request); };
   hooks.statusLine = [&](const std::string& t) { lines.push_back(t); };
   run.Run(PollMode::FromStart, 0, 2, hooks);
 

@@ -38,6 +38,36 @@ std::string PollingList::Cut(std::string_view utf8, size_t capacity) {
   return std::string(Utf8Prefix(utf8, capacity));
 }
 
+std::string PollingList::SerialProblem(std::string_view serial) {
+  if (serial.empty()) return "не указан заводской номер";
+  if (serial.find_first_not_of("0123456789") != std::string_view::npos) {
+    return "заводской номер \"" + std::string(serial) + "\" состоит не из одних цифр";
+  }
+  if (serial.size() > kSerialCapacity) {
+    return "заводской номер длиннее " + std::to_string(kSerialCapacity) + " цифр";
+  }
+  return "";
+}
+
+std::string PollingList::TextProblem(std::string_view utf8, size_t capacity,
+                                     std::string_view what) {
+  const std::string name(what);
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return name + " содержит управляющий символ (код " +
+             std::to_string(static_cast<unsigned char>(c)) + ")";
+    }
+  }
+  // The round trip tells a character the file cannot hold from a real '?'.
+  if (Cp1251ToUtf8(Utf8ToCp1251(utf8)) != utf8) {
+    return name + " содержит символы, которые нельзя сохранить в кодировке Windows-1251";
+  }
+  if (Utf8Length(utf8) > capacity) {
+    return name + " длиннее " + std::to_string(capacity) + " символов";
+  }
+  return "";
+}
+
 int PollingList::Count() const {
   int n = 0;
   while (n < kCapacity && !entries_[static_cast<size_t>(n)].Empty()) ++n;
@@ -93,8 +123,11 @@ PollingListStatus PollingList::Load(const std::filesystem::path& file) {
 }
 
 PollingListStatus PollingList::Save(const std::filesystem::path& file) const {
-  if (!WriteFileWhole(file.string(), Encode(), Existing::Replace)) {
-    return {PollingListError::Write, "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл"};
+  std::string why;
+  if (!WriteFileWhole(file.string(), Encode(), Existing::Replace, &why)) {
+    return {PollingListError::Write,
+            "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл " + file.string() + ": " +
+                why};
   }
   return {};
 }
@@ -102,13 +135,15 @@ PollingListStatus PollingList::Save(const std::filesystem::path& file) const {
 PollingListStatus PollingList::Add(std::string_view serial, std::string_view object,
                                    std::string_view phone) {
   const int n = Count();
-  if (n >= kCapacity || Cut(serial, kSerialCapacity).empty()) {
-    return {PollingListError::Add, "Невозможно Добавить прибор"};
-  }
+  if (n >= kCapacity) return {PollingListError::Add, "Невозможно Добавить прибор"};
+  std::string why = SerialProblem(serial);
+  if (why.empty()) why = TextProblem(object, kObjectCapacity, "название объекта");
+  if (why.empty()) why = TextProblem(phone, kPhoneCapacity, "телефон (адрес)");
+  if (!why.empty()) return {PollingListError::Add, "Невозможно Добавить прибор: " + why};
   PollingEntry& e = entries_[static_cast<size_t>(n)];
-  e.SerialNo = Cut(serial, kSerialCapacity);
-  e.ObjectName = Cut(object, kObjectCapacity);
-  e.PhoneOrAddress = Cut(phone, kPhoneCapacity);
+  e.SerialNo = std::string(serial);
+  e.ObjectName = std::string(object);
+  e.PhoneOrAddress = std::string(phone);
   e.PollFlag = PollingEntry::kOn;
   e.LastPollDate.clear();
   return {};
@@ -136,12 +171,17 @@ PollingListStatus PollingList::Delete(int n) {
   return {};
 }
 
-void PollingList::Edit(int n, std::string_view object, std::string_view phone, bool on) {
-  if (!Valid(n) || Entry(n).Empty()) return;
+PollingListStatus PollingList::Edit(int n, std::string_view object, std::string_view phone,
+                                    bool on) {
+  if (!Valid(n) || Entry(n).Empty()) return {};
+  std::string why = TextProblem(object, kObjectCapacity, "название объекта");
+  if (why.empty()) why = TextProblem(phone, kPhoneCapacity, "телефон (адрес)");
+  if (!why.empty()) return {PollingListError::Add, "Невозможно изменить прибор: " + why};
   PollingEntry& e = Entry(n);
-  e.ObjectName = Cut(object, kObjectCapacity);
-  e.PhoneOrAddress = Cut(phone, kPhoneCapacity);
+  e.ObjectName = std::string(object);
+  e.PhoneOrAddress = std::string(phone);
   e.PollFlag = on ? PollingEntry::kOn : PollingEntry::kOff;
+  return {};
 }
 
 void PollingList::SetSerial(int n, std::string_view serial) {

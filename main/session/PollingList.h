@@ -63,21 +63,30 @@ class PollingList {
   std::string Encode() const;  // kFileSize bytes
   void Decode(std::string_view bytes);
 
-  // Into the first empty entry, each text cut to its capacity, polled ("Вкл")
-  // and never polled yet; refused when the list is full.
+  // Into the first empty entry, polled ("Вкл") and never polled yet. Refused,
+  // with the reason and nothing stored, when the list is full or a text
+  // cannot be stored as typed (see SerialProblem, TextProblem).
   PollingListStatus Add(std::string_view serial, std::string_view object, std::string_view phone);
   // Entry n with the one above / below; nothing happens at the ends.
   PollingListStatus MoveUp(int n);
   PollingListStatus MoveDown(int n);
   // Entry n out; the ones after it move up.
   PollingListStatus Delete(int n);
-  // "Изменить": the site, the number and whether to poll.
-  void Edit(int n, std::string_view object, std::string_view phone, bool on);
+  // "Изменить": the site, the number and whether to poll; refused, entry
+  // unchanged, on the same grounds as Add.
+  PollingListStatus Edit(int n, std::string_view object, std::string_view phone, bool on);
   void SetSerial(int n, std::string_view serial);
   void SetLastPollDate(int n, std::string_view date);
 
   // The text cut to `capacity` code-page characters (never inside a character).
   static std::string Cut(std::string_view utf8, size_t capacity);
+  // Why a serial cannot be stored (empty, not digits, longer than its
+  // field); empty when it can.
+  static std::string SerialProblem(std::string_view serial);
+  // Why a text (`what` names it for the user) cannot go into a field of
+  // `capacity` characters as typed: too long, a control character, or a
+  // character code page 1251 has no room for. Empty when it can.
+  static std::string TextProblem(std::string_view utf8, size_t capacity, std::string_view what);
 
  private:
   bool Valid(int n) const { return n >= 1 && n <= kCapacity; }

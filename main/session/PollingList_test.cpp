@@ -125,24 +125,57 @@ TEST(PollingList, UnreadableOrUnwritableFileIsReported) {
   fs::create_directory(file);  // a folder where the file should be
   PollingList l = ListOf(1);
   EXPECT_EQ(l.Load(file).text, "Ошибка22: Ошибка открытия данных списка приборов");
+  // The numbered text, then the file and the system's reason.
   EXPECT_EQ(ListOf(1).Save(file).text,
-            "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл");
+            "Ошибка23: Ошибка записи списка опрашиваемых приборов в файл " + file.string() +
+                ": это каталог, а не файл");
   EXPECT_TRUE(fs::is_directory(file));
 }
 
-TEST(PollingList, AddCutsTextsAndRefusesAFullList) {
+// A text that cannot be stored as typed is refused with the reason; nothing
+// is cut behind the user's back and nothing goes in.
+TEST(PollingList, AddAndEditRefuseWhatCannotBeStoredAsTyped) {
   const auto repeat = [](const std::string& part, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += part;
     return s;
   };
   PollingList l;
-  ASSERT_TRUE(l.Add("12345678901234", repeat("Ж", 30), std::string(120, '7')).ok());
-  EXPECT_EQ(l.Entry(1).SerialNo, "1234567890");
+  ASSERT_TRUE(l.Add("1234567890", repeat("Ж", 20), std::string(100, '7')).ok());
   EXPECT_EQ(l.Entry(1).ObjectName, repeat("Ж", 20));  // characters, not bytes
   EXPECT_EQ(l.Entry(1).PhoneOrAddress.size(), 100u);
   EXPECT_EQ(l.Entry(1).PollFlag, "Вкл");
   EXPECT_EQ(l.Entry(1).LastPollDate, "");
+
+  struct Case {
+    std::string serial, object, phone, reason;
+  } cases[] = {
+      {"", "Котельная", "1", "не указан заводской номер"},
+      {"abc", "Котельная", "1", "состоит не из одних цифр"},
+      {"12a45", "Котельная", "1", "состоит не из одних цифр"},
+      {"12345678901", "Котельная", "1", "длиннее 10 цифр"},
+      {repeat("9", 30), "Котельная", "1", "длиннее 10 цифр"},
+      {"12345", repeat("Ж", 21), "1", "название объекта длиннее 20 символов"},
+      {"12345", "Котельная\nРечная", "1", "управляющий символ (код 10)"},
+      {"12345", "Котельная", "8495\t1", "управляющий символ (код 9)"},
+      {"12345", "Котельная ✓", "1", "Windows-1251"},
+      {"12345", "Котельная", "８４９５", "Windows-1251"},
+      {"12345", "Котельная", std::string(101, '7'), "длиннее 100 символов"},
+      {"12345", "Котельная", "\xff\xfe", "Windows-1251"},
+  };
+  for (const Case& c : cases) {
+    const PollingListStatus st = l.Add(c.serial, c.object, c.phone);
+    EXPECT_FALSE(st.ok()) << c.serial << " " << c.object << " " << c.phone;
+    EXPECT_EQ(st.text.rfind("Невозможно Добавить прибор: ", 0), 0u) << st.text;
+    EXPECT_NE(st.text.find(c.reason), std::string::npos) << st.text;
+    EXPECT_EQ(l.Count(), 1);
+    if (c.serial == "12345") {  // the texts are at fault: editing refuses them too
+      const PollingListStatus edit = l.Edit(1, c.object, c.phone, false);
+      EXPECT_NE(edit.text.find(c.reason), std::string::npos) << edit.text;
+    }
+    EXPECT_EQ(l.Entry(1).ObjectName, repeat("Ж", 20));
+    EXPECT_EQ(l.Entry(1).PollFlag, "Вкл");
+  }
 
   PollingList full = ListOf(PollingList::kCapacity);
   EXPECT_EQ(full.Count(), 255);

@@ -41,6 +41,35 @@ std::string_view PollStatusText(PollStatus status) {
   return "";
 }
 
+PollJudgement JudgePoll(AbortCode outcome, bool userAbort) {
+  PollJudgement j;
+  switch (outcome) {
+    case AbortCode::LinkFailed:
+    case AbortCode::NoAnswer:
+    case AbortCode::NoTelephone:  // nothing was dialled: not polled
+    case AbortCode::ModemFailed:
+      j.status = PollStatus::NotPolled;
+      j.failed = true;
+      break;
+    case AbortCode::Stopped:
+      // The date is that of the last poll that went through; a stopped one did not.
+      break;
+    default:
+      j.status = PollStatus::Polled;
+      j.dated = true;
+      break;
+  }
+  j.stopped = outcome == AbortCode::Stopped || userAbort;
+  if (j.stopped) j.status = PollStatus::Stopped;
+  return j;
+}
+
+std::string WrongDeviceWarning(const PollingEntry& entry, const std::string& found) {
+  if (found == entry.SerialNo) return "";
+  return "Внимение по адресу " + entry.PhoneOrAddress + " находится прибор:" + found + " ,а не " +
+         entry.SerialNo;
+}
+
 PollingRun::PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
                        const CurrentDevice& current)
     : host_(host), fields_(fields), list_(list), request_(request), current_(current) {}
@@ -61,7 +90,9 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
   host_.UserAbort = false;
   running_ = true;
   windowAddress_ = fields_.DeviceAddress;
-  if (connectionType != kModem && connectionType != kRs485) {
+  // An empty list has nothing to refuse and nothing to finish.
+  if (count == 0) {
+  } else if (connectionType != kModem && connectionType != kRs485) {
     host_.dialogs.ShowMessageBox(kOnlyModemOrRs485);
   } else {
     const int first = mode == PollMode::FromStart ? 1 : (selected < 1 ? 1 : selected);
@@ -76,6 +107,7 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
     }
   }
   fields_.BatchPolling = false;
+  fields_.PollingAddress = 0;
   fields_.DeviceAddress = windowAddress_;
   running_ = false;
 }
@@ -106,44 +138,34 @@ bool PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
     // The entry names the device on the network; an entry without a usable
     // address polls the address of the connection window.
     int address = 0;
-    fields_.DeviceAddress = ParseAddress(entry.PhoneOrAddress, address) ? address : windowAddress_;
+    fields_.PollingAddress = ParseAddress(entry.PhoneOrAddress, address) ? address : 0;
+    fields_.DeviceAddress = fields_.PollingAddress ? address : windowAddress_;
   }
 
-  if (hooks.download) hooks.download();
-  const AbortCode outcome = host_.AbortCode;
-
-  if (outcome == AbortCode::None) {
-    const std::string& found = current_.serial;
-    if (found != entry.SerialNo) {
-      Say(hooks, "Внимение по адресу " + entry.PhoneOrAddress + " находится прибор:" + found +
-                     " ,а не " + entry.SerialNo);
+  const DownloadOutcome outcome = hooks.download ? hooks.download() : DownloadOutcome{};
+  warnings_.at(static_cast<size_t>(n - 1)).clear();
+  if (outcome.abort == AbortCode::None) {
+    const std::string& found = outcome.serial.empty() ? current_.serial : outcome.serial;
+    const std::string warning = WrongDeviceWarning(entry, found);
+    if (!warning.empty()) {
+      Say(hooks, warning);
+      // A device added by hand becomes known here; any other mismatch stays
+      // on the row where the status line would lose it.
+      if (entry.SerialNo != PollingEntry::kUnknownSerial) {
+        warnings_.at(static_cast<size_t>(n - 1)) = warning;
+      }
     }
     if (entry.SerialNo == PollingEntry::kUnknownSerial && !found.empty()) {
       list_.SetSerial(n, found);
       request_.usePhone = false;
     }
   }
-  switch (outcome) {
-    case AbortCode::LinkFailed:
-    case AbortCode::NoAnswer:
-    case AbortCode::NoTelephone:  // nothing was dialled: not polled
-    case AbortCode::ModemFailed:
-      SetStatus(n, PollStatus::NotPolled);
-      Say(hooks, "Прибор " + entry.SerialNo + " не опрошен");
-      break;
-    case AbortCode::Stopped:
-      // The date is that of the last poll that went through; a stopped one did not.
-      break;
-    default:
-      SetStatus(n, PollStatus::Polled);
-      list_.SetLastPollDate(n, FormatDateTime(host_.clock.Now()));
-      break;
-  }
-  const bool stopped = outcome == AbortCode::Stopped || host_.UserAbort;
-  if (stopped) {
-    SetStatus(n, PollStatus::Stopped);
-    Say(hooks, "Опрос прибора " + entry.SerialNo + " прерван пользователем");
-  }
+  const PollJudgement j = JudgePoll(outcome.abort, host_.UserAbort);
+  if (j.status != PollStatus::None) SetStatus(n, j.status);
+  if (j.failed) Say(hooks, "Прибор " + entry.SerialNo + " не опрошен");
+  if (j.dated) list_.SetLastPollDate(n, FormatDateTime(host_.clock.Now()));
+  const bool stopped = j.stopped;
+  if (stopped) Say(hooks, "Опрос прибора " + entry.SerialNo + " прерван пользователем");
   changed();
   return stopped;
 }

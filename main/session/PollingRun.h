@@ -2,7 +2,7 @@
 // The polling loops of the polling list: each "Вкл" entry in turn is
 // downloaded with the ordinary download command, over the modem (the entry's
 // number is dialled) or over RS-485 (the entry's address is the device's);
-// the outcome, read from AbortCode, goes into the row's status and the
+// the outcome the download returns goes into the row's status and the
 // entry's last poll date. Questions of unattended work are silenced by
 // BatchPolling while the loop runs.
 #include <array>
@@ -14,6 +14,7 @@
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/link/LinkFields.h"
+#include "main/session/DeviceSession.h"
 #include "main/session/PollingList.h"
 
 namespace vorn {
@@ -28,10 +29,24 @@ enum class PollMode {
   SelectedOnly,  // "выбранного": the selected entry, whatever its status
 };
 
+// How a download ended, as a polling run judges it: "Опрошен", "Не опрошен"
+// or "Опрос прерван" (a user stop after a transfer that went through still
+// dates the entry).
+struct PollJudgement {
+  PollStatus status = PollStatus::None;
+  bool failed = false;   // the device was not reached
+  bool dated = false;    // the entry's last poll date is now
+  bool stopped = false;  // the run ends after this entry
+};
+PollJudgement JudgePoll(AbortCode outcome, bool userAbort);
+
+// "Внимение по адресу …" when the device found is not the entry's; empty
+// when it is, or when the entry was added by hand and its device not known.
+std::string WrongDeviceWarning(const PollingEntry& entry, const std::string& found);
+
 struct PollingHooks {
-  // The download command as the caller runs it; it leaves its outcome in
-  // the host's AbortCode.
-  std::function<void()> download;
+  // The download command as the caller runs it, returning its outcome.
+  std::function<DownloadOutcome()> download;
   // Row n's status, serial or poll date changed.
   std::function<void(int n)> rowChanged;
   std::function<void(const std::string& text)> statusLine;
@@ -54,7 +69,12 @@ class PollingRun {
   // Row statuses live with the rows, not the entries, until cleared.
   PollStatus Status(int n) const { return statuses_.at(static_cast<size_t>(n - 1)); }
   void SetStatus(int n, PollStatus s) { statuses_.at(static_cast<size_t>(n - 1)) = s; }
-  void ClearStatuses() { statuses_.fill(PollStatus::None); }
+  void ClearStatuses() {
+    statuses_.fill(PollStatus::None);
+    for (std::string& w : warnings_) w.clear();
+  }
+  // The last poll of row n found another device there: what it found.
+  const std::string& Warning(int n) const { return warnings_.at(static_cast<size_t>(n - 1)); }
   bool Running() const { return running_; }
 
   static constexpr const char* kOnlyModemOrRs485 =
@@ -71,6 +91,7 @@ class PollingRun {
   RegisterRequest& request_;
   const CurrentDevice& current_;
   std::array<PollStatus, PollingList::kCapacity> statuses_{};
+  std::array<std::string, PollingList::kCapacity> warnings_{};
   bool running_ = false;
   int windowAddress_ = 0;  // the connection window's, in force again after the run
 };

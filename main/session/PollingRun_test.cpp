@@ -56,6 +56,10 @@ struct PollWorld {
       const Device d = devices.count(at) ? devices[at] : Device{AbortCode::NoAnswer, ""};
       host.AbortCode = d.outcome;
       if (!d.serial.empty()) current.serial = d.serial;
+      DownloadOutcome out;
+      out.abort = d.outcome;
+      out.serial = d.serial;
+      return out;
     };
     hooks.statusLine = [this](const std::string& t) { lines.push_back(t); };
   }
@@ -155,8 +159,9 @@ TEST(PollingRun, OutcomesOfOnePoll) {
     if (c.userAbort) {
       auto download = w.hooks.download;
       w.hooks.download = [&w, download] {
-        download();
+        const DownloadOutcome out = download();
         w.host.UserAbort = true;
+        return out;
       };
     }
     w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
@@ -184,6 +189,43 @@ TEST(PollingRun, OverRs485TheEntryIsTheDeviceAddress) {
   EXPECT_EQ(w.fields.DeviceAddress, 5);
 }
 
+TEST(PollingRun, TheEntryAddressWinsWhileItIsPolled) {
+  PollWorld w;
+  w.list.Edit(1, "Котельная", "17", true);
+  w.list.Edit(2, "Насосная", "не адрес", true);
+  std::vector<int> during;
+  auto download = w.hooks.download;
+  w.hooks.download = [&] {
+    during.push_back(w.fields.PollingAddress);
+    return download();
+  };
+  w.run.Run(PollMode::FromStart, 0, 3, w.hooks);
+  EXPECT_EQ(during, (std::vector<int>{17, 0, 0}));
+  EXPECT_EQ(w.fields.PollingAddress, 0);  // the window's address again after the run
+}
+
+TEST(PollingRun, AnotherDeviceAtTheNumberStaysOnTheRow) {
+  PollWorld w;
+  w.devices["111"] = {AbortCode::None, "5555"};
+  w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+  const std::string warning = "Внимение по адресу 111 находится прибор:5555 ,а не 1001";
+  EXPECT_EQ(w.run.Warning(1), warning);
+  EXPECT_EQ(w.run.Warning(4), "");  // added by hand: its device was not known
+  EXPECT_EQ(w.list.Entry(1).SerialNo, "1001");
+  EXPECT_NE(std::find(w.lines.begin(), w.lines.end(), warning), w.lines.end());
+  EXPECT_TRUE(w.dialogs.calls.empty());
+}
+
+TEST(PollingRun, AnEmptyListIsNeitherRefusedNorFinished) {
+  for (const int type : {1, 2, 3}) {
+    PollWorld w;
+    w.list.Clear();
+    w.run.Run(PollMode::FromStart, 0, type, w.hooks);
+    EXPECT_TRUE(w.dialogs.calls.empty()) << type;
+    EXPECT_TRUE(w.lines.empty()) << type;
+  }
+}
+
 TEST(PollingRun, CableLinkRefusesToPoll) {
   PollWorld w;
   w.run.Run(PollMode::FromStart, 0, 1, w.hooks);
@@ -197,8 +239,10 @@ TEST(PollingRun, StopEndsTheRunAfterTheCurrentEntry) {
   PollWorld w;
   auto download = w.hooks.download;
   w.hooks.download = [&w, download] {
-    download();
+    DownloadOutcome out = download();
     if (w.reached.size() == 1) w.run.Stop();  // "преравать" while polling the first
+    out.abort = w.host.AbortCode;             // the download ends on the stop it saw
+    return out;
   };
   w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
   EXPECT_EQ(w.reached, std::vector<std::string>{"111"});

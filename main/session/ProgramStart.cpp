@@ -1,9 +1,12 @@
 #include "main/session/ProgramStart.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
 #include "common/Log.h"
+#include "common/SystemError.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/shell/PrepareProgramDirectory.h"
@@ -28,9 +31,13 @@ void RemoveLeftovers(const std::string& programDir, const TIniRecord& ini) {
   if (removed > 0) VORN_LOG("settings", std::to_string(removed) + " unfinished files removed");
 }
 
+std::string DamagedSettingsText(const std::string& path, const std::string& why) {
+  return "Файл настроек " + path + " повреждён (" + why + ")";
+}
+
 }  // namespace
 
-ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
+ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool tidy) {
   ProgramStart out;
   ProgramDirResult prep = PrepareProgramDirectory(programDir);
   if (!prep.ok()) {
@@ -39,7 +46,28 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
   }
 
   bool created = false;
-  IniResult r = ini.LoadOrCreate(ProgramDir::IniPath(programDir), programDir, created);
+  const std::string path = ProgramDir::IniPath(programDir);
+  IniResult r = ini.LoadOrCreate(path, programDir, created);
+  if (r.ok() && !created) {
+    if (const std::string why = ini.DirectoryProblem(); !why.empty()) {
+      // Tables must never go where a damaged record points: the file is
+      // kept for a look, and this start goes on as the first one would.
+      // A reader beside a running writer leaves the file to the writer.
+      const std::string aside = tidy ? RenameAside(path) : std::string();
+      if (!tidy) {
+        out.messages.push_back(DamagedSettingsText(path, why) + "; взяты настройки по умолчанию");
+        out.settingsUnreadable = true;
+        ini.Clear();
+        ini.SetOtherDefaults();
+      } else if (aside.empty()) {
+        r = {IniError::ReadFailed, DamagedSettingsText(path, why) + ": " + SystemErrorText(errno)};
+      } else {
+        out.messages.push_back(DamagedSettingsText(path, why) + " и сохранён как " + aside +
+                               "; взяты настройки по умолчанию");
+        r = ini.LoadOrCreate(path, programDir, created);
+      }
+    }
+  }
   out.settingsCreated = r.ok() && created;
   if (!r.ok()) {
     out.settingsFailed = true;
@@ -60,14 +88,41 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini) {
     out.messages.push_back("Путь каталога программы не помещается в файл настроек: " + programDir);
   }
 
-  RemoveLeftovers(programDir, ini);
-  if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
-    out.messages.push_back(*repaired);
+  if (tidy) {
+    RemoveLeftovers(programDir, ini);
+    if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
+      out.messages.push_back(*repaired);
+    }
   }
   TemplateStatus templates = EnsureTemplates(ini.ProgDir(), ini.DevDir());
   if (!templates.ok()) {
     out.templatesFailed = true;
     out.messages.push_back(templates.text);
+  }
+  return out;
+}
+
+ProgramStart ReadProgramSettings(const std::string& programDir, TIniRecord& ini) {
+  ProgramStart out;
+  const std::string path = ProgramDir::IniPath(programDir);
+  ini.Clear();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    const IniResult r = ini.Load(path);
+    const std::string why = r.ok() ? ini.DirectoryProblem() : std::string();
+    if (!r.ok()) out.messages.push_back(r.message);
+    if (!why.empty()) {
+      out.messages.push_back(DamagedSettingsText(path, why) + "; взяты настройки по умолчанию");
+    }
+    out.settingsUnreadable = !r.ok() || !why.empty();
+  }
+  if (out.settingsUnreadable || ec || !std::filesystem::exists(path, ec)) {
+    ini.Clear();
+    ini.SetOtherDefaults();
+  }
+  ini.RelocateDirectories(programDir);
+  if (!ini.FillEmptyDirectories(programDir)) {
+    out.messages.push_back("Путь каталога программы не помещается в файл настроек: " + programDir);
   }
   return out;
 }

@@ -32,7 +32,19 @@ struct ProgramStart {
 };
 
 // `programDir` has no trailing "/". `ini` is loaded, or cleared to the
-// defaults when the record on disk cannot be read.
-ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini);
+// defaults when the record on disk cannot be read. A record whose
+// directory entries are damaged is set aside as "Vorn2a.ini.damaged-…" and
+// made anew with the defaults. Without `tidy` (a reader while another
+// process writes the folder) nothing left by unfinished writes is removed
+// and a damaged registry is not rebuilt: those files may be the writer's
+// own, still being written.
+ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool tidy = true);
+
+// What a command or window that only reads takes from the program
+// directory: the record as a start would leave it in memory (a copied
+// folder's directories under `programDir`, empty entries filled in) with
+// nothing created, moved or written. A missing record gives the defaults;
+// an unreadable or damaged one the defaults and a message.
+ProgramStart ReadProgramSettings(const std::string& programDir, TIniRecord& ini);
 
 }  // namespace vorn

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -207,6 +209,106 @@ TEST(ProgramStart, ADamagedRegistryIsRebuiltFromTheDevicesOnDisk) {
     TIniRecord again;
     EXPECT_TRUE(StartProgram(home.string(), again).messages.empty());
   }
+}
+
+// A full-size record whose directory entries are not what this program
+// writes (overwritten by other text, control bytes, a relative path) is set
+// aside and the start goes on with the defaults; nothing is written where
+// the damaged record points.
+TEST(ProgramStart, ADamagedRecordIsSetAsideAndTheDefaultsTaken) {
+  const auto text = [](std::string s) {
+    std::string out;
+    while (out.size() < TIniRecord::kSize) out += s;
+    out.resize(TIniRecord::kSize);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"other text", [&](std::string& b) { b = text("Lorem ipsum dolor sit amet. "); }},
+      {"a control byte", [](std::string& b) { b[TIniRecord::kDevDir + 3] = '\n'; }},
+      {"a relative path",
+       [](std::string& b) {
+         b[TIniRecord::kDataDir] = 5;
+         b.replace(TIniRecord::kDataDir + 1, 5, "Data/");
+       }},
+      {"a length past the field", [](std::string& b) { b[TIniRecord::kReportDir] = char(251); }},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const std::string home = (tmp.path / "p").string();
+    TIniRecord first;
+    ASSERT_TRUE(StartProgram(home, first).ok());
+    first.SetOtherDefaults();
+    first.SetDownloadDays(7);
+    ASSERT_TRUE(first.Save(ProgramDir::IniPath(home)).ok());
+    std::string bytes(reinterpret_cast<const char*>(first.Bytes().data()), TIniRecord::kSize);
+    c.damage(bytes);
+    std::ofstream(ProgramDir::IniPath(home), std::ios::binary) << bytes;
+
+    // A reader takes the defaults and leaves the file where it is.
+    TIniRecord read;
+    const ProgramStart r = ReadProgramSettings(home, read);
+    EXPECT_TRUE(r.settingsUnreadable) << c.what;
+    ASSERT_EQ(r.messages.size(), 1u) << c.what;
+    EXPECT_NE(r.messages[0].find("повреждён"), std::string::npos) << r.messages[0];
+    EXPECT_EQ(read.DataDir(), home + "/Data/") << c.what;
+    EXPECT_EQ(fs::file_size(ProgramDir::IniPath(home)), TIniRecord::kSize) << c.what;
+
+    TIniRecord ini;
+    const ProgramStart start = StartProgram(home, ini);
+    EXPECT_TRUE(start.ok()) << c.what;
+    ASSERT_EQ(start.messages.size(), 1u) << c.what;
+    EXPECT_NE(start.messages[0].find("Vorn2a.ini.damaged-"), std::string::npos)
+        << start.messages[0];
+    EXPECT_EQ(ini.DataDir(), home + "/Data/") << c.what;
+    EXPECT_EQ(ini.DevDir(), home + "/Data/Dev/") << c.what;
+    EXPECT_EQ(ini.ReportDir(), home + "/Report/") << c.what;
+    EXPECT_EQ(ini.DownloadDays(), 59) << c.what;
+    int aside = 0;
+    std::string kept;
+    for (const auto& e : fs::directory_iterator(home)) {
+      if (e.path().filename().string().rfind("Vorn2a.ini.damaged-", 0) != 0) continue;
+      ++aside;
+      std::ifstream in(e.path(), std::ios::binary);
+      kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(aside, 1) << c.what;
+    EXPECT_EQ(kept, bytes) << c.what;
+    TIniRecord again;
+    EXPECT_TRUE(StartProgram(home, again).messages.empty()) << c.what;
+  }
+}
+
+// Commands that only read see a copied folder as the writers do: its own
+// directories, never the original's; and they write nothing.
+TEST(ProgramStart, AReaderOfACopiedFolderSeesTheCopy) {
+  TempDir tmp;
+  const fs::path original = tmp.path / "A";
+  const fs::path copy = tmp.path / "B";
+  TIniRecord first;
+  ASSERT_TRUE(StartProgram(original.string(), first).ok());
+  first.SetOtherDefaults();
+  ASSERT_TRUE(first.Save(ProgramDir::IniPath(original.string())).ok());
+  fs::copy(original, copy, fs::copy_options::recursive);
+  const auto before = Contents(copy);
+
+  TIniRecord ini;
+  const ProgramStart r = ReadProgramSettings(copy.string(), ini);
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(ini.DataDir(), copy.string() + "/Data/");
+  EXPECT_EQ(ini.DevDir(), copy.string() + "/Data/Dev/");
+  EXPECT_EQ(ini.ProgDir(), copy.string() + "/");
+  EXPECT_EQ(Contents(copy), before);
+
+  // No record at all: the defaults of the folder, still nothing written.
+  const fs::path empty = tmp.path / "C";
+  fs::create_directories(empty);
+  TIniRecord none;
+  EXPECT_TRUE(ReadProgramSettings(empty.string(), none).messages.empty());
+  EXPECT_EQ(none.DevDir(), empty.string() + "/Data/Dev/");
+  EXPECT_TRUE(fs::is_empty(empty));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "common/AtomicFile.h"
 #include "common/Bytes.h"
 #include "common/CodePage.h"
+#include "common/SystemError.h"
 
 namespace vorn {
 
@@ -23,7 +25,7 @@ std::string JoinDir(std::string_view progDir, std::string_view sub) {
   return s;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) { return SystemErrorText(err); }
 
 // Closes the descriptor on every path out of Save.
 struct Fd {
@@ -148,6 +150,28 @@ std::vector<std::string> TIniRecord::RelocateDirectories(std::string_view progDi
     if ((this->*set)(moved)) changed.push_back(dir + " -> " + moved);
   }
   return changed;
+}
+
+std::string TIniRecord::DirectoryProblem() const {
+  const std::pair<size_t, const char*> fields[] = {{kDataDir, "каталог данных"},
+                                                   {kDevDir, "каталог списка приборов"},
+                                                   {kReportDir, "каталог отчётов"},
+                                                   {kProgDir, "каталог программы"}};
+  for (const auto& [offset, name] : fields) {
+    const uint8_t len = b_[offset];
+    if (len > kPathCapacity) return std::string(name) + ": длина поля больше допустимой";
+    if (len == 0) continue;
+    const uint8_t* p = b_.data() + offset + 1;
+    for (size_t i = 0; i < len; ++i) {
+      // Control bytes and the one byte code page 1251 leaves undefined.
+      if (p[i] < 0x20 || p[i] == 0x7F || p[i] == 0x98) {
+        return std::string(name) + ": недопустимый символ (код " + std::to_string(p[i]) + ")";
+      }
+    }
+    if (p[0] != '/')
+      return std::string(name) + " не является абсолютным путём: " + Text(offset, kPathCapacity);
+  }
+  return "";
 }
 
 IniResult TIniRecord::Load(const std::string& path) {

@@ -138,6 +138,10 @@ class TIniRecord {
   // entries changed as "old -> new"; a new path that does not fit leaves its
   // entry as it was.
   std::vector<std::string> RelocateDirectories(std::string_view progDir);
+  // Why the directory entries cannot be what this program wrote: a length
+  // byte past the field, a control byte, or a text that is no absolute path.
+  // Empty when every entry is empty or a path.
+  std::string DirectoryProblem() const;
 
   // Reads up to kSize bytes; a shorter file leaves the rest zero, a longer
   // one is read up to kSize. On failure the record is left as it was.

@@ -307,6 +307,64 @@ TEST(Rs485Monitor, SecondStartIsRefused) {
   EXPECT_FALSE(fs::exists(second.dir / "TavloData.list"));
 }
 
+// The TELEFON column of a serial's row in `vorn2ctl registry` output.
+std::string StoredTelefon(const std::string& registry, const std::string& serial) {
+  const size_t at = registry.find("\t" + serial + "\t");
+  if (at == std::string::npos) return "(no row)";
+  const size_t end = registry.find('\n', at);
+  const std::string row = registry.substr(at, end - at);
+  return row.substr(row.rfind('\t') + 1);
+}
+
+// A polling run over the network with a chosen device whose stored address
+// is another entry's: each entry's address must be the one polled.
+TEST(Rs485Polling, EachEntryPollsItsOwnAddressWhateverTheChosenDeviceHolds) {
+  SimProcess net;
+  ASSERT_TRUE(net.Start({"--scenario", "gas", "--clock", kClock, "--rs485", "5,7,9"}))
+      << net.Error();
+  TempDir home, monitor;
+  WriteMonitorFolder(monitor.dir, net.Link(), {});
+  std::string out, err;
+  {
+    // The device at 5 is read once and keeps its address: it is the chosen
+    // (remembered) device from now on.
+    TavloProcess tavlo(monitor.dir);
+    ASSERT_TRUE(tavlo.Start()) << tavlo.Stderr();
+    ASSERT_EQ(Ctl(home.dir, {"download", "--rs485", "5", "--depth", "1"}, &out, &err), 0) << err;
+    ASSERT_NE(out.find("serial 20005"), std::string::npos) << out;
+  }
+  ASSERT_EQ(Ctl(home.dir, {"registry"}, &out, &err), 0) << err;
+  ASSERT_EQ(StoredTelefon(out, "20005"), "5") << out;
+  for (const char* a : {"9", "7", "5"}) {
+    ASSERT_EQ(
+        Ctl(home.dir, {"polling-list", "add", std::string("2000") + a, "Узел", a}, &out, &err), 0)
+        << err;
+  }
+  fs::remove_all(home.dir / "Data" / "V2_20005");
+
+  TavloProcess tavlo(monitor.dir);
+  ASSERT_TRUE(tavlo.Start()) << tavlo.Stderr();
+  EXPECT_EQ(Ctl(home.dir, {"poll", "--link", "rs485", "--depth", "1"}, &out, &err), 0)
+      << out << err << tavlo.Stderr();
+  for (const char* serial : {"20009", "20007", "20005"}) {
+    SCOPED_TRACE(serial);
+    EXPECT_NE(out.find(std::string(serial) + "      Опрошен"), std::string::npos) << out;
+    const fs::path tables = home.dir / "Data" / ("V2_" + std::string(serial));
+    ASSERT_TRUE(fs::is_directory(tables)) << out << err;
+    size_t stored = 0;
+    for (const auto& [name, r] : ReadTables(tables)) stored += r.size();
+    EXPECT_GT(stored, 0u);
+  }
+  EXPECT_EQ(err.find("Внимение"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Запомнить адрес"), std::string::npos) << err;
+  // The chosen device keeps its own address; the others are stored without
+  // a question and without the chosen device's address.
+  ASSERT_EQ(Ctl(home.dir, {"registry"}, &out, &err), 0) << err;
+  EXPECT_EQ(StoredTelefon(out, "20005"), "5") << out;
+  EXPECT_NE(StoredTelefon(out, "20007"), "5") << out;
+  EXPECT_NE(StoredTelefon(out, "20009"), "(no row)") << out;
+}
+
 // The records of the data file; empty while it is missing or empty.
 std::vector<StampedRecord> DataRecords(const fs::path& home) {
   return ReadStampedRecords((home / "TavloData.list").string()).Records;

@@ -1,0 +1,99 @@
+// A download on a failing disk: the shim in testing/faults makes one
+// write-side call of vorn2ctl fail (a write, an fsync, a rename or link of
+// the program folder's files) with ENOSPC or EIO. Whichever call it is, the
+// exit status is not 0 and the last line of the console names what went
+// wrong; nothing is ever reported as saved that was not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "tests/SimProcess.h"
+
+namespace vorn::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+TEST(WriteFaults, EveryFailedWriteOfADownloadMakesItFail) {
+#ifndef VORN_FAIL_WRITES
+  GTEST_SKIP() << "no failing-disk shim in this build";
+#else
+  const fs::path root =
+      fs::temp_directory_path() / ("vorn_faults_" + std::to_string(std::random_device{}()));
+  fs::create_directories(root);
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--scenario", "gas"})) << sim.Error();
+
+  // One download into a new folder with the call `n` failed (0: none).
+  struct Run {
+    int rc;
+    std::string err, log;
+  };
+  auto download = [&](long n, const char* error) {
+    const fs::path home = root / ("home" + std::to_string(n));
+    const fs::path log = root / ("log" + std::to_string(n));
+    std::string out;
+    Run r;
+    r.rc =
+        RunProgram({"/usr/bin/env", std::string("LD_PRELOAD=") + VORN_FAIL_WRITES,
+                    "VORN_FAIL_CALL=" + std::to_string(n), std::string("VORN_FAIL_ERRNO=") + error,
+                    "VORN_FAIL_UNDER=" + home.string(), "VORN_FAIL_LOG=" + log.string(),
+                    VORN2CTL_PATH, "--home", home.string(), "--yes", "download", "--port",
+                    sim.Link(), "--depth", "1", "--kinds", "d1", "--param-archive"},
+                   &out, &r.err);
+    r.log = Slurp(log);
+    return r;
+  };
+
+  const Run clean = download(0, "ENOSPC");
+  ASSERT_EQ(clean.rc, 0) << clean.err;
+  const size_t at = clean.log.find("calls ");
+  ASSERT_NE(at, std::string::npos) << clean.log;
+  const long total = std::stol(clean.log.substr(at + 6));
+  ASSERT_GT(total, 20);
+
+  // Spread over the run, and the last calls (the totals, the settings
+  // record) one by one.
+  std::set<long> positions;
+  for (long n = 1; n <= total; n += std::max(1L, total / 10)) positions.insert(n);
+  for (long n = std::max(1L, total - 3); n <= total; ++n) positions.insert(n);
+  for (long n : positions) {
+    const char* error = n % 2 ? "ENOSPC" : "EIO";
+    const Run r = download(n, error);
+    const size_t failed = r.log.find("failed " + std::to_string(n) + " ");
+    ASSERT_NE(failed, std::string::npos) << n << ": " << r.log;
+    const std::string call = r.log.substr(failed, r.log.find('\n', failed) - failed);
+    EXPECT_NE(r.rc, 0) << call << "\n" << r.err;
+    EXPECT_EQ(LastLine(r.err).rfind("vorn2ctl", 0), 0u) << call << "\n" << r.err;
+    // The reason is the disk's, in the user's words, never the line's.
+    const std::string reason = n % 2 ? "нет места на диске" : "ошибка ввода-вывода";
+    if (r.err.find("Ошибка") != std::string::npos && r.err.find("Записи") != std::string::npos) {
+      EXPECT_NE(r.err.find(reason), std::string::npos) << call << "\n" << r.err;
+    }
+    EXPECT_EQ(r.err.find("уменьшить глубину"), std::string::npos) << call << "\n" << r.err;
+  }
+  sim.Stop();
+  fs::remove_all(root);
+#endif
+}
+
+}  // namespace
+}  // namespace vorn::e2e
