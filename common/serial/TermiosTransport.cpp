@@ -92,7 +92,8 @@ std::unique_ptr<TermiosTransport> TermiosTransport::Open(const std::string& path
     close(fd);
     return nullptr;
   }
-  // Exclusive like the original's no-sharing open; not every driver knows it.
+  // Exclusive: a second program on the port would steal replies; not every
+  // driver knows it.
   ioctl(fd, TIOCEXCL);
   return std::unique_ptr<TermiosTransport>(new TermiosTransport(fd));
 }

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <clocale>
 #include <cstdio>
 
@@ -84,7 +85,35 @@ void TForm1::SetHost(Host* host) {
     session_->Modem().AppendStatus = [this](const std::string& text) {
       SetStatusText(StatusText().toStdString() + text);
     };
+    session_->SetWorkflowView([this](bool running) { ShowWorkflow(running); });
   }
+}
+
+void TForm1::ShowWorkflow(bool running) {
+  setEnabled(!running);
+  if (!transferWindow_) return;
+  if (running) {
+    // A window shown while a modal one is up (the connection window, the
+    // polling list, the monitor) takes no input unless it belongs to it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != transferWindow_) {
+      transferWindow_->winId();
+      modal->winId();
+      QWindow* lent = transferWindow_->windowHandle();
+      transferOwner_ = lent->transientParent();
+      lent->setTransientParent(modal->windowHandle());
+      transferLent_ = true;
+    }
+    transferWindow_->setEnabled(true);
+    transferWindow_->show();
+    transferWindow_->raise();
+    return;
+  }
+  transferWindow_->setEnabled(false);
+  transferWindow_->hide();
+  if (transferLent_) transferWindow_->windowHandle()->setTransientParent(transferOwner_);
+  transferLent_ = false;
+  transferOwner_ = nullptr;
 }
 
 void TForm1::SetParamArchiveWindow(TFArhParam* window) {
@@ -201,7 +230,7 @@ void TForm1::BuildMenu() {
   deleteAllAction_ = archiveMenu_->addAction("Удалить все");
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
-  // Beyond the original menu: evidence for disputes, shown once the user
+  // Evidence for disputes, shown once the user
   // turned it on in the options file (see SetHost).
   settingsHistoryAction_ = archiveMenu_->addAction("История настроек");
   settingsHistoryAction_->setObjectName("settingsHistoryAction");
@@ -769,11 +798,9 @@ void TForm1::SettingsClick() {
 }
 
 void TForm1::ConnectClick() {
-  if (!session_) return;
+  if (!session_ || session_->Busy()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  setEnabled(false);
   session_->Connect(Request());
-  setEnabled(true);
   QApplication::restoreOverrideCursor();
   ShowReadDevice();
   DataView(0, 0);
@@ -814,28 +841,14 @@ void TForm1::GraphClick() {
 }
 
 void TForm1::N2Click() {
-  if (!session_) return;
+  // A second "Скачать" while a workflow runs does nothing.
+  if (!session_ || session_->Busy()) return;
   DownloadSteps steps;
-  // The transfer window over the disabled main window while it runs.
-  steps.linkOpened = [this](bool) {
-    setEnabled(false);
-    if (transferWindow_) {
-      transferWindow_->setEnabled(true);
-      transferWindow_->show();
-      transferWindow_->raise();
-    }
-    return true;
-  };
   steps.archivesRead = [this] {
     // An open parameter-archive window shows what was just read.
     if (paramWindow_ && paramWindow_->isVisible() && Ini.ReadParamArchive()) {
       paramWindow_->ShowReadRows(vorn2s_->ParamRows);
     }
-    if (transferWindow_) {
-      transferWindow_->setEnabled(false);
-      transferWindow_->hide();
-    }
-    setEnabled(true);
   };
   // Shown before a modem call is hung up, whose " Связь разорвана" follows.
   steps.registered = [this] {

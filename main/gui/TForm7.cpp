@@ -603,11 +603,10 @@ void TForm7::ChangeClick(Page page) {
     (page == PageModem ? registryPhone_ : registryAddress_)
         ->setText(Q(rows_[static_cast<size_t>(at)].telefon).trimmed());
   }
-  if (page == PageRS485 && monitorAddress_) {
-    if (auto a = WholeNumber(value)) {
-      link_.Fields().DeviceAddress = static_cast<int>(*a);
-      monitorAddress_(link_.Fields().LinkKind, link_.Fields().DeviceAddress);
-    }
+  session_.StoredTelefonChanged(serial, value);
+  if (page == PageRS485) {
+    // The one address rule: the box's address when ticked, else the stored one.
+    if (IsMonitorKind(link_.Fields().LinkKind)) session_.ApplyDeviceAddress();
     ShowLinkKind();
   }
 }

@@ -271,6 +271,62 @@ class TForm7Test : public QObject {
     }
   }
 
+  // "Изменить" on the RS-485 page: the current device takes the stored
+  // address, and the address rule decides the link from the box or from it.
+  void changeAppliesTheAddressRule() {
+    struct Case {
+      LinkKind kindBefore;
+      bool boxTicked;
+      QString entered;  // the box's own address
+      QString stored;   // typed beside "Изменить"
+      LinkKind kindAfter;
+      int address;
+      QString message;  // "" none
+    };
+    const Case cases[] = {
+        {LinkKind::RS485, false, "", "7", LinkKind::RS485, 7, ""},
+        {LinkKind::RS485, false, "", "0", LinkKind::RS232L, 0, ""},
+        {LinkKind::RS485, false, "", "7x", LinkKind::RS485, 3,
+         "Ошибка24: Неправильный адрес прибора"},
+        {LinkKind::RS485, true, "12", "7", LinkKind::RS485, 12, ""},
+        {LinkKind::RS232L, false, "", "9", LinkKind::RS485, 9, ""},
+        {LinkKind::RS232L, false, "", "", LinkKind::RS232L, 3, ""},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetLinkType(3);
+      w.current.serial = "777";
+      w.current.selected = true;
+      w.current.phoneOrAddress = "5";
+      TForm7 f(w.session);
+      f.show();
+      w.fields.LinkKind = c.kindBefore;
+      w.fields.DeviceAddress = 3;
+      QComboBox* list = f.DeviceList(TForm7::PageRS485);
+      list->setCurrentIndex(1);
+      f.DeviceListChange(TForm7::PageRS485);
+      QCOMPARE(list->currentText(), QString("777"));
+      f.UseAddressBox()->setChecked(c.boxTicked);
+      f.AddressEdit()->setText(c.entered);
+      f.RegistryAddress()->setText(c.stored);
+      f.ChangeClick(TForm7::PageRS485);
+
+      const std::string stored = c.stored.toStdString();
+      QCOMPARE(DeviceRegistry(w.host, w.ini.DevDir()).FindBySerial("777")->telefon, stored);
+      QCOMPARE(w.current.phoneOrAddress, stored);
+      QCOMPARE(w.fields.LinkKind, c.kindAfter);
+      QCOMPARE(w.fields.DeviceAddress, c.address);
+      if (c.message.isEmpty()) {
+        QVERIFY2(w.dialogs.calls.empty(),
+                 w.dialogs.calls.empty() ? "" : w.dialogs.Last().text.c_str());
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      }
+      QCOMPARE(f.LinkKindLabel()->text(), QString("(%1)").arg(LinkKindText(c.kindAfter)));
+    }
+  }
+
   void portBindingRoundTrip() {
     World w;
     QVERIFY(w.ready);

@@ -91,9 +91,14 @@ void DeviceLink::OpenDirectPort() {
   LastOpenError.clear();
   port_ = CreatePort(&LastOpenError);
   ResetPort();
-  if (settings_.Modem() && !carrier && modem_) modem_->DialModem(*this);
+  const bool dialled = settings_.Modem() && !carrier && modem_;
+  if (dialled) modem_->DialModem(*this);
   if (port_) fields_.Connected = port_->Status == 0;
-  if (host_.AbortCode == AbortCode::ModemFailed) fields_.Connected = false;
+  // A failed dial, or one the user stopped, leaves no call to talk over.
+  if (host_.AbortCode == AbortCode::ModemFailed ||
+      (dialled && host_.AbortCode != AbortCode::None)) {
+    fields_.Connected = false;
+  }
   if (port_) {
     port_->BaseTimeout = static_cast<uint32_t>(settings_.ResponseTimeout);
     port_->LongWait = false;

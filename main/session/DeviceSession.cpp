@@ -8,8 +8,9 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
-#include "main/shell/ConnectionForm.h"
+#include "main/session/LineWorkflow.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
 
 namespace vorn {
@@ -96,6 +97,20 @@ std::string DeviceSession::DialNumber() const {
   return std::string(TrimSpaces(storedPhone_ ? storedPhone_() : current_.phoneOrAddress));
 }
 
+void DeviceSession::StoredTelefonChanged(const std::string& serial, const std::string& telefon) {
+  if (current_.selected && !current_.serial.empty() && CanonicalSerial(serial) == current_.serial) {
+    current_.phoneOrAddress = telefon;
+  }
+}
+
+void DeviceSession::ApplyDeviceAddress() {
+  // A link sent to "RS232L" by address 0 goes back to "RS485" when a new
+  // address is a number other than 0; the rule acts on "RS485" alone.
+  const bool wasLocal = fields_.LinkKind == LinkKind::RS232L;
+  if (wasLocal) fields_.LinkKind = LinkKind::RS485;
+  if (!monitor_.ApplyDeviceAddress() && wasLocal) fields_.LinkKind = LinkKind::RS232L;
+}
+
 DownloadOptions DeviceSession::OptionsFromSettings() const {
   DownloadOptions o;
   o.dataDir = ini_.DataDir();
@@ -125,6 +140,8 @@ void DeviceSession::BeginTransfer() {
 }
 
 bool DeviceSession::OpenLink() {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   BeginTransfer();
   return link_.OpenLink();
 }
@@ -139,6 +156,8 @@ void DeviceSession::EndMonitor() {
 }
 
 bool DeviceSession::Connect(RegisterRequest& request) {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   request_ = &request;
   BeginTransfer();
   acq_.SetOptions(OptionsFromSettings());
@@ -152,6 +171,11 @@ bool DeviceSession::Connect(RegisterRequest& request) {
 DownloadOutcome DeviceSession::Download(const DownloadOptions& options, RegisterRequest& request,
                                         const DownloadSteps& steps) {
   DownloadOutcome out;
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) {
+    out.refused = true;
+    return out;
+  }
   request_ = &request;
   BeginTransfer();
   link_.RepeatConnectDevice = 0;
@@ -188,13 +212,20 @@ RegistryStatus DeviceSession::RegisterDevice(RegisterRequest& request) {
 }
 
 bool DeviceSession::WriteClock() {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   BeginTransfer();
   return link_.WriteDeviceClock();
 }
 
-void DeviceSession::HangUp() { modem_.HangUpModem(link_); }
+void DeviceSession::HangUp() {
+  LineWorkflow work(busy_, workflowView_);
+  if (work.Acquired()) modem_.HangUpModem(link_);
+}
 
 bool DeviceSession::ProgramModem(int rings) {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   BeginTransfer();
   const bool ok = modem_.ProgramModemAutoAnswer(link_, rings);
   modem_.HangUpModem(link_);
@@ -202,11 +233,15 @@ bool DeviceSession::ProgramModem(int rings) {
 }
 
 void DeviceSession::LinkTest1() {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return;
   BeginTransfer();
   LinkCheck(link_).Test1();
 }
 
 void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& showCaption) {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return;
   BeginTransfer();
   LinkCheck(link_).Test2(showCaption);
 }

@@ -53,6 +53,8 @@ struct DownloadOutcome {
   bool linkOpened = false;
   bool started = false;  // the archives were read (linkOpened let it go on)
   AbortCode abort = AbortCode::None;
+  // Another workflow held the line: nothing was done.
+  bool refused = false;
   // Canonical serial of the settings read; empty when it did not complete.
   std::string serial;
   // How registering the device went (NotRegistered when nothing was read).
@@ -103,6 +105,13 @@ class DeviceSession {
   // The number stored for the chosen device (default: the current device's).
   void SetStoredPhone(std::function<std::string()> phone) { storedPhone_ = std::move(phone); }
   std::string DialNumber() const;
+  // The connection window's "Изменить" stored `telefon` for `serial`: the
+  // current device follows when it is that one, so that the next dial or
+  // link opening uses the new number or address.
+  void StoredTelefonChanged(const std::string& serial, const std::string& telefon);
+  // The RS-485 address rule (ApplyDeviceAddress) after an address changed:
+  // address 0 selects "RS232L", another number "RS485" again.
+  void ApplyDeviceAddress();
   // The settings record's download boxes, depth (59 when out of 1..60),
   // directories and modem choice; the missing-only box from "Vorn2a.options".
   DownloadOptions OptionsFromSettings() const;
@@ -112,6 +121,14 @@ class DeviceSession {
   // written after every settings read.
   void SetSettingsReportHooks(SettingsReportHooks hooks) { reportHooks_ = std::move(hooks); }
   const SettingsReportHooks& ReportHooks() const { return reportHooks_; }
+
+  // One workflow on the line at a time: while one runs, the workflows below
+  // return at once having done nothing (false, or a refused outcome).
+  bool Busy() const { return busy_; }
+  // The windows' side of every workflow: called with true before its first
+  // byte (main window disabled, transfer window with its stop up) and with
+  // false once it is over.
+  void SetWorkflowView(std::function<void(bool running)> view) { workflowView_ = std::move(view); }
 
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();
@@ -167,6 +184,8 @@ class DeviceSession {
   LinkOverride linkOverride_;
   SettingsReportHooks reportHooks_;
   SessionEvidence evidence_;
+  bool busy_ = false;
+  std::function<void(bool)> workflowView_;
 };
 
 }  // namespace vorn

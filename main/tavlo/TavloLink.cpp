@@ -157,17 +157,18 @@ void TavloLink::CloseLink() {
   if (!tavlo_.Stop()) host_.dialogs.ShowMessageBox("Ошибка 23. Ошибка подключения к Tavlo");
 }
 
-void TavloLink::ApplyDeviceAddress() {
+bool TavloLink::ApplyDeviceAddress() {
   const std::string text = addressText_ ? std::string(TrimSpaces(addressText_())) : std::string();
-  if (text.empty() || fields_.LinkKind != LinkKind::RS485) return;
+  if (text.empty() || fields_.LinkKind != LinkKind::RS485) return false;
   const auto a = WholeNumber(text);
   if (!a || *a < INT32_MIN || *a > INT32_MAX) {
     host_.dialogs.ShowMessageBox("Ошибка24: Неправильный адрес прибора");
-    return;
+    return false;
   }
   fields_.DeviceAddress = static_cast<int>(*a);
   fields_.LinkKind = fields_.DeviceAddress == 0 ? LinkKind::RS232L : LinkKind::RS485;
   SlaveAddress(For(fields_.LinkKind), fields_.DeviceAddress);
+  return true;
 }
 
 bool TavloLink::SetMonitorAddress(LinkKind kind, int address) {

@@ -52,7 +52,8 @@ class TavloLink final : public DeviceService {
 
   // The address from the connection window into DeviceAddress, the kind
   // from it (0 selects RS232L), and to the monitor of that kind when bound.
-  void ApplyDeviceAddress();
+  // False when no address was taken (no text, not a number, not "RS485").
+  bool ApplyDeviceAddress();
   // "Установить": the address to the monitor of the kind, binding it (and
   // starting it) first when needed; false when that failed.
   bool SetMonitorAddress(LinkKind kind, int address);
