@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "common/DateTime.h"
 #include "common/serial/PortNames.h"
@@ -458,11 +460,11 @@ void TForm7::FillDeviceLists() {
   modemDevices_->clear();
   rs485Devices_->clear();
   rows_.clear();
-  DeviceRegistry registry(host_, ini_.DevDir());
-  if (!registry.Exists()) {
-    host_.dialogs.ShowMessageBox("Ошибка24: Ошибка открытия настройки");
+  // A registry missing or unreadable is said; the rest of the window fills.
+  if (auto rows = DeviceRegistry(host_, ini_.DevDir()).TryList()) {
+    rows_ = std::move(*rows);
   } else {
-    rows_ = registry.List();
+    host_.dialogs.ShowMessageBox("Ошибка24: Ошибка открытия настройки");
   }
   for (const RegistryRow& r : rows_) {
     modemDevices_->addItem(Q(r.serial));
@@ -633,9 +635,21 @@ void TForm7::SetAddressClick() {
 }
 
 void TForm7::ChooseRegistryClick() {
-  dirWindow_->ChosenDir = ini_.DevDir();
-  if (dirWindow_->Execute() != TForm9::kChosen) return;
-  const RegistryLocation r = CheckRegistryFolder(dirWindow_->ChosenDir);
+  std::string file;
+  if (fileChooser_) {
+    file = fileChooser_(ini_.DevDir());
+  } else {
+    file = S(QFileDialog::getOpenFileName(this, "Путь к файлу Vorn2dev.DBF", Q(ini_.DevDir()),
+                                          "Vorn2dev.DBF (*.DBF *.dbf);;*"));
+  }
+  if (file.empty()) return;
+  const std::filesystem::path chosen(file);
+  const std::string name = chosen.filename().string();
+  if (name != "Vorn2dev.DBF" && name != "Vorn2dev.dbf") {
+    host_.dialogs.ShowMessageBox("Откройте пожалуйста файл Vorn2dev.DBF, а не " + name);
+    return;
+  }
+  const RegistryLocation r = CheckRegistryFolder(chosen.parent_path());
   if (!r.ok) {
     host_.dialogs.ShowMessageBox(r.message);
     return;

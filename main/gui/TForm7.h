@@ -122,6 +122,11 @@ class TForm7 : public QDialog {
   QPushButton* ApplyButton() const { return apply_; }
   QPushButton* CancelButton() const { return cancel_; }
   TForm9* DirectoryWindow() const { return dirWindow_; }
+  // The file dialog of "Выбор": the chosen file's path, "" when cancelled.
+  // Tests put their choice here.
+  void SetFileChooser(std::function<std::string(const std::string& startDir)> chooser) {
+    fileChooser_ = std::move(chooser);
+  }
 
  signals:
   // The main window's modem menu and buttons follow the "Модем" choice.
@@ -159,6 +164,7 @@ class TForm7 : public QDialog {
   TForm9* dirWindow_;
   RegisterRequest request_;
   std::function<bool(LinkKind, int)> monitorAddress_;
+  std::function<std::string(const std::string&)> fileChooser_;
   std::map<int, std::string> bindings_;  // edited bindings, stored at Apply
   std::map<int, std::string> storedBindings_;
   std::vector<RegistryRow> rows_;

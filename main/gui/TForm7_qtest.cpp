@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "common/serial/PortNames.h"
 #include "main/gui/TForm7.h"
@@ -374,38 +375,51 @@ class TForm7Test : public QObject {
     QVERIFY(ReadPortBindings(w.Home()) == kept);
   }
 
-  void registryFolderChoice() {
+  // "Выбор" takes a file: only the registry under its exact names moves
+  // the directories; any other choice is named in the message.
+  void registryFileChoice() {
     struct Case {
-      QString file;  // registry file name in the chosen folder
+      QString file;  // file chosen in the dialog; "" cancelled
       bool taken;
+      QString message;
     };
-    for (const Case& c : {Case{"VORN2DEV.DBF", false}, Case{"Vorn2dev.DBF", true}}) {
+    const Case cases[] = {
+        {"VORN2DEV.DBF", false, "Откройте пожалуйста файл Vorn2dev.DBF, а не VORN2DEV.DBF"},
+        {"Vorn2dev.DBF", true, ""},
+        {"Vorn2dev.dbf", true, ""},
+        {"V123451d.dbf", false, "Откройте пожалуйста файл Vorn2dev.DBF, а не V123451d.dbf"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
       World w;
       QVERIFY(w.ready);
       const fs::path other = w.reg.home / "Other" / "Dev";
       fs::create_directories(other);
-      fs::copy_file(w.reg.File(), other / c.file.toStdString());
+      if (!c.file.isEmpty()) fs::copy_file(w.reg.File(), other / c.file.toStdString());
       const std::string devBefore = w.ini.DevDir(), dataBefore = w.ini.DataDir();
-      TForm9 dirs(w.Home());
-      TForm7 f(w.session, &dirs);
-      f.show();
-      // The directory window opens on the registry folder; walk to the other one.
-      QTimer::singleShot(0, &dirs, [&] {
-        dirs.OpenDirectory(QString::fromStdString(other.string()));
-        Click(dirs.SelectButton());
+      TForm7 f(w.session);
+      std::string startDir;
+      f.SetFileChooser([&](const std::string& dir) {
+        startDir = dir;
+        return c.file.isEmpty() ? std::string() : (other / c.file.toStdString()).string();
       });
+      f.show();
       f.ChooseRegistryClick();
+      QCOMPARE(startDir, devBefore);
       if (c.taken) {
         QVERIFY(w.dialogs.calls.empty());
         QCOMPARE(w.ini.DevDir(), other.string() + "/");
         QCOMPARE(w.ini.DataDir(), (w.reg.home / "Other").string() + "/");
         QCOMPARE(f.RegistryPathEdit()->text(), QString::fromStdString(other.string() + "/"));
-      } else {
-        QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
-                 QString("Откройте пожалуйста файл Vorn2dev.DBF, а не VORN2DEV.DBF"));
-        QCOMPARE(w.ini.DevDir(), devBefore);
-        QCOMPARE(w.ini.DataDir(), dataBefore);
+        continue;
       }
+      if (c.message.isEmpty()) {
+        QVERIFY(w.dialogs.calls.empty());
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      }
+      QCOMPARE(w.ini.DevDir(), devBefore);
+      QCOMPARE(w.ini.DataDir(), dataBefore);
     }
   }
 
@@ -438,15 +452,20 @@ class TForm7Test : public QObject {
   }
 
   void registryMissingAtShow() {
-    World w;
-    QVERIFY(w.ready);
-    fs::remove(w.reg.File());
-    TForm7 f(w.session);
-    f.show();
-    QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
-             QString("Ошибка24: Ошибка открытия настройки"));
-    QCOMPARE(f.DeviceList(TForm7::PageRS485)->count(), 0);
-    QCOMPARE(f.DepthEdit()->text(), QString("59"));
+    // Missing, or there but no table any more: said alike.
+    for (const bool garbled : {false, true}) {
+      World w;
+      QVERIFY(w.ready);
+      fs::remove(w.reg.File());
+      if (garbled) std::ofstream(w.reg.File()) << "not a table";
+      TForm7 f(w.session);
+      f.show();
+      QVERIFY(!w.dialogs.calls.empty());
+      QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
+               QString("Ошибка24: Ошибка открытия настройки"));
+      QCOMPARE(f.DeviceList(TForm7::PageRS485)->count(), 0);
+      QCOMPARE(f.DepthEdit()->text(), QString("59"));
+    }
   }
 
   void rememberBoxesFollowTheRegistry() {

@@ -174,6 +174,19 @@ TEST(LinkCheck, Test2ShowsTheTemperatureOfANamedMedium) {
   EXPECT_EQ(captions.back(), "Тест 2");
 }
 
+// The simulated device answers the way a working one does: both tests
+// succeed against it.
+TEST_F(CheckFixture, Test2AgainstTheSimulatedDeviceShowsItsTemperature) {
+  EXPECT_EQ(check.Test1(), LinkCheck::Result::Serial);
+  dialogs.Clear();
+  std::vector<std::string> captions;
+  EXPECT_EQ(check.Test2([&](const std::string& s) { captions.push_back(s); }),
+            LinkCheck::Result::Temperature);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.Last().text.rfind("Связь с прибором установлена. Температура среды:", 0), 0u)
+      << dialogs.Last().text;
+}
+
 TEST_F(CheckFixture, Test2OnlyOnTheCable) {
   for (const LinkKind kind : {LinkKind::RS485, LinkKind::RS232L}) {
     dialogs.Clear();

@@ -70,7 +70,9 @@ void DeviceSession::SetLinkOverride(const LinkOverride& o) {
 
 DirectPortSettings DeviceSession::PortSettings() const {
   DirectPortSettings s = link_.PortSettings();
-  const int type = linkOverride_.connectionType.value_or(ini_.LinkType());
+  // The modem flag chooses the modem, as the connection window shows it.
+  const int type = linkOverride_.connectionType.value_or(
+      ini_.ModemLink() ? int(TIniRecord::kLinkModem) : int(ini_.LinkType()));
   s.ConnectionType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
                          ? type
                          : int(TIniRecord::kLinkDirect);
