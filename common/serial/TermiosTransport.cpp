@@ -257,8 +257,11 @@ ModemLines TermiosTransport::GetModemLines() {
   int bits = 0;
   if (noModemLines_) return ModemLines{};
   if (ioctl(fd_, TIOCMGET, &bits) != 0) {
-    if (NoLines(errno)) noModemLines_ = true;
-    return ModemLines{};
+    if (NoLines(errno)) {
+      noModemLines_ = true;
+      return ModemLines{};
+    }
+    return ModemLines{false, false, false, false, true};
   }
   ModemLines m;
   m.cts = (bits & TIOCM_CTS) != 0;
