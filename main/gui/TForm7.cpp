@@ -135,11 +135,17 @@ void TForm7::BuildArchivesPage(QWidget* page) {
   auto* timeoutGroup = new QGroupBox("Время ожидания ответа прибора (мс)", page);
   timeout_ = new QSpinBox(timeoutGroup);
   timeout_->setObjectName("TimeoutSpin");
-  timeout_->setRange(1, 1000);
+  timeout_->setRange(kMinTimeout, kMaxTimeout);
   timeout_->setValue(50);
+  // The range is said here; a stored value outside it is named below.
+  auto* range = new QLabel(QString("от %1 до %2").arg(kMinTimeout).arg(kMaxTimeout), timeoutGroup);
+  timeoutNote_ = new QLabel(timeoutGroup);
+  timeoutNote_->setObjectName("TimeoutNote");
+  timeoutNote_->setWordWrap(true);
   auto* tg = new QHBoxLayout(timeoutGroup);
   tg->addWidget(timeout_);
-  tg->addStretch(1);
+  tg->addWidget(range);
+  tg->addWidget(timeoutNote_, 1);
 
   auto* typeGroup = new QGroupBox("Тип связи", page);
   direct_ = new QRadioButton("Прямое подключение через RS232", typeGroup);
@@ -442,7 +448,18 @@ void TForm7::FormShow() {
   move(1, 1);
   SyncRequestControls();
   FillDeviceLists();
-  timeout_->setValue(std::clamp(ini_.ResponseTimeout(), 1, 1000));
+  // A stored timeout the spin cannot hold is not changed behind the user's
+  // back: the window shows the one the link uses and says why.
+  const int stored = ini_.ResponseTimeout();
+  if (stored >= kMinTimeout && stored <= kMaxTimeout) {
+    timeout_->setValue(stored);
+    timeoutNote_->clear();
+  } else {
+    const int used = session_.PortSettings().ResponseTimeout;
+    timeout_->setValue(used);
+    timeoutNote_->setText(
+        QString("Сохранено %1 — вне пределов; используется %2").arg(stored).arg(used));
+  }
   depth_->setText(QString::number(ini_.DownloadDays()));
   LinkTypeClick();
   PendingKind = link_.Fields().LinkKind;

@@ -36,6 +36,9 @@ class TForm9;
 class TForm7 : public QDialog {
   Q_OBJECT
  public:
+  // Response timeouts the window accepts, in ticks.
+  static constexpr int kMinTimeout = 1;
+  static constexpr int kMaxTimeout = 1000;
   enum Page { PageArchives, PageModem, PageRS485, PageProgram };
 
   // `directoryWindow` is the program's directory window; without one the
@@ -95,6 +98,8 @@ class TForm7 : public QDialog {
   QCheckBox* KindBox(int channel, DownloadKind kind) const;
   QLineEdit* DepthEdit() const { return depth_; }
   QSpinBox* TimeoutSpin() const { return timeout_; }
+  // Says when the stored response timeout lies outside the spin's range.
+  QLabel* TimeoutNote() const { return timeoutNote_; }
   QCheckBox* ParamArchiveBox() const { return paramArchive_; }
   // Only the records not stored yet (kept in "Vorn2a.options").
   QCheckBox* MissingOnlyBox() const { return missingOnly_; }
@@ -180,6 +185,7 @@ class TForm7 : public QDialog {
   QCheckBox* paramArchive_;
   QCheckBox* missingOnly_;
   QSpinBox* timeout_;
+  QLabel* timeoutNote_;
   QRadioButton* direct_;
   QRadioButton* modem_;
   QRadioButton* rs485_;

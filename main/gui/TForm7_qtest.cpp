@@ -132,6 +132,33 @@ class TForm7Test : public QObject {
     QCOMPARE(w.link.PortSettings().ResponseTimeout, 80);
   }
 
+  // A stored timeout outside the window's range is named, not changed
+  // silently; the spin shows the one the link uses.
+  void storedTimeoutOutsideTheRange() {
+    struct Case {
+      int stored;
+      int shown;
+      QString note;
+    };
+    const Case cases[] = {
+        {80, 80, ""},
+        {1000, 1000, ""},
+        {5000, 20, "Сохранено 5000 — вне пределов; используется 20"},
+        {0, 20, "Сохранено 0 — вне пределов; используется 20"},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetResponseTimeout(c.stored);
+      TForm7 f(w.session);
+      f.show();
+      QCOMPARE(f.TimeoutSpin()->value(), c.shown);
+      QCOMPARE(f.TimeoutNote()->text(), c.note);
+      QCOMPARE(w.ini.ResponseTimeout(), c.stored);
+      QCOMPARE(w.session.PortSettings().ResponseTimeout, c.shown);
+    }
+  }
+
   void cancelThrowsEditsAway() {
     World w;
     QVERIFY(w.ready);

@@ -149,6 +149,22 @@ class TForm9Test : public QObject {
     QVERIFY(QDir(tmp.path()).exists());
   }
 
+  void centredOnItsCaller() {
+    QTemporaryDir tmp;
+    QWidget caller;
+    caller.setGeometry(200, 150, 800, 600);
+    caller.show();
+    TForm9 w(tmp.path().toStdString(), &caller);
+    QPoint centre;
+    QTimer::singleShot(0, &w, [&] {
+      centre = w.geometry().center();
+      w.CancelButton()->click();
+    });
+    QCOMPARE(w.Execute(), TForm9::kCancelled);
+    QVERIFY2((centre - caller.geometry().center()).manhattanLength() <= 2,
+             qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+  }
+
   void noFrameButtons() {
     TForm9 w("/");
     QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
