@@ -126,7 +126,10 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
     o.kinds[3 * (n - 1) + 2] = ini_.DownloadKindChecked(n, DownloadKind::Hourly);
   }
   o.readParamArchive = ini_.ReadParamArchive();
-  o.updateExisting = ini_.UpdateExisting();
+  // A record read again always replaces the stored one, in the windows (whose
+  // connection window sets the flag each time) and the console tool alike; a
+  // record saying otherwise is not obeyed.
+  o.updateExisting = true;
   o.modem = PortSettings().Modem();
   // Kept beside the settings record, whose fixed layout has no room for it.
   ExtraSettings extra;

@@ -80,6 +80,9 @@ TEST(DeviceSession, DownloadOptionsFollowTheRecord) {
   EXPECT_TRUE(o.modem);
   EXPECT_TRUE(o.readParamArchive);
   EXPECT_EQ(o.dataDir, fs::path(w.ini.DataDir()));
+  // Records read again replace the stored ones whatever the record says.
+  w.ini.SetUpdateExisting(false);
+  EXPECT_TRUE(w.session.OptionsFromSettings().updateExisting);
 }
 
 TEST(DeviceSession, DownloadStoresTheArchivesAndRegistersTheDevice) {
