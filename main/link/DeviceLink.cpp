@@ -427,7 +427,7 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
       if (!flash) Show(TransferLabel::RequestLabel, "TekCount:=" + std::to_string(chunk));
       failures = 0;
     }
-    if (MeasureSpeed(start, count) < kMinSpeed) err = 3;
+    if (MeasureSpeed(start, count, next) < kMinSpeed) err = 3;
     if (!good || err != 0) {
       if (flash) {
         Show(TransferLabel::StateLabel, "Flash ошибка проверки контрольной суммы ICRC <> CRC");
@@ -522,10 +522,13 @@ bool DeviceLink::RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
   return record.Valid();
 }
 
-int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount) {
+int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount, int receivedBytes) {
   const double seconds = static_cast<double>(host_.clock.MonotonicMs() - startMs) / 1000.0;
-  const int speed =
-      seconds <= 0 ? 1 : static_cast<int>(std::nearbyint(static_cast<double>(byteCount) / seconds));
+  const auto rate = [seconds](int bytes) {
+    return seconds <= 0 ? 1
+                        : static_cast<int>(std::nearbyint(static_cast<double>(bytes) / seconds));
+  };
+  const int speed = rate(byteCount);
   if (!port_) return speed;
   int32_t* h = port_->SpeedHistory;
   if (h[0] == 0) {
@@ -533,6 +536,10 @@ int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount) {
   } else {
     std::memmove(h + 1, h, 7 * sizeof(int32_t));
     h[0] = speed;
+  }
+  if (receivedBytes >= 0) {
+    Show(TransferLabel::SpeedText, std::to_string(rate(receivedBytes)) + " байт/сек");
+    return speed;
   }
   int64_t sum = 0;
   for (int i = 0; i < 8; ++i) sum += h[i];
