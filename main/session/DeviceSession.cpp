@@ -42,7 +42,7 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
                                      const CurrentValuesWait& wait) {
     return link_.RequestCurrentValues(limitMs, rec, wait);
   };
-  reportHooks_ = SettingsHistoryHooks(acq_, current_, ini_);
+  reportHooks_ = SettingsHistoryHooks(acq_, current_, ini_, &host_.dialogs);
   // Every completed settings read leaves "DEVPROG.REP" of the device behind.
   // A description that cannot be written is told but does not stop the
   // download: the archives matter more than their description.
