@@ -69,10 +69,11 @@ void TavloLink::Release(LinkKind kind) {
   QDBusConnection::disconnectFromBus(name);
 }
 
-void TavloLink::SlaveAddress(Binding* b, int address) {
-  if (!b) return;
+bool TavloLink::SlaveAddress(Binding* b, int address) {
+  if (!b) return false;
   QDBusPendingReply<> r = b->io->mSlaveAddress(address);
   r.waitForFinished();
+  return !r.isError();
 }
 
 uint32_t TavloLink::Invoke(Binding* b) {
@@ -144,7 +145,11 @@ bool TavloLink::OpenLink() {
       }
       return fields_.Connected = true;
     }
-    SlaveAddress(tavloLink_.get(), fields_.DeviceAddress);
+    // A monitor gone since it was bound is a link that cannot be made.
+    if (!SlaveAddress(tavloLink_.get(), fields_.DeviceAddress)) {
+      CreationFailed();
+      return fields_.Connected = false;
+    }
     Invoke(tavloLink_.get());  // its result shows in the first read
     fields_.Connected = true;
   }
@@ -180,8 +185,7 @@ bool TavloLink::SetMonitorAddress(LinkKind kind, int address) {
     if (fields_.LinkKind == kind || !IsMonitorKind(fields_.LinkKind)) fields_.LinkKind = saved;
   }
   if (!Bound(kind)) return false;
-  SlaveAddress(For(kind), address);
-  return true;
+  return SlaveAddress(For(kind), address);
 }
 
 void TavloLink::ConfigureMonitor() {
@@ -189,9 +193,20 @@ void TavloLink::ConfigureMonitor() {
   host_.clock.SleepMs(100);
   if (fields_.LinkKind == LinkKind::RS485) tavlo_.Start(true);
   host_.clock.SleepMs(100);
-  if (!Bound(LinkKind::RS485) && Bind(LinkKind::RS485)) fields_.Connected = true;
+  if (!Bound(LinkKind::RS485)) {
+    if (!Bind(LinkKind::RS485)) {
+      CreationFailed();
+      fields_.Connected = false;
+      return;
+    }
+    fields_.Connected = true;
+  }
   ApplyDeviceAddress();
-  SlaveAddress(tavloLink_.get(), fields_.DeviceAddress);
+  if (!SlaveAddress(tavloLink_.get(), fields_.DeviceAddress)) {
+    CreationFailed();
+    fields_.Connected = false;
+    return;
+  }
   fields_.Connected = true;
 }
 

@@ -76,7 +76,8 @@ class TavloLink final : public DeviceService {
   Binding* For(LinkKind kind) const;
   bool Bind(LinkKind kind);
   void Release(LinkKind kind);
-  void SlaveAddress(Binding* b, int address);
+  // False when there is no binding or the monitor did not take the call.
+  bool SlaveAddress(Binding* b, int address);
   uint32_t Invoke(Binding* b);
   uint32_t Read(Binding* b, bool flash, int sector, int address, int count, uint8_t* dest);
   void Finish(Binding* b);
