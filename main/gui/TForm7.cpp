@@ -76,11 +76,16 @@ TForm7::TForm7(DeviceSession& session, TForm9* directoryWindow, QWidget* parent)
   // the number shown for the chosen device.
   session_.SetConnectionRequest(&request_);
   session_.SetStoredPhone([this] { return S(registryPhone_->text()); });
+  // ... and the dialling mode and connect wait from here too.
+  session_.SetDialRules([this] {
+    return DeviceSession::DialRules{pulse_->isChecked(), modemWait_->value()};
+  });
 }
 
 TForm7::~TForm7() {
   session_.SetConnectionRequest(nullptr);
   session_.SetStoredPhone(nullptr);
+  session_.SetDialRules(nullptr);
 }
 
 void TForm7::BuildArchivesPage(QWidget* page) {

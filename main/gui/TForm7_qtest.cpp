@@ -558,6 +558,27 @@ class TForm7Test : public QObject {
     QCOMPARE(w.session.DialNumber(), std::string("8-800-2"));
   }
 
+  // The dialler dials as the window shows, before "Применить" too; without
+  // the window, as the record says.
+  void dialRulesFollowTheWindow() {
+    World w;
+    QVERIFY(w.ready);
+    w.ini.SetPulseDial(true);
+    w.ini.SetModemWaitTime(90);
+    {
+      TForm7 f(w.session);
+      f.show();
+      Click(f.ToneButton());
+      f.ModemWaitSpin()->setValue(120);
+      w.session.ApplyLinkSettings();
+      QVERIFY(!w.session.Modem().Settings().pulse);
+      QCOMPARE(w.session.Modem().Settings().connectWaitSeconds, 120);
+    }
+    w.session.ApplyLinkSettings();
+    QVERIFY(w.session.Modem().Settings().pulse);
+    QCOMPARE(w.session.Modem().Settings().connectWaitSeconds, 90);
+  }
+
   void programmingTheAnsweringModem() {
     struct Case {
       bool answers;  // the modem reads its register back

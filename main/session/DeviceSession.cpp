@@ -87,8 +87,10 @@ DirectPortSettings DeviceSession::PortSettings() const {
 void DeviceSession::ApplyLinkSettings() {
   link_.SetPortSettings(PortSettings());
   DialSettings d;
-  d.pulse = linkOverride_.pulse.value_or(ini_.PulseDial());
-  const int wait = linkOverride_.connectWaitSeconds.value_or(ini_.ModemWaitTime());
+  const DialRules shown =
+      dialRules_ ? dialRules_() : DialRules{ini_.PulseDial(), int(ini_.ModemWaitTime())};
+  d.pulse = linkOverride_.pulse.value_or(shown.pulse);
+  const int wait = linkOverride_.connectWaitSeconds.value_or(shown.connectWaitSeconds);
   d.connectWaitSeconds = (wait >= 40 && wait <= 150) ? wait : 60;
   d.phone = [this] { return DialNumber(); };
   modem_.SetDialSettings(std::move(d));

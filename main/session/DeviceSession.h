@@ -104,6 +104,13 @@ class DeviceSession {
   void SetConnectionRequest(RegisterRequest* request) { request_ = request; }
   // The number stored for the chosen device (default: the current device's).
   void SetStoredPhone(std::function<std::string()> phone) { storedPhone_ = std::move(phone); }
+  // Pulse or tone and the connect wait as the connection window shows them
+  // (default: the settings record's). A command line's choice still wins.
+  struct DialRules {
+    bool pulse = false;
+    int connectWaitSeconds = 60;
+  };
+  void SetDialRules(std::function<DialRules()> rules) { dialRules_ = std::move(rules); }
   std::string DialNumber() const;
   // The connection window's "Изменить" stored `telefon` for `serial`: the
   // current device follows when it is that one, so that the next dial or
@@ -179,6 +186,7 @@ class DeviceSession {
   HayesModemControl modem_;
   RegisterRequest* request_ = nullptr;
   std::function<std::string()> storedPhone_;
+  std::function<DialRules()> dialRules_;
   std::string portName_;
   std::optional<int> timeout_;
   LinkOverride linkOverride_;
