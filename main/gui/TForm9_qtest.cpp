@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -149,12 +150,15 @@ class TForm9Test : public QObject {
     QVERIFY(QDir(tmp.path()).exists());
   }
 
+  // Created once without a parent, it opens over whichever modal window
+  // asked for it (the report builder), not in the middle of the screen.
   void centredOnItsCaller() {
     QTemporaryDir tmp;
-    QWidget caller;
-    caller.setGeometry(200, 150, 800, 600);
+    QDialog caller;
+    caller.setModal(true);
+    caller.setGeometry(300, 250, 700, 500);
     caller.show();
-    TForm9 w(tmp.path().toStdString(), &caller);
+    TForm9 w(tmp.path().toStdString());
     QPoint centre;
     QTimer::singleShot(0, &w, [&] {
       centre = w.geometry().center();
