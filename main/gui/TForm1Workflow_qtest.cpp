@@ -29,10 +29,8 @@ struct Rig {
   FakeClock clock{EncodeDate(2026, 3, 15) + EncodeTime(12, 25, 0)};
   TFTrans transfer{clock};
   Host host{clock, pump, dialogs, transfer};
-  sim::SimLine line{clock,
-                    sim::Scenario::Fixed("gas", "0012345", "15.03.2026 12:20:00"),
-                    {},
-                    sim::ModemOptions{sim::ModemAnswer::Connect9600, 120000}};
+  sim::SimLine line{
+      clock, sim::Scenario::Fixed("gas", "0012345", "15.03.2026 12:20:00"), {}, SlowModem()};
   TForm1 form{(tmp.path() + "/Vorn2a").toStdString()};
 
   Rig() {
@@ -49,6 +47,11 @@ struct Rig {
     form.show();
   }
   ~Rig() { form.SetTransferWindow(nullptr); }
+  static sim::ModemOptions SlowModem() {
+    sim::ModemOptions o;
+    o.connectDelayMs = 120000;
+    return o;
+  }
   QPushButton* StopButton() { return transfer.findChild<QPushButton*>("abortButton"); }
 };
 
