@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "launcher/LaunchRules.h"
-#include "launcher/LauncherFakes.h"
+#include "testing/LauncherFakes.h"
 
 using namespace vorn;
 

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "launcher/LauncherFakes.h"
 #include "launcher/TFConfig.h"
+#include "testing/LauncherFakes.h"
 
 using namespace vorn;
 

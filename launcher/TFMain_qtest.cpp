@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "launcher/LauncherFakes.h"
 #include "launcher/TFMain.h"
+#include "testing/LauncherFakes.h"
 
 using namespace vorn;
 

@@ -56,13 +56,13 @@ int main(int argc, char** argv) {
   network.Faults().exceptionEvery = options->modbusExceptionEvery;
   if (!options->rs485.empty()) {
     const bool verbose = options->line.verbose;
-    server.SetResponder([&network, verbose](uint8_t byte, int64_t monoMs,
-                                            std::vector<uint8_t>& reply) {
-      const long before = network.Counters().frames + network.Counters().badFrames;
-      network.Feed(byte, monoMs, reply);
-      if (verbose && network.Counters().frames + network.Counters().badFrames != before)
-        std::fprintf(stderr, "vorn2sim: %s\n", network.LastEvent().c_str());
-    });
+    server.SetResponder(
+        [&network, verbose](uint8_t byte, int64_t monoMs, std::vector<uint8_t>& reply) {
+          const long before = network.Counters().frames + network.Counters().badFrames;
+          network.Feed(byte, monoMs, reply);
+          if (verbose && network.Counters().frames + network.Counters().badFrames != before)
+            std::fprintf(stderr, "vorn2sim: %s\n", network.LastEvent().c_str());
+        });
   }
   if (!server.HandleSignals(&error)) {
     std::fprintf(stderr, "vorn2sim: %s\n", error.c_str());
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
                  "vorn2sim: stopped; %ld Modbus frames (%ld bad, %ld unaddressed), %ld replies, "
                  "%ld left silent, %ld checksums spoilt, %ld exceptions, %ld bytes in, "
                  "%ld bytes out\n",
-                 n.frames, n.badFrames, n.unaddressed, n.replies, n.silent, n.spoilt,
-                 n.exceptions, server.Counters().bytesIn, server.Counters().bytesOut);
+                 n.frames, n.badFrames, n.unaddressed, n.replies, n.silent, n.spoilt, n.exceptions,
+                 server.Counters().bytesIn, server.Counters().bytesOut);
     return rc;
   }
   const ProtocolCounters& c = server.Protocol().Counters();

@@ -57,8 +57,8 @@ class SimProcess {
 };
 
 // Runs a program to its end (at most timeoutMs), collecting stdout and
-// stderr (what they held before is dropped); returns the exit status, or -1 when it could not run or was killed
-// after the timeout.
+// stderr (what they held before is dropped); returns the exit status, or -1 when it could not run
+// or was killed after the timeout.
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err,
                int timeoutMs = 30000);
 

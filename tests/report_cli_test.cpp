@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "common/CodePage.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 namespace vorn {
 namespace {

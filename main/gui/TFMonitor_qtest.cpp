@@ -14,7 +14,7 @@
 #include "main/gui/TFMonitor.h"
 #include "main/gui/TFMonitorConfig.h"
 #include "main/monitor/TrendFiles.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 using namespace vorn;
 

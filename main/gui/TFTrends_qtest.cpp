@@ -13,7 +13,7 @@
 #include "main/gui/TFTrends.h"
 #include "main/monitor/TrendFiles.h"
 #include "main/session/MonitorHooksFactory.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 using namespace vorn;
 

@@ -51,7 +51,8 @@ class TForm7MissingOnlyTest : public QObject {
     QVERIFY(!w.session.OptionsFromSettings().missingOnly);
 
     f.MissingOnlyBox()->setChecked(true);
-    static_cast<QDialog&>(f).reject();  // Cancel: nothing stored, the box shows the stored value again
+    static_cast<QDialog&>(f)
+        .reject();  // Cancel: nothing stored, the box shows the stored value again
     QVERIFY(!w.session.OptionsFromSettings().missingOnly);
     QVERIFY(!f.MissingOnlyBox()->isChecked());
 

@@ -88,6 +88,15 @@ constexpr const char* kDocumentRels =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
     "Target=\"styles.xml\"/></Relationships>";
 
+// A date of ten monospace characters fills 60 of the first column's 65
+// points: with Word's default cell margins (5.4 pt a side) it would wrap.
+constexpr int kCellMarginTwips = 28;
+constexpr const char* kCellMargins =
+    "<w:tcMar><w:left w:w=\"28\" w:type=\"dxa\"/><w:right w:w=\"28\" w:type=\"dxa\"/>"
+    "</w:tcMar>";
+// A4 less the margins of the section below.
+constexpr int kTextWidthTwips = 11906 - 1134 - 850;
+
 constexpr const char* kNs =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
@@ -108,7 +117,14 @@ void DocxWriter::AddTable(const std::vector<std::vector<std::string>>& rows, int
   for (const auto& r : rows) columns = std::max(columns, r.size());
   if (columns == 0) return;
   const int first = firstColumnPt * 20;  // twips
-  const int other = 60 * 20;
+  // Columns narrow down to the page's text width (a heat channel has ten),
+  // never below a cell of seven monospace characters.
+  const int columnsAfterFirst = static_cast<int>(columns) - 1;
+  int other = 60 * 20;
+  if (columnsAfterFirst > 0) {
+    const int minimum = static_cast<int>(7 * 0.6 * points * 20) + 2 * kCellMarginTwips + 20;
+    other = std::clamp((kTextWidthTwips - first) / columnsAfterFirst, minimum, other);
+  }
   std::string t =
       "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
       "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
@@ -123,8 +139,8 @@ void DocxWriter::AddTable(const std::vector<std::vector<std::string>>& rows, int
     t += "<w:tr>";
     for (size_t c = 0; c < columns; ++c) {
       t += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(c == 0 ? first : other) +
-           "\" w:type=\"dxa\"/></w:tcPr>" + Paragraph(c < r.size() ? r[c] : "", "", points) +
-           "</w:tc>";
+           "\" w:type=\"dxa\"/>" + kCellMargins + "</w:tcPr>" +
+           Paragraph(c < r.size() ? r[c] : "", "", points) + "</w:tc>";
     }
     t += "</w:tr>";
   }

@@ -91,7 +91,17 @@ for t in d.tables:
     print('T', len(t.rows), len(t.columns), round(t.columns[0].width.pt))
     for r in t.rows:
         print('R', '/'.join(c.text for c in r.cells))
+# A date of ten monospace characters (0.6 em each) and the cell's margins
+# must fit the first column, or every date wraps.
+from docx.oxml.ns import qn
+t = d.tables[0]
+tc = t.rows[1].cells[0]._tc
+mar = tc.tcPr.find(qn('w:tcMar'))
+side = lambda n: int(mar.find(qn('w:' + n)).get(qn('w:w'))) / 20 if mar is not None else 5.4
+need = 10 * 0.6 * 10 + side('left') + side('right')
+print('FIT', need <= t.columns[0].width.pt, need)
 )");
+  EXPECT_NE(out.find("FIT True"), std::string::npos) << out;
   EXPECT_NE(out.find("P Настройка <1> & \"2\""), std::string::npos) << out;
   EXPECT_NE(out.find("P  Печать архива канала 1 с 01.03.2021 по 31.03.2021 | None 10.0"),
             std::string::npos)
@@ -127,6 +137,39 @@ for row in c.iter_rows(values_only=True):
   EXPECT_NE(out.find("('01.03.2021', 0.5, 100)"), std::string::npos) << out;
   EXPECT_NE(out.find("('02.03.2021', '*****', 50.5)"), std::string::npos) << out;
   EXPECT_NE(out.find("('Итог:', 0.5, 150.5)"), std::string::npos) << out;
+
+  // Laid out to be read and printed: widths from the content, the header
+  // row bold, frozen and repeated, one page wide; a wide sheet in landscape.
+  ReportSheet wide = sheet;
+  wide.name = "Канал3";
+  for (auto& row : wide.cells) row.resize(16, "123456.789");
+  wide.cells[0] = std::vector<std::string>(16, "Vc итог(т.м3)");
+  wide.cells[0][0] = "Дата";
+  ASSERT_TRUE(XlsxReport::Write(path, {}, {sheet, wide}).ok());
+  const std::string layout = RunPython(dir, R"(
+import openpyxl
+wb = openpyxl.load_workbook(')" + path + R"(')
+for name in ('Канал2', 'Канал3'):
+    c = wb[name]
+    widths = [c.column_dimensions[l].width for l in 'ABC']
+    print(name, 'date-fits', widths[0] >= len('01.03.2021'), 'bold', c['A1'].font.b, c['B1'].font.b,
+          'freeze', c.freeze_panes, 'titles', c.print_title_rows.replace('$', ''),
+          'fit', c.sheet_properties.pageSetUpPr.fitToPage, c.page_setup.fitToWidth or 1,
+          c.page_setup.fitToHeight, c.page_setup.orientation)
+    print(name, 'B-fits', widths[1] >= len('123456.789') if name == 'Канал3' else widths[1] >= 6)
+)");
+  EXPECT_NE(layout.find("Канал2 date-fits True bold True True freeze B2 titles 1:1 fit True 1 0"),
+            std::string::npos)
+      << layout;
+  EXPECT_NE(layout.find("Канал2 date-fits True bold True True freeze B2 titles 1:1 fit True 1 0 "
+                        "portrait"),
+            std::string::npos)
+      << layout;
+  EXPECT_NE(layout.find("Канал3 date-fits True bold True True freeze B2 titles 1:1 fit True 1 0 "
+                        "landscape"),
+            std::string::npos)
+      << layout;
+  EXPECT_NE(layout.find("Канал3 B-fits True"), std::string::npos) << layout;
 
   EXPECT_EQ(XlsxReport::Write(dir.File("none/x.xlsx"), {}, {sheet}).text,
             "Ошибка73: Ощибка вывода данных в Excel ");

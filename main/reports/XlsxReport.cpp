@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +19,46 @@ namespace vorn {
 namespace {
 
 // Cells that read as numbers go in as numbers, so that sums work in the sheet.
-lxw_error WriteCell(lxw_worksheet* ws, int row, int col, const std::string& text) {
+lxw_error WriteCell(lxw_worksheet* ws, int row, int col, const std::string& text,
+                    lxw_format* format) {
   const std::string_view t = TrimBlanks(text);
   double v = 0;
   if (!t.empty() && t[0] != '*' && TryStrToFloat(t, v)) {
     return worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), v,
-                                  nullptr);
+                                  format);
   }
   return worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                text.c_str(), nullptr);
+                                text.c_str(), format);
+}
+
+// Widths from the content (in characters of the default font), the header
+// row bold, frozen and repeated on every printed page, one page wide:
+// the sheet reads and prints without headers running into each other.
+void LayOutSheet(lxw_worksheet* ws, const ReportSheet& s, lxw_format* header) {
+  size_t columns = s.totals.values.size() + 1;
+  for (const auto& row : s.cells) columns = std::max(columns, row.size());
+  double total = 0;
+  for (size_t c = 0; c < columns; ++c) {
+    size_t chars = c == 0 ? Utf8Length("Итог:") : 0;
+    for (const auto& row : s.cells) {
+      if (c < row.size()) chars = std::max(chars, Utf8Length(TrimBlanks(row[c])));
+    }
+    if (c > 0 && c - 1 < s.totals.values.size()) {
+      chars = std::max(chars, FloatToStr(s.totals.values[c - 1]).size());
+    }
+    const double width = std::max<double>(8, static_cast<double>(chars) + 2);
+    total += width;
+    worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+  }
+  if (!s.cells.empty()) {
+    worksheet_set_row(ws, 0, LXW_DEF_ROW_HEIGHT, header);
+    worksheet_freeze_panes(ws, 1, 1);
+    worksheet_repeat_rows(ws, 0, 0);
+  }
+  worksheet_fit_to_pages(ws, 1, 0);
+  // About 90 characters fit across a portrait A4 page at 100 %.
+  if (total > 90) worksheet_set_landscape(ws);
+  worksheet_set_paper(ws, 9);  // A4
 }
 
 }  // namespace
@@ -48,6 +80,8 @@ ReportStatus XlsxReport::Write(const std::string& path,
   lxw_workbook* wb = workbook_new(temp.c_str());
   if (!wb) return {ReportError::Excel, kStartText};
   lxw_error err = LXW_NO_ERROR;
+  lxw_format* header = workbook_add_format(wb);
+  if (header) format_set_bold(header);
   lxw_worksheet* settings = workbook_add_worksheet(wb, "Настройки");
   if (!settings) err = LXW_ERROR_MEMORY_MALLOC_FAILED;
   for (size_t i = 0; err == LXW_NO_ERROR && i < settingsLines.size(); ++i) {
@@ -61,11 +95,12 @@ ReportStatus XlsxReport::Write(const std::string& path,
       err = LXW_ERROR_MEMORY_MALLOC_FAILED;
       break;
     }
-    worksheet_set_column(ws, 0, 0, 11, nullptr);
+    LayOutSheet(ws, s, header);
     for (size_t r = 0; err == LXW_NO_ERROR && r < s.cells.size(); ++r) {
       for (size_t c = 0; err == LXW_NO_ERROR && c < s.cells[r].size(); ++c) {
         if (!s.cells[r][c].empty()) {
-          err = WriteCell(ws, static_cast<int>(r), static_cast<int>(c), s.cells[r][c]);
+          err = WriteCell(ws, static_cast<int>(r), static_cast<int>(c), s.cells[r][c],
+                          r == 0 ? header : nullptr);
         }
       }
     }

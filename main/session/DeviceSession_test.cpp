@@ -12,12 +12,12 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/session/ProgramStart.h"
-#include "main/session/SessionWorld.h"
 #include "sim/Scenario.h"
 #include "sim/SimLine.h"
 #include "testing/FakeClock.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
+#include "testing/SessionWorld.h"
 #include "testing/TempDir.h"
 
 namespace vorn {

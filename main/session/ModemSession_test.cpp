@@ -9,7 +9,7 @@
 
 #include "common/dbf/DbfTable.h"
 #include "main/session/PollingRun.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 namespace vorn {
 namespace {

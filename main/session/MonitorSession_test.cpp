@@ -8,7 +8,7 @@
 #include "main/monitor/MonitorCore.h"
 #include "main/monitor/TrendFiles.h"
 #include "main/session/MonitorHooksFactory.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 namespace vorn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/CodePage.h"
 #include "main/archive/ArchiveView.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 namespace vorn {
 namespace {

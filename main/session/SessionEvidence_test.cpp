@@ -6,7 +6,7 @@
 
 #include "main/evidence/ClockLog.h"
 #include "main/evidence/SettingsSnapshots.h"
-#include "main/session/SessionWorld.h"
+#include "testing/SessionWorld.h"
 
 namespace vorn {
 namespace {

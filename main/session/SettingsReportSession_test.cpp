@@ -10,8 +10,8 @@
 
 #include "common/CodePage.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/session/SessionWorld.h"
 #include "testing/ImageBuilder.h"
+#include "testing/SessionWorld.h"
 
 namespace vorn {
 namespace {

@@ -20,8 +20,7 @@ ProgramDirResult PrepareProgramDirectory(const std::string& dir) {
     }
   }
   // The dBase templates and the empty registry, as an installer would leave them.
-  const TemplateStatus templates =
-      EnsureTemplates(fs::path(dir), fs::path(dir) / "Data" / "Dev");
+  const TemplateStatus templates = EnsureTemplates(fs::path(dir), fs::path(dir) / "Data" / "Dev");
   if (!templates.ok()) return {ProgramDirError::CreateFailed, dir, templates.text};
   return {ProgramDirError::None, dir, {}};
 }

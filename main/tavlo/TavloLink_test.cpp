@@ -19,13 +19,13 @@
 #include "main/tavlo/MonitorProcess.h"
 #include "main/tavlo/TavloDataList.h"
 #include "main/tavlo/TavloLink.h"
-#include "netmon/service/FakeDirectIOBackend.h"
-#include "netmon/service/TavloTestServer.h"
 #include "sim/Scenario.h"
 #include "sim/SimDevice.h"
 #include "testing/FakeClock.h"
+#include "testing/FakeDirectIOBackend.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
+#include "testing/TavloTestServer.h"
 #include "testing/TempDir.h"
 
 namespace vorn {

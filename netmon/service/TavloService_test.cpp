@@ -11,10 +11,10 @@
 #include <optional>
 #include <sstream>
 
-#include "netmon/service/FakeDirectIOBackend.h"
 #include "netmon/service/TavloRegistration.h"
-#include "netmon/service/TavloTestServer.h"
 #include "tavlo_proxy.h"
+#include "testing/FakeDirectIOBackend.h"
+#include "testing/TavloTestServer.h"
 #include "testing/TempDir.h"
 
 namespace vorn {
