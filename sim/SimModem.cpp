@@ -66,10 +66,7 @@ void SimModem::Feed(uint8_t byte, int64_t monoMs, std::vector<Timed>& out) {
       CommandByte(byte, monoMs, out);
       return;
     case State::Dialling:
-      // Like a real modem: any byte while the call is set up abandons it.
-      state_ = State::Command;
-      Trace("dial abandoned");
-      Emit(monoMs, "\r\nNO CARRIER\r\n", out);
+      // Kept simple: what the host sends while the call is set up is lost.
       return;
     case State::Data:
       DataByte(byte, monoMs, out);

@@ -3,8 +3,7 @@
 // In command mode it echoes what the host types and answers AT commands with
 // verbose result codes; after a dial it connects (or not) once the connect
 // delay has passed, and in data mode every byte goes to the device until the
-// host escapes with "+++". A byte from the host during the dial abandons the
-// call with NO CARRIER. Its output may fall due with no host byte (the
+// host escapes with "+++". Its output may fall due with no host byte (the
 // CONNECT, the OK after an escape), so it runs on an explicit time base: the
 // line calls Advance whenever it looks for input.
 #include <cstdint>

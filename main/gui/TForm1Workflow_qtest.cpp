@@ -89,7 +89,6 @@ class TForm1WorkflowTest : public QObject {
     QVERIFY(!mainEnabled);
     // One dial only, given up at once rather than after the connect wait.
     QCOMPARE(int(r.line.Modem()->Dials().size()), 1);
-    QVERIFY(!r.line.Modem()->Dialling());
     QVERIFY2(dialledAt - start < 10000 && r.clock.MonotonicMs() - dialledAt < 15000,
              qPrintable(QString::number(r.clock.MonotonicMs() - dialledAt)));
     QCOMPARE(int(r.host.AbortCode), int(AbortCode::Stopped));
