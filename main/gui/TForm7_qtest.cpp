@@ -529,8 +529,9 @@ class TForm7Test : public QObject {
     w.link.FreePort();
     Click(f.Test2Button());
     QCOMPARE(f.Test2Button()->text(), QString("Тест 2"));
-    // The simulated device's records name no medium.
-    QCOMPARE(QString::fromStdString(w.dialogs.Last().text), QString("Нет связи с прибором"));
+    // The simulated device's records name their medium: its temperature is told.
+    QVERIFY(QString::fromStdString(w.dialogs.Last().text)
+                .startsWith("Связь с прибором установлена. Температура среды:"));
     QVERIFY(f.Pages()->isEnabled());
   }
 
@@ -673,7 +674,7 @@ class TForm7Test : public QObject {
         {"Загрузить", 1, 0, false},
         {"Выгрузить", 0, 0, true},  // closing leaves the fields alone
         {"Перезагрузить", 1, 1000, false},
-        {"Настроить", 0, 200, true},  // binds when it can, then Connected
+        {"Настроить", 1, 200, false},  // a monitor it cannot bind is said
     };
     for (const Case& c : cases) {
       World w;

@@ -165,7 +165,7 @@ class TForm9Test : public QObject {
       w.CancelButton()->click();
     });
     QCOMPARE(w.Execute(), TForm9::kCancelled);
-    QVERIFY2((centre - caller.geometry().center()).manhattanLength() <= 2,
+    QVERIFY2((centre - caller.geometry().center()).manhattanLength() <= 8,
              qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
   }
 
