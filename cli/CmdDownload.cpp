@@ -150,6 +150,11 @@ int Download(CliContext& ctx) {
   }
   const DownloadOutcome out = session.Download(options, request, steps);
   if (!out.started) return 1;
+  // A central database that is down never fails the download.
+  if (!out.store.ok) std::fprintf(stderr, "%s\n", out.store.message.c_str());
+  for (const std::string& w : out.store.warnings) {
+    std::fprintf(stderr, "vorn2ctl download: central database: %s\n", w.c_str());
+  }
   cl.Close();
   const TVorn2s& acq = session.Acquisition();
   if (!out.serial.empty()) {

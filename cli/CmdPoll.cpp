@@ -80,7 +80,8 @@ int Poll(CliContext& ctx) {
     DownloadOptions options = session.OptionsFromSettings();
     if (depth) options.depth = *depth;
     if (missingOnly) options.missingOnly = true;
-    session.Download(options, request);
+    const DownloadOutcome out = session.Download(options, request);
+    if (!out.store.ok) std::fprintf(stderr, "%s\n", out.store.message.c_str());
   };
   hooks.statusLine = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
   hooks.rowChanged = [&](int n) {

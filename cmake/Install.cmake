@@ -28,12 +28,21 @@ if(VORN_WITH_GUI)
   endforeach()
 endif()
 
-# The session bus starts the network monitor when Vorn2a asks for it.
+# The session bus starts the network monitor when Vorn2a asks for it; the
+# user unit runs it headless as a service (systemctl --user). Both name the
+# executable where this install puts it (--prefix, the package's /usr), so
+# they are made at install time.
 if(TARGET Tavlo)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/org.vorn.Tavlo.service.in
-                 ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service @ONLY)
+  foreach(unit org.vorn.Tavlo.service tavlo.service)
+    install(CODE "
+      set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      set(CMAKE_INSTALL_FULL_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+      configure_file(\"${CMAKE_SOURCE_DIR}/packaging/${unit}.in\"
+                     \"${CMAKE_BINARY_DIR}/packaging/${unit}\" @ONLY)")
+  endforeach()
   install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vorn.Tavlo.service
           DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/tavlo.service DESTINATION lib/systemd/user)
 endif()
 
 set(CPACK_PACKAGE_NAME vorn)

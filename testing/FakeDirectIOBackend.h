@@ -38,6 +38,10 @@ class FakeDirectIOBackend : public DirectIOBackend {
     return r;
   }
   void FinishSysMode() override { Record({"finish"}); }
+  void CallRefused(bool releases) override { Record({"refused", releases ? 1 : 0}); }
+  // Called on the service's thread; ask it there.
+  void WatchClients(std::function<bool()> f) override { anyClient = std::move(f); }
+  std::function<bool()> anyClient;
   int32_t EnumDevices(std::vector<std::string>& devices) override {
     Record({"enum"});
     std::lock_guard<std::mutex> l(m_);

@@ -73,14 +73,14 @@ bool SimProcess::Start(const std::vector<std::string>& args) {
   return Launch({"--pty", link_}, args);
 }
 
-bool SimProcess::StartTcp(const std::vector<std::string>& args) {
+bool SimProcess::StartTcp(const std::vector<std::string>& args, int port) {
   char tmpl[] = "/tmp/vorn-e2e-XXXXXX";
   if (!mkdtemp(tmpl)) {
     error_ = std::string("mkdtemp: ") + std::strerror(errno);
     return false;
   }
   dir_ = tmpl;
-  if (!Launch({"--tcp", "0"}, args)) return false;
+  if (!Launch({"--tcp", std::to_string(port)}, args)) return false;
   const size_t at = startLine_.find("tcp://");
   if (at == std::string::npos) {
     error_ = "no TCP address in the start line: " + startLine_;

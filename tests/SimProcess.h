@@ -24,9 +24,10 @@ class SimProcess {
   // Runs the simulator with `args` and --pty <dir>/line, and waits (at most
   // 10 s) for its start line. False with Error() set when it did not start.
   bool Start(const std::vector<std::string>& args);
-  // The same on a free TCP port of 127.0.0.1; Link() is then
+  // The same on a free TCP port of 127.0.0.1 (or on `port` when given, e.g.
+  // a server that comes back where it was); Link() is then
   // "tcp://127.0.0.1:PORT".
-  bool StartTcp(const std::vector<std::string>& args);
+  bool StartTcp(const std::vector<std::string>& args, int port = 0);
   // Ends it with SIGTERM and waits; returns its exit status (-1 when it was
   // not running). Stderr() and Usage() are then available.
   int Stop();

@@ -3,6 +3,7 @@
 // device server over TCP, or a scripted line in tests. The port object keeps
 // the protocol rules; a transport only moves bytes and reports line state.
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -54,10 +55,17 @@ class ByteTransport {
   // Line error bits seen since the previous call.
   virtual uint16_t TakeLineErrors() = 0;
   virtual bool FlushInput() = 0;
+  // Drops what is written but not yet sent; transports without a queue of
+  // their own have nothing to drop.
+  virtual bool FlushOutput() { return true; }
   // A hint that `bytes` more bytes are expected now (0: nothing known). A
   // transport may let them gather before waking the reader; without the hint
   // it wakes for every few bytes.
   virtual void ExpectInput(int bytes) { (void)bytes; }
+  // Why the line is gone for good (a hang-up, a device that went away, a
+  // server that closed the connection); empty while it works. Such a port
+  // only works again once it is closed and opened anew.
+  virtual std::string Fault() { return {}; }
 };
 
 }  // namespace vorn

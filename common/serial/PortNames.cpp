@@ -1,9 +1,12 @@
 #include "common/serial/PortNames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "common/AtomicFile.h"
 #include "common/serial/TcpTransport.h"
@@ -45,7 +48,80 @@ std::string IniPath(const std::string& programDir) {
   return (programDir.empty() ? std::string(".") : programDir) + "/ports.ini";
 }
 
+// "ttyUSB10" after "ttyUSB9": the prefix, then the number.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  auto split = [](const std::string& s) {
+    size_t d = s.size();
+    while (d > 0 && std::isdigit(static_cast<unsigned char>(s[d - 1]))) --d;
+    const std::string digits = s.substr(d);
+    return std::make_pair(s.substr(0, d),
+                          digits.empty() || digits.size() > 9 ? -1L : std::stol(digits));
+  };
+  return split(a) < split(b);
+}
+
 }  // namespace
+
+std::vector<std::string> ListSerialDevices(const std::string& devDir) {
+  namespace fs = std::filesystem;
+  // Built-in ports first, then USB adapters, then modems' ACM ports.
+  const char* const prefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
+  std::vector<std::string> kinds[3], byId;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(devDir, ec)) {
+    const std::string name = e.path().filename().string();
+    for (int k = 0; k < 3; ++k) {
+      const size_t n = std::char_traits<char>::length(prefixes[k]);
+      if (name.size() > n && name.compare(0, n, prefixes[k]) == 0 &&
+          std::all_of(name.begin() + static_cast<long>(n), name.end(),
+                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        kinds[k].push_back(name);
+      }
+    }
+  }
+  std::vector<std::string> out;
+  for (auto& names : kinds) {
+    std::sort(names.begin(), names.end(), NaturalLess);
+    for (const auto& name : names) out.push_back(devDir + "/" + name);
+  }
+  for (const auto& e : fs::directory_iterator(devDir + "/serial/by-id", ec))
+    byId.push_back(e.path().string());
+  std::sort(byId.begin(), byId.end());
+  out.insert(out.end(), byId.begin(), byId.end());
+  return out;
+}
+
+bool CheckPortName(const std::string& name, std::string* why) {
+  auto fail = [why](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (name.empty()) return fail("Не указано устройство порта");
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '=')
+      return fail("Недопустимый символ в имени порта \"" + name + "\"");
+  }
+  if (name.rfind("tcp://", 0) == 0) {
+    const std::string rest = name.substr(6);
+    const size_t colon = rest.rfind(':');
+    const std::string host = colon == std::string::npos ? "" : rest.substr(0, colon);
+    const std::string port = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const bool digits =
+        !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        });
+    if (host.empty() || !digits || std::stol(port) < 1 || std::stol(port) > 65535)
+      return fail("Адрес сервера портов пишется как tcp://узел:порт (порт 1-65535), а не \"" +
+                  name + "\"");
+    return true;
+  }
+  if (name[0] != '/')
+    return fail(
+        "Устройство порта указывается полным путём (/dev/...) или как tcp://узел:порт, "
+        "а не \"" +
+        name + "\"");
+  return true;
+}
 
 std::map<int, std::string> ReadPortBindings(const std::string& programDir) {
   std::map<int, std::string> out;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/serial/ByteTransport.h"
 
@@ -22,6 +23,14 @@ std::string ResolveComPort(int comNumber, const std::string& programDir);
 // "5" or "COM5" is a COM number resolved through ports.ini; anything else is
 // taken as a device path or tcp://host:port as given.
 std::string ResolvePortName(const std::string& portText, const std::string& programDir);
+
+// The serial devices a port can be bound to: ttyS*, ttyUSB*, ttyACM* of
+// `devDir` in natural order, then the stable names under serial/by-id.
+std::vector<std::string> ListSerialDevices(const std::string& devDir = "/dev");
+
+// Whether `name` can be a binding: an absolute device path or
+// tcp://host:port with a port 1..65535. False with the user text in `why`.
+bool CheckPortName(const std::string& name, std::string* why = nullptr);
 
 // Opens a device path or tcp://host:port. nullptr and `error` on failure.
 std::unique_ptr<ByteTransport> OpenPortTransport(const std::string& name,

@@ -135,6 +135,7 @@ int TcpTransport::Read(uint8_t* buf, int n) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    why_ = std::strerror(errno);
     closed_ = true;
     return -1;
   }
@@ -152,6 +153,7 @@ int TcpTransport::Write(const uint8_t* buf, int n) {
     }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      why_ = std::strerror(errno);
       closed_ = true;
       return -1;
     }
@@ -161,6 +163,20 @@ int TcpTransport::Write(const uint8_t* buf, int n) {
     poll(&p, 1, static_cast<int>(left));
   }
   return done;
+}
+
+std::string TcpTransport::Fault() {
+  if (!closed_) {
+    // Readable with nothing queued, or an error: the server has gone.
+    pollfd p{fd_, POLLIN, 0};
+    int n = 0;
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) &&
+        (ioctl(fd_, FIONREAD, &n) != 0 || n <= 0)) {
+      closed_ = true;
+    }
+  }
+  if (!closed_) return {};
+  return why_.empty() ? "соединение закрыто сервером" : why_;
 }
 
 bool TcpTransport::FlushInput() {

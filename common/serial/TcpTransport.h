@@ -27,11 +27,13 @@ class TcpTransport final : public ByteTransport {
   ModemLines GetModemLines() override { return {}; }
   uint16_t TakeLineErrors() override { return 0; }
   bool FlushInput() override;
+  std::string Fault() override;
 
  private:
   explicit TcpTransport(int fd) : fd_(fd) {}
   int fd_ = -1;
   bool closed_ = false;  // the peer went away
+  std::string why_;      // and why, when known
 };
 
 }  // namespace vorn

@@ -70,6 +70,11 @@ speed_t SpeedOf(int baud) {
 // No modem lines (pseudo-terminal, some adapters): not a broken port.
 bool NoLines(int err) { return err == ENOTTY || err == EINVAL; }
 
+// A device that went away (unplugged adapter, closed pseudo-terminal).
+bool Gone(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
+
+constexpr const char* kHangUp = "линия отключена (hang-up)";
+
 }  // namespace
 
 TermiosTransport::~TermiosTransport() {
@@ -102,7 +107,10 @@ bool TermiosTransport::ApplySettings(const LineSettings& s) {
   const speed_t speed = SpeedOf(s.baud);
   if (speed == 0 || s.dataBits < 5 || s.dataBits > 8) return false;
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return false;
+  if (tcgetattr(fd_, &t) != 0) {
+    if (Gone(errno)) NoteFault(std::strerror(errno));
+    return false;
+  }
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   t.c_cflag |= CLOCAL | CREAD;
@@ -128,7 +136,10 @@ bool TermiosTransport::ApplySettings(const LineSettings& s) {
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+    if (Gone(errno)) NoteFault(std::strerror(errno));
+    return false;
+  }
   baud_ = s.baud;
   return true;
 }
@@ -161,6 +172,7 @@ bool TermiosTransport::WaitInput(int64_t timeoutMs) {
     if (r > 0) {
       // Hang-up or error with nothing to read: stay quiet for the rest of the
       // time instead of spinning on a dead line.
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) NoteFault(kHangUp);
       SleepMs(deadline - NowMs());
     }
     return InputQueued() > 0;
@@ -212,6 +224,7 @@ int TermiosTransport::Read(uint8_t* buf, int n) {
       }
       if (errno == EINTR) continue;
       if (errno == EAGAIN) return 0;
+      if (Gone(errno)) NoteFault(std::strerror(errno));
       return -1;
     }
   }
@@ -233,7 +246,10 @@ int TermiosTransport::Write(const uint8_t* buf, int n) {
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && errno != EAGAIN) return -1;
+    if (r < 0 && errno != EAGAIN) {
+      if (Gone(errno)) NoteFault(std::strerror(errno));
+      return -1;
+    }
     const int64_t left = deadline - NowMs();
     if (left <= 0) break;
     pollfd p{fd_, POLLOUT, 0};
@@ -293,11 +309,29 @@ uint16_t TermiosTransport::TakeLineErrors() {
   return bits;
 }
 
+void TermiosTransport::NoteFault(const std::string& why) {
+  if (fault_.empty()) fault_ = why;
+}
+
+std::string TermiosTransport::Fault() {
+  if (!fault_.empty() || pending_ > 0) return fault_;
+  // A hang-up is seen without waiting: the other end of a pseudo-terminal
+  // closed, or the adapter was unplugged.
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    int n = 0;
+    if (ioctl(fd_, FIONREAD, &n) != 0 || n <= 0) NoteFault(kHangUp);
+  }
+  return fault_;
+}
+
 bool TermiosTransport::FlushInput() {
   pending_ = 0;
   expected_ = 0;
   head_ = 0;
   return tcflush(fd_, TCIFLUSH) == 0;
 }
+
+bool TermiosTransport::FlushOutput() { return tcflush(fd_, TCOFLUSH) == 0; }
 
 }  // namespace vorn

@@ -27,7 +27,9 @@ class TermiosTransport final : public ByteTransport {
   ModemLines GetModemLines() override;
   uint16_t TakeLineErrors() override;
   bool FlushInput() override;
+  bool FlushOutput() override;
   void ExpectInput(int bytes) override { expected_ = bytes > 0 ? bytes : 0; }
+  std::string Fault() override;
 
   int Fd() const { return fd_; }
 
@@ -35,6 +37,9 @@ class TermiosTransport final : public ByteTransport {
   explicit TermiosTransport(int fd) : fd_(fd) {}
   bool SetModemBit(int bit, bool on);
   void CollectFewMore(int64_t deadlineMs);
+  void NoteFault(const std::string& why);
+
+  std::string fault_;
 
   int fd_ = -1;
   int baud_ = 9600;

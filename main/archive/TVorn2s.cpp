@@ -284,6 +284,7 @@ void TVorn2s::DowArch() {
     return;
   }
   RowsWritten.clear();
+  FirstKeyWritten.clear();
   bool ok = Settings();
   if (host.AbortCode != AbortCode::None) TimedMessage(host, 5, "Передача данных оборвана");
   if (ok) {
@@ -552,6 +553,11 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
 
   ArchiveWriteKey key{c.channel, c.kind, c.K, c.kind == 'h' ? c.H : 0};
   ArchiveWriteResult result = writer_->Write(key, decoded.record);
+  if (result.status == ArchiveWriteStatus::Inserted ||
+      result.status == ArchiveWriteStatus::Updated) {
+    auto [it, first] = FirstKeyWritten.try_emplace({key.channel, key.kind}, key.date);
+    if (!first && key.date < it->second) it->second = key.date;
+  }
   if (result.ok()) return;
   c.stop = true;
   if (result.status == ArchiveWriteStatus::Mismatch) return;  // "Ошибка 18" already shown

@@ -100,6 +100,9 @@ class TVorn2s {
   std::vector<ParamRow> ParamRows;
   // Rows written per table name ("V1234" + channel + kind) in this run.
   std::map<std::string, int> RowsWritten;
+  // Earliest record date K inserted or replaced per (channel, kind) in this
+  // run: what a mirror of the run has to send.
+  std::map<std::pair<int, char>, TDateTime> FirstKeyWritten;
 
   // Raw image of the device kind.
   SettingsImage& KindImage();

@@ -12,6 +12,7 @@
 #include "main/session/SettingsReportSession.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
+#include "main/store/StorePending.h"
 
 namespace vorn {
 
@@ -201,6 +202,8 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   out.serial = acq_.Serial;
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
+  // After the call is ended: the mirror never holds a telephone line.
+  out.store = SessionStore(host_, programDir_).AfterDownload(acq_, options, evidence_.Settings());
   return out;
 }
 
@@ -295,7 +298,8 @@ ArchiveDeletion DeviceSession::DeleteArchives() {
         return ArchiveDeletion::FileInUse;
       }
     }
-    fs::remove(dir, ec);  // only when nothing else is left in it
+    ClearStorePending(ini_.DataDir(), serial);  // nothing left to send
+    fs::remove(dir, ec);                        // only when nothing else is left in it
   }
   fs::remove(UsdPath(ini_.DevDir(), serial), ec);
   fs::remove(VcPath(ini_.DevDir(), serial), ec);

@@ -24,6 +24,7 @@
 #include "main/link/LinkFields.h"
 #include "main/reports/SettingsReport.h"
 #include "main/session/SessionEvidence.h"
+#include "main/session/SessionStore.h"
 #include "main/shell/TIniRecord.h"
 #include "main/tavlo/TavloLink.h"
 
@@ -59,6 +60,8 @@ struct DownloadOutcome {
   std::string serial;
   // How registering the device went (NotRegistered when nothing was read).
   RegistryStatus registration = RegistryStatus::NotRegistered;
+  // The central database's copy of the rows written ("store.url").
+  StoreMirrorOutcome store;
 };
 
 enum class ArchiveDeletion {

@@ -1,9 +1,17 @@
 #include "netmon/app/MonitorCoreBackend.h"
 
+#include <cstdio>
+
 namespace vorn {
 
 MonitorCoreBackend::MonitorCoreBackend(const std::string& folder, Clock& clock)
     : monitor_(folder, clock), directIO_(monitor_) {
+  // Whatever runs the monitor keeps its stderr: the journal of a service,
+  // the terminal of a desktop start.
+  monitor_.OnNotice = [](const std::string& text) {
+    std::fprintf(stderr, "Tavlo: %s\n", text.c_str());
+    std::fflush(stderr);
+  };
   connect(&timer_, &QTimer::timeout, this, [this] {
     // A cycle blocks the loop for its bounded Modbus reads; automation calls
     // queue behind it, so there is never more than one transaction.
@@ -40,5 +48,9 @@ int32_t MonitorCoreBackend::EnumDevices(std::vector<std::string>& devices) {
 }
 std::string MonitorCoreBackend::CurrentsDir() { return directIO_.CurrentsDir(); }
 void MonitorCoreBackend::ClientGone() { directIO_.ClientGone(); }
+void MonitorCoreBackend::CallRefused(bool releases) { directIO_.CallRefused(releases); }
+void MonitorCoreBackend::WatchClients(std::function<bool()> anyClient) {
+  directIO_.WatchClients(std::move(anyClient));
+}
 
 }  // namespace vorn

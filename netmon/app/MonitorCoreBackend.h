@@ -34,6 +34,8 @@ class MonitorCoreBackend final : public QObject, public DirectIOBackend {
   int32_t EnumDevices(std::vector<std::string>& devices) override;
   std::string CurrentsDir() override;
   void ClientGone() override;
+  void CallRefused(bool releases) override;
+  void WatchClients(std::function<bool()> anyClient) override;
 
  signals:
   void StatusChanged(const QString& text);

@@ -1,7 +1,8 @@
 // Tavlo: the RS-485 network monitor. Polls the devices of its list, serves
-// org.vorn.Tavlo on the session bus, and lives in the tray; "--regserver" /
-// "--unregserver" install and remove its activation file and start-at-login
-// entry, "--config" shows the main window.
+// org.vorn.Tavlo on the session bus when there is one, and lives in the tray
+// (or in its main window on a desktop without a tray, or headless under a
+// service manager); "--regserver" / "--unregserver" install and remove its
+// activation file and start-at-login entry, "--config" shows the main window.
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,12 @@
 
 #include "netmon/app/MonitorBackend.h"
 #include "netmon/app/MonitorCoreBackend.h"
+#include "netmon/app/QuitOnSignals.h"
 #include "netmon/service/TavloProgram.h"
 #ifdef VORN_TAVLO_WINDOWS
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include "netmon/gui/TFTavloMain.h"
 #include "netmon/gui/TavloWindows.h"
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
 
+  vorn::QuitOnSignals quitOnSignals(*app);
   vorn::TavloProgram program;
   vorn::MonitorCoreBackend* core = nullptr;
 #ifdef VORN_TAVLO_WINDOWS
@@ -80,8 +84,15 @@ int main(int argc, char** argv) {
     }
     program.Started = [&](const vorn::TavloCommandLine& options) {
       if (core == nullptr) return;
-      windows = std::make_unique<vorn::netmon::TavloWindows>(core->Monitor(), options.config);
+      // Without a tray the window is the only way to the program.
+      const bool show = options.config || !QSystemTrayIcon::isSystemTrayAvailable();
+      windows = std::make_unique<vorn::netmon::TavloWindows>(core->Monitor(), show);
       windows->Main().OnExit = [] { QCoreApplication::quit(); };
+    };
+    program.ShowRequested = [&windows] {
+      if (!windows) return false;
+      windows->ShowMain();
+      return true;
     };
     // The windows hold the monitor, which ends with the serving loop.
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, [&windows] { windows.reset(); });

@@ -66,21 +66,37 @@ std::optional<DeviceEntry> DeviceEntry::Decode(const uint8_t* in) {
 std::string DeviceEntry::Caption() const { return TypeName + " №" + Number; }
 
 std::vector<DeviceEntry> LoadDeviceList(const std::string& folder) {
+  std::string damage;
+  return LoadDeviceList(folder, &damage);
+}
+
+std::vector<DeviceEntry> LoadDeviceList(const std::string& folder, std::string* damage) {
+  damage->clear();
   const std::string path = folder + "/" + kDeviceListFile;
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() % DeviceEntry::kSize != 0) {
-    VORN_LOG(kLog, path + ": size " + std::to_string(bytes.size()) + " is no whole list");
+  if (in.bad()) {
+    VORN_LOG(kLog, path + ": read failed");
+    return {};
+  }
+  if (bytes.size() % DeviceEntry::kSize != 0 ||
+      bytes.size() > size_t{kMaxDevices} * DeviceEntry::kSize) {
+    *damage = bytes.size() % DeviceEntry::kSize != 0
+                  ? "размер " + std::to_string(bytes.size()) + " байт не кратен записи в " +
+                        std::to_string(DeviceEntry::kSize) + " байт"
+                  : "больше " + std::to_string(kMaxDevices) + " приборов";
+    VORN_LOG(kLog, path + ": " + *damage);
     return {};
   }
   std::vector<DeviceEntry> list;
-  const size_t count = std::min<size_t>(bytes.size() / DeviceEntry::kSize, kMaxDevices);
+  const size_t count = bytes.size() / DeviceEntry::kSize;
   for (size_t i = 0; i < count; ++i) {
     auto e = DeviceEntry::Decode(reinterpret_cast<const uint8_t*>(bytes.data()) +
                                  i * DeviceEntry::kSize);
     if (!e) {
-      VORN_LOG(kLog, path + ": entry " + std::to_string(i + 1) + " damaged");
+      *damage = "запись " + std::to_string(i + 1) + " повреждена";
+      VORN_LOG(kLog, path + ": " + *damage);
       return {};
     }
     list.push_back(*e);

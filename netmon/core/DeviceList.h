@@ -39,6 +39,10 @@ struct DeviceEntry {
 
 // Missing, unreadable or damaged file: an empty list.
 std::vector<DeviceEntry> LoadDeviceList(const std::string& folder);
+// The same, saying why a file that is there cannot be taken as a list (not
+// whole entries, an entry no monitor writes); empty when it is sound or
+// missing.
+std::vector<DeviceEntry> LoadDeviceList(const std::string& folder, std::string* damage);
 // Written whole (temporary file and rename). False with the reason.
 bool SaveDeviceList(const std::string& folder, const std::vector<DeviceEntry>& list,
                     std::string* error = nullptr);

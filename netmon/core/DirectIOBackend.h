@@ -5,6 +5,7 @@
 // frame-layer failures, 256 handshake answer not a letter, 1..255 Modbus
 // exceptions); nothing throws.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ class DirectIOBackend {
   virtual std::string CurrentsDir() = 0;
   // A client left the bus while it held service mode: polling resumes.
   virtual void ClientGone() = 0;
+  // A call refused before it reached the line (an address or a count out of
+  // range) still gives the port back to polling as a failed one does; with
+  // `releases` the client's hold on the device ends too.
+  virtual void CallRefused(bool releases) { (void)releases; }
+  // How the polling timer learns whether any automation client is still
+  // there (it resumes polling when none is).
+  virtual void WatchClients(std::function<bool()> anyClient) { (void)anyClient; }
 };
 
 }  // namespace vorn

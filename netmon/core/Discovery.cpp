@@ -57,9 +57,9 @@ DeviceEntry EntryFromImage(uint8_t address, const uint8_t* image) {
 }
 
 void SearchDevices(ModbusMaster& master, const std::vector<uint8_t>& nodes,
-                   std::vector<DeviceEntry>& list, const SearchCallbacks& cb) {
+                   std::vector<DeviceEntry>& list, const SearchCallbacks& cb, std::string* error) {
   list.clear();
-  if (!master.ConfigurePort()) return;
+  if (!master.ConfigurePort(error)) return;
   for (size_t i = 0; i < nodes.size(); ++i) {
     master.ModbusSlave = nodes[i];
     if (cb.deviceAsked) cb.deviceAsked(static_cast<int>(i), nodes[i]);

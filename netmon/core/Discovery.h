@@ -32,9 +32,11 @@ std::vector<uint8_t> SearchNodes(ModbusMaster& master, const SearchCallbacks& cb
                                  bool* finished = nullptr, std::string* error = nullptr);
 
 // Reads the image of every node and fills `list` (emptied first); stopping
-// part-way leaves the devices found so far.
+// part-way leaves the devices found so far. A port that cannot be
+// configured finds nothing and leaves the reason in `error`.
 void SearchDevices(ModbusMaster& master, const std::vector<uint8_t>& nodes,
-                   std::vector<DeviceEntry>& list, const SearchCallbacks& cb);
+                   std::vector<DeviceEntry>& list, const SearchCallbacks& cb,
+                   std::string* error = nullptr);
 
 // The entry a settings image gives for a device at `address`.
 DeviceEntry EntryFromImage(uint8_t address, const uint8_t* image4096);

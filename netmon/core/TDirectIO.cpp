@@ -9,7 +9,6 @@ namespace vorn::netmon {
 
 namespace {
 
-constexpr const char* kLog = "netmon";
 constexpr uint16_t kRefused = 65535;
 
 }  // namespace
@@ -23,9 +22,10 @@ uint16_t TDirectIO::InvokeSysMode(int32_t slaveAddress) {
     m.ModbusStatus = modbus::kTooLong;
   } else {
     m.ModbusSlave = static_cast<uint8_t>(slaveAddress);
-    std::string why;
-    if (!m.ConfigurePort(&why)) {
-      VORN_LOG(kLog, "service mode without a port: " + why);
+    if (!monitor_.PrepareLine()) {
+      // The reason is on the status line and in the log; the client gets
+      // the frame layer's "no reply".
+      monitor_.StatusText = monitor_.LineProblem();
       m.ModbusStatus = modbus::kShortReply;
     } else {
       const uint8_t off[2] = {0, 0};
@@ -40,7 +40,10 @@ uint16_t TDirectIO::InvokeSysMode(int32_t slaveAddress) {
 
 uint16_t TDirectIO::ReadFlash(int32_t sector, int32_t address, int32_t count,
                               std::vector<uint8_t>& out) {
-  if (count < 1 || count > kMaxFlashCount) return kRefused;
+  if (count < 1 || count > kMaxFlashCount) {
+    CallRefused(false);
+    return kRefused;
+  }
   ModbusMaster& m = monitor_.Master();
   // Consecutive tunnelled reads of at most 256 bytes each.
   std::vector<uint8_t> data;
@@ -60,7 +63,10 @@ uint16_t TDirectIO::ReadFlash(int32_t sector, int32_t address, int32_t count,
 }
 
 uint16_t TDirectIO::ReadRtc(int32_t address, int32_t count, std::vector<uint8_t>& out) {
-  if (count < 1 || count > kMaxRtcCount) return kRefused;
+  if (count < 1 || count > kMaxRtcCount) {
+    CallRefused(true);
+    return kRefused;
+  }
   ModbusMaster& m = monitor_.Master();
   m.TunnelReadArea('R', static_cast<uint8_t>(address), static_cast<uint8_t>(count), 0);
   if (m.ModbusStatus == modbus::kOk)
@@ -76,6 +82,16 @@ void TDirectIO::FinishSysMode() {
 }
 
 void TDirectIO::ClientGone() { FinishSysMode(); }
+
+void TDirectIO::CallRefused(bool releases) {
+  // A failed call gives the port back to polling, whatever failed.
+  monitor_.PollingEnabled = true;
+  if (releases) monitor_.AutomationActive = false;
+}
+
+void TDirectIO::WatchClients(std::function<bool()> anyClient) {
+  monitor_.HasLiveClients = std::move(anyClient);
+}
 
 std::string TDirectIO::DeviceString(const DeviceEntry& e) {
   std::string s;

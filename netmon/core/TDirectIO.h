@@ -25,6 +25,8 @@ class TDirectIO final : public DirectIOBackend {
   int32_t EnumDevices(std::vector<std::string>& devices) override;
   std::string CurrentsDir() override;
   void ClientGone() override;
+  void CallRefused(bool releases) override;
+  void WatchClients(std::function<bool()> anyClient) override;
 
   // One device string: nine fields, each closed by a carriage return.
   static std::string DeviceString(const DeviceEntry& e);

@@ -1,12 +1,14 @@
 #include "netmon/core/TavloMonitor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/StampedRecordFile.h"
 #include "netmon/core/CurrentValues.h"
@@ -91,37 +93,144 @@ std::string ResolveMonitorHome(const std::string& home, const std::string& execu
 TavloMonitor::TavloMonitor(std::string folder, Clock& clock)
     : folder_(std::move(folder)), clock_(clock), master_(nullptr, clock) {}
 
+void TavloMonitor::Notice(const std::string& text) {
+  VORN_LOG(kLog, text);
+  if (OnNotice) OnNotice(text);
+}
+
+std::string TavloMonitor::Alert() const {
+  std::string text;
+  auto add = [&text](const std::string& line) {
+    if (line.empty()) return;
+    if (!text.empty()) text += "\n";
+    text += line;
+  };
+  add(portNotice_);
+  if (!PortDown()) add(configureNotice_);
+  for (const std::string& n : fileNotices_) add(n);
+  return text;
+}
+
+void TavloMonitor::PortFailed(const std::string& why) {
+  const std::string text = "Порт COM" + std::to_string(settings_.ComPort) + " недоступен: " +
+                           (why.empty() ? std::string("порт не открывается") : why);
+  StatusText = text;
+  if (text == portNotice_) return;
+  const bool wasUp = portNotice_.empty();
+  portNotice_ = text;
+  Notice(text);
+  // Values of a line that is gone are not current: readers see none.
+  if (wasUp) {
+    int err = 0;
+    if (ReplaceStampedRecords(DataFilePath(), {}, &err) != StampedFileStatus::Ok)
+      VORN_LOG(kLog, DataFilePath() + ": " + std::strerror(err));
+  }
+}
+
+void TavloMonitor::ClosePort(const std::string& why) {
+  master_.SetPort(nullptr);
+  port_.reset();
+  PortFailed(why);
+}
+
 void TavloMonitor::OpenPort() {
   master_.SetPort(nullptr);
   port_.reset();
   portError_.clear();
-  port_ = TComPort::OpenNumber(settings_.ComPort, folder_, clock_, nullptr, nullptr, &portError_);
+  port_ = opener_ ? opener_(&portError_)
+                  : TComPort::OpenNumber(settings_.ComPort, folder_, clock_, nullptr, nullptr,
+                                         &portError_);
   master_.SetPort(port_.get());
   master_.BaudRate = settings_.BaudRate;
   master_.StopBits = settings_.StopBits;
   master_.ParityMode = settings_.ParityMode;
-  if (!port_->IsOpen())
-    VORN_LOG(kLog, "COM" + std::to_string(settings_.ComPort) + ": " + portError_);
+  if (!port_ || !port_->IsOpen()) {
+    PortFailed(portError_);
+  } else if (PortDown()) {
+    portNotice_.clear();
+    Notice("Порт COM" + std::to_string(settings_.ComPort) + " снова доступен");
+  }
+}
+
+bool TavloMonitor::EnsurePort() {
+  if (port_ && port_->IsOpen()) {
+    const std::string fault = port_->Transport()->Fault();
+    if (fault.empty()) return true;
+    // The old handle goes first: a device that comes back under the same
+    // name is then opened afresh.
+    ClosePort(fault);
+  }
+  OpenPort();
+  return port_ && port_->IsOpen();
+}
+
+bool TavloMonitor::PrepareLine() {
+  if (!EnsurePort()) return false;
+  std::string why;
+  if (master_.ConfigurePort(&why)) {
+    configureNotice_.clear();
+    return true;
+  }
+  // A line that went away while it was set up is a port that is down, not
+  // a setting the port refuses.
+  if (const std::string fault = port_->Transport()->Fault(); !fault.empty()) {
+    ClosePort(fault);
+    return false;
+  }
+  if (why != configureNotice_) {
+    configureNotice_ = why;
+    Notice(why);
+  }
+  return false;
 }
 
 void TavloMonitor::UsePort(std::unique_ptr<TComPort> port) {
   master_.SetPort(nullptr);
   port_ = std::move(port);
   portError_.clear();
+  portNotice_.clear();
   master_.SetPort(port_.get());
+}
+
+void TavloMonitor::SetAsideDamagedFiles() {
+  fileNotices_.clear();
+  const std::string optionsDamage = OptionsDamage(folder_);
+  if (!optionsDamage.empty()) {
+    const std::string aside = RenameAside(folder_ + "/" + kOptionsFile);
+    fileNotices_.push_back(
+        std::string("Файл настроек ") + kOptionsFile + " повреждён (" + optionsDamage + "): " +
+        (aside.empty() ? "не удалось отложить его (" + std::string(std::strerror(errno)) + ")"
+                       : "отложен как " + fs::path(aside).filename().string()) +
+        ", приняты настройки по умолчанию");
+    Notice(fileNotices_.back());
+  }
+  std::string listDamage;
+  devices_ = LoadDeviceList(folder_, &listDamage);
+  if (!listDamage.empty()) {
+    const std::string aside = RenameAside(folder_ + "/" + kDeviceListFile);
+    fileNotices_.push_back(
+        std::string("Список приборов ") + kDeviceListFile + " повреждён (" + listDamage + "): " +
+        (aside.empty() ? "не удалось отложить его (" + std::string(std::strerror(errno)) + ")"
+                       : "отложен как " + fs::path(aside).filename().string()) +
+        ", опрос начат с пустым списком");
+    Notice(fileNotices_.back());
+  }
 }
 
 bool TavloMonitor::Start(std::string* error) {
   std::error_code ec;
   fs::create_directories(folder_, ec);
+  SetAsideDamagedFiles();
   settings_ = LoadMonitorSettings(folder_);
-  devices_ = LoadDeviceList(folder_);
-  OpenPort();
+  // Choosing the period writes its slot, at start as from the menu.
+  WriteOption(folder_, kSlotPeriod, static_cast<float>(settings_.PeriodSeconds));
   int err = 0;
   if (ReplaceStampedRecords(DataFilePath(), {}, &err) != StampedFileStatus::Ok) {
     if (error) *error = DataFilePath() + ": " + std::strerror(err);
     return false;
   }
+  OpenPort();
+  // A port that did not open is in Alert() and the next tick's status.
   StatusText = "Старт...";
   PollingEnabled = true;
   return true;
@@ -131,6 +240,8 @@ void TavloMonitor::SelectPort(int comNumber) {
   if (comNumber < 1 || comNumber > 4) return;
   settings_.ComPort = comNumber;
   WriteOption(folder_, kSlotPort, static_cast<float>(comNumber));
+  portNotice_.clear();
+  configureNotice_.clear();
   OpenPort();
 }
 
@@ -160,7 +271,14 @@ bool TavloMonitor::BeginDialog() {
 
 void TavloMonitor::EndDialog() { PollingEnabled = true; }
 
-void TavloMonitor::ReloadDevices() { devices_ = LoadDeviceList(folder_); }
+void TavloMonitor::ReloadDevices() {
+  devices_ = LoadDeviceList(folder_);
+  // A list saved from the windows replaces the one that was set aside.
+  fileNotices_.erase(
+      std::remove_if(fileNotices_.begin(), fileNotices_.end(),
+                     [](const std::string& n) { return n.rfind("Список приборов", 0) == 0; }),
+      fileNotices_.end());
+}
 
 std::string TavloMonitor::Timer1Timer() {
   ++ticks_;
@@ -172,31 +290,53 @@ std::string TavloMonitor::Timer1Timer() {
     } else {
       StatusText = "Остановлено";
     }
+  } else if (PortDown()) {
+    // Tried again at every tick; a port that is back is polled at once.
+    if (EnsurePort()) RunTick();
   } else if (ticks_ % 2 == 1) {
     StatusText = "Новый интервал";
-  } else if (devices_.empty()) {
-    StatusText = "Список приборов пуст.";
   } else {
-    const int n = RunCycle();
-    StatusText = "Данные обновлены, приборов: " + std::to_string(n) + ".";
+    RunTick();
   }
   return StatusText;
+}
+
+void TavloMonitor::RunTick() {
+  if (devices_.empty()) {
+    StatusText = "Список приборов пуст.";
+    return;
+  }
+  const int n = RunCycle();
+  if (PortDown()) {
+    StatusText = portNotice_;
+  } else if (!configureNotice_.empty()) {
+    StatusText = configureNotice_;
+  } else {
+    StatusText = "Данные обновлены, приборов: " + std::to_string(n) + ".";
+  }
 }
 
 int TavloMonitor::RunCycle() {
   CycleBusy = true;
   const TDateTime t = clock_.Now();
-  std::string why;
-  const bool configured = master_.ConfigurePort(&why);
-  if (!configured) VORN_LOG(kLog, "cycle without a port: " + why);
+  const bool configured = PrepareLine();
   std::vector<StampedRecord> records;
   for (const DeviceEntry& e : devices_) {
-    if (!configured || !e.Polled) continue;
+    if (!configured) break;
+    if (!e.Polled) continue;
     master_.ModbusSlave = e.Address;
     ControlBlock control{};
-    if (PrepareExport(master_, e.Timeout, control) != modbus::kOk) continue;
     ValuesRecord values{};
-    if (ReadCurrentValues(master_, values, control) != modbus::kOk) continue;
+    if (PrepareExport(master_, e.Timeout, control) != modbus::kOk ||
+        ReadCurrentValues(master_, values, control) != modbus::kOk) {
+      // A line that went away fails every device after it: stop here.
+      const std::string fault = port_->Transport()->Fault();
+      if (!fault.empty()) {
+        ClosePort(fault);
+        break;
+      }
+      continue;
+    }
     StampedRecord r;
     r.Stamp = t;
     r.Address = e.Address;

@@ -41,11 +41,32 @@ class TavloMonitor {
   // Loads options and list, opens the port of the options' COM number and
   // empties "TavloData.list". False with the reason when the folder or the
   // data file cannot be written; a port that cannot be opened is reported in
-  // PortError() and polling finds no device.
+  // PortError() and opening is retried by the timer. A damaged device list
+  // or options file is set aside ("NAME.damaged-<stamp>") and said in
+  // Alert(): polling starts with an empty list or the default options.
   bool Start(std::string* error = nullptr);
 
   // A port made elsewhere (tests, a line given on the command line).
   void UsePort(std::unique_ptr<TComPort> port);
+  // How the port is opened again after it failed; the default opens the
+  // options' COM number through ports.ini.
+  using PortOpener = std::function<std::unique_ptr<TComPort>(std::string* error)>;
+  void SetPortOpener(PortOpener opener) { opener_ = std::move(opener); }
+  // True when the port is open and its line has not gone away. A port whose
+  // line went away is closed and opened anew; while that fails the port is
+  // down, PortNotice() says why and every tick tries again.
+  bool EnsurePort();
+  // The port ready for a transaction: EnsurePort and the line settings
+  // (ConfigurePort). False with the reason in LineProblem(), in Alert() and,
+  // once per new reason, told to OnNotice.
+  bool PrepareLine();
+  std::string LineProblem() const { return PortDown() ? portNotice_ : configureNotice_; }
+  bool PortDown() const { return !portNotice_.empty(); }
+  // "Порт COM1 недоступен: <reason>" while the port is down.
+  const std::string& PortNotice() const { return portNotice_; }
+  // What the user must know besides the status: a port that is down, a
+  // file set aside, a rate the port refuses; empty when all is well.
+  std::string Alert() const;
   // Port menu: another COM number (1..4), written to the options.
   void SelectPort(int comNumber);
   // Period menu: 3, 5, 10, 15 or 20 seconds, written to the options.
@@ -76,11 +97,24 @@ class TavloMonitor {
   // Whether automation clients still hold objects; unset means they do
   // until they finish or go away.
   std::function<bool()> HasLiveClients;
+  // Told every event worth a line in the log: the port lost and back, a
+  // damaged file set aside, a rate refused.
+  std::function<void(const std::string& text)> OnNotice;
   std::string StatusText;
 
  private:
   void OpenPort();
+  void ClosePort(const std::string& why);
+  void PortFailed(const std::string& why);
+  void Notice(const std::string& text);
+  void SetAsideDamagedFiles();
+  // The cycle tick: the cycle and its status text.
+  void RunTick();
 
+  PortOpener opener_;
+  std::string portNotice_;
+  std::string configureNotice_;
+  std::vector<std::string> fileNotices_;
   std::string folder_;
   Clock& clock_;
   MonitorSettings settings_;

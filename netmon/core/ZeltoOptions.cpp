@@ -65,4 +65,35 @@ MonitorSettings LoadMonitorSettings(const std::string& folder) {
   return s;
 }
 
+std::string OptionsDamage(const std::string& folder) {
+  bool exists = false;
+  const std::string bytes = ReadAll(folder + "/" + kOptionsFile, &exists);
+  if (!exists) return {};
+  if (bytes.size() != kFileSize)
+    return "размер " + std::to_string(bytes.size()) + " байт вместо " + std::to_string(kFileSize);
+  auto valid = [](int slot, int v) {
+    switch (slot) {
+      case kSlotPort:
+        return v >= 1 && v <= 4;
+      case kSlotBaud:
+        return modbus::IsListedBaud(v);
+      case kSlotStopBits:
+        return v == 1 || v == 2;
+      case kSlotParity:
+        return v == 1 || v == 2;
+      default:
+        return v == 3 || v == 5 || v == 10 || v == 15 || v == 20;
+    }
+  };
+  for (int slot : {kSlotPort, kSlotBaud, kSlotStopBits, kSlotParity, kSlotPeriod}) {
+    float f;
+    std::memcpy(&f, bytes.data() + slot * 4, 4);
+    if (f == 0.0f) continue;
+    const int v = Rounded(f);
+    if (static_cast<float>(v) != f || !valid(slot, v))
+      return "ячейка " + std::to_string(slot) + " содержит недопустимое значение";
+  }
+  return {};
+}
+
 }  // namespace vorn::netmon

@@ -34,4 +34,9 @@ struct MonitorSettings {
 // Each slot that is missing or not one of its values gives its default.
 MonitorSettings LoadMonitorSettings(const std::string& folder);
 
+// Why the options file cannot be what the monitor wrote: not 80 bytes, or
+// a slot in use holding neither 0 (never written) nor one of its values.
+// Empty when it is sound or missing.
+std::string OptionsDamage(const std::string& folder);
+
 }  // namespace vorn::netmon

@@ -86,13 +86,20 @@ void TFLookDevices::StartPollClick() {
     QCoreApplication::processEvents();
     return stopRequested_;
   };
-  SearchDevices(monitor_.Master(), nodes_, monitor_.Devices(), cb);
+  std::string error;
+  if (!monitor_.EnsurePort()) {
+    error = monitor_.PortNotice();
+    monitor_.Devices().clear();
+  } else {
+    SearchDevices(monitor_.Master(), nodes_, monitor_.Devices(), cb, &error);
+  }
 
   QApplication::restoreOverrideCursor();
   start_->setEnabled(true);
   save_->setEnabled(true);
   grid_->SetBusy(false);
   searching_ = false;
+  if (!error.empty()) grid_->ShowError(QString::fromStdString(error));
 }
 
 void TFLookDevices::SaveListClick() {

@@ -80,7 +80,12 @@ void TFLookModBus::StartSearchClick() {
   };
   bool finished = false;
   std::string error;
-  nodes_ = SearchNodes(monitor_.Master(), cb, &finished, &error);
+  // A port whose line went away is opened anew first.
+  if (!monitor_.EnsurePort()) {
+    error = monitor_.PortNotice();
+  } else {
+    nodes_ = SearchNodes(monitor_.Master(), cb, &finished, &error);
+  }
 
   SetWaitCursor(false);
   start_->setEnabled(true);

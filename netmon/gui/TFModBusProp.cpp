@@ -4,10 +4,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/serial/PortNames.h"
 #include "netmon/core/TavloMonitor.h"
 #include "netmon/modbus/LineRate.h"
 
@@ -17,6 +20,12 @@ TFModBusProp::TFModBusProp(TavloMonitor& monitor, QWidget* parent)
     : QDialog(parent), monitor_(monitor) {
   setObjectName("TFModBusProp");
   setWindowTitle("Настройка порта");
+  ShowError = [this](const QString& text) { QMessageBox::critical(this, "Ошибка", text); };
+  deviceLabel_ = new QLabel(this);
+  device_ = new QComboBox(this);
+  device_->setEditable(true);
+  device_->setMinimumContentsLength(32);
+  device_->setToolTip("Устройство порта (/dev/...) или tcp://узел:порт сервера портов");
   speed_ = new QComboBox(this);
   for (int32_t rate : modbus::kBaudRates) speed_->addItem(QString("%1 бит/с").arg(rate), rate);
 
@@ -38,6 +47,7 @@ TFModBusProp::TFModBusProp(TavloMonitor& monitor, QWidget* parent)
   cancel_ = new QPushButton("Отменить", this);
 
   auto* form = new QFormLayout;
+  form->addRow(deviceLabel_, device_);
   form->addRow("Скорость:", speed_);
   auto* groups = new QHBoxLayout;
   groups->addWidget(parityBox);
@@ -65,6 +75,13 @@ void TFModBusProp::showEvent(QShowEvent* event) {
 
 void TFModBusProp::FormShow() {
   const MonitorSettings& s = monitor_.Settings();
+  deviceLabel_->setText(QString("Устройство COM%1:").arg(s.ComPort));
+  const QString bound = QString::fromStdString(ResolveComPort(s.ComPort, monitor_.Folder()));
+  device_->clear();
+  for (const std::string& d : ListSerialDevices(DevDir))
+    device_->addItem(QString::fromStdString(d));
+  if (device_->findText(bound) < 0) device_->insertItem(0, bound);
+  device_->setCurrentText(bound);
   int index = speed_->findData(s.BaudRate);
   if (index < 0) index = speed_->findData(modbus::kDefaultBaud);
   speed_->setCurrentIndex(index);
@@ -80,10 +97,33 @@ void TFModBusProp::StopBitsClick() {
 }
 
 void TFModBusProp::ApplyClick() {
+  const int com = monitor_.Settings().ComPort;
+  const std::string device = device_->currentText().trimmed().toStdString();
+  std::string why;
+  if (!CheckPortName(device, &why)) {
+    ShowError(QString::fromStdString(why));
+    return;
+  }
+  const bool rebound = device != ResolveComPort(com, monitor_.Folder());
+  if (rebound) {
+    std::map<int, std::string> bindings = ReadPortBindings(monitor_.Folder());
+    bindings[com] = device;
+    if (!WritePortBindings(monitor_.Folder(), bindings, &why)) {
+      ShowError(QString::fromStdString(why));
+      return;
+    }
+  }
   uint8_t parity = 0;
   for (uint8_t i = 0; i < 3; ++i)
     if (parity_[i]->isChecked()) parity = i;
   monitor_.ApplyPortSettings(speed_->currentData().toInt(), stop2_->isChecked() ? 2 : 1, parity);
+  // Opened anew on a device newly bound, and tried with the new settings:
+  // a rate the port refuses is said here, not found later in a log.
+  if (rebound) monitor_.SelectPort(com);
+  if (!monitor_.PrepareLine()) {
+    ShowError(QString::fromStdString(monitor_.LineProblem()));
+    return;
+  }
   accept();
 }
 

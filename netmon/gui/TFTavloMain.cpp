@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "netmon/core/PortProbe.h"
 #include "netmon/core/TavloMonitor.h"
@@ -29,9 +30,19 @@ TFTavloMain::TFTavloMain(TavloMonitor& monitor, Dialogs dialogs, AutostartPaths 
       autostartPaths_(std::move(autostart)) {
   setObjectName("TFTavloMain");
   setWindowTitle(kTitle);
-  status_ = new QLabel(this);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  status_ = new QLabel(central);
   status_->setMargin(8);
-  setCentralWidget(status_);
+  alert_ = new QLabel(central);
+  alert_->setMargin(8);
+  alert_->setWordWrap(true);
+  alert_->setStyleSheet("color: #b00000;");
+  alert_->hide();
+  column->addWidget(status_);
+  column->addWidget(alert_);
+  column->addStretch();
+  setCentralWidget(central);
 
   portMenu_ = menuBar()->addMenu("Порт");
   auto* portGroup = new QActionGroup(this);
@@ -82,7 +93,6 @@ TFTavloMain::TFTavloMain(TavloMonitor& monitor, Dialogs dialogs, AutostartPaths 
 }
 
 void TFTavloMain::FormCreate() {
-  tray_->setToolTip(QString(kTitle).left(63));
   tray_->show();
   // The port in use is held exclusively, so only the others are probed.
   const int current = monitor_.Settings().ComPort;
@@ -92,8 +102,16 @@ void TFTavloMain::FormCreate() {
                                        : ComPortOpens(n, monitor_.Folder()));
   ports_[current]->setChecked(true);
   CheckPeriod(monitor_.Settings().PeriodSeconds);
-  status_->setText(QString::fromStdString(monitor_.StatusText));
+  ShowState(QString::fromStdString(monitor_.StatusText));
   timer_->start();
+}
+
+void TFTavloMain::ShowState(const QString& status) {
+  status_->setText(status);
+  const QString alert = QString::fromStdString(monitor_.Alert());
+  alert_->setText(alert);
+  alert_->setVisible(!alert.isEmpty());
+  tray_->setToolTip(alert.isEmpty() ? QString(kTitle).left(63) : QString(kTitle) + "\n" + alert);
 }
 
 void TFTavloMain::CheckPeriod(int seconds) {
@@ -102,9 +120,7 @@ void TFTavloMain::CheckPeriod(int seconds) {
   timer_->setInterval(monitor_.Settings().TimerIntervalMs());
 }
 
-void TFTavloMain::Timer1Timer() {
-  status_->setText(QString::fromStdString(monitor_.Timer1Timer()));
-}
+void TFTavloMain::Timer1Timer() { ShowState(QString::fromStdString(monitor_.Timer1Timer())); }
 
 void TFTavloMain::PortClick(int comNumber) {
   monitor_.SelectPort(comNumber);

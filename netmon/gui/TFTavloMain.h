@@ -58,6 +58,8 @@ class TFTavloMain : public QMainWindow {
   std::function<void()> OnExit;
 
   QLabel* StatusLabel() const { return status_; }
+  // What must not pass unseen: a port that is down, a file set aside.
+  QLabel* AlertLabel() const { return alert_; }
   QTimer* Timer() const { return timer_; }
   QSystemTrayIcon* Tray() const { return tray_; }
   QMenu* TrayMenu() const { return trayMenu_; }
@@ -76,11 +78,14 @@ class TFTavloMain : public QMainWindow {
 
  private:
   void CheckPeriod(int seconds);
+  // Status line, alert line and the tray's tip from the monitor.
+  void ShowState(const QString& status);
 
   TavloMonitor& monitor_;
   Dialogs dialogs_;
   AutostartPaths autostartPaths_;
   QLabel* status_;
+  QLabel* alert_;
   QTimer* timer_;
   QSystemTrayIcon* tray_;
   QMenu* trayMenu_;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/serial/PortNames.h"
 #include "netmon/core/TavloMonitor.h"
 #include "netmon/gui/TDeviceGrid.h"
 #include "netmon/gui/TFDevList.h"
@@ -31,6 +32,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimModbusLine.h"
 #include "testing/FakeClock.h"
+#include "testing/FlakyTransport.h"
 #include "testing/TempDir.h"
 
 using namespace vorn;
@@ -71,6 +73,12 @@ DeviceEntry Entry(uint8_t address) {
   DeviceEntry e;
   e.Address = address;
   return e;
+}
+
+// With VORN_SHOT_DIR set, a window's picture is kept there for a look.
+void Shot(QWidget& w, const char* name) {
+  const QString dir = qEnvironmentVariable("VORN_SHOT_DIR");
+  if (!dir.isEmpty()) w.grab().save(dir + "/" + name + ".png");
 }
 
 std::string Read(const std::string& path) {
@@ -307,6 +315,106 @@ class TFTavloMainTest : public QObject {
     w.ApplyButton()->click();
     QCOMPARE(ReadOption(net.dir.path.string(), kSlotStopBits), 2.0f);
     QCOMPARE(ReadOption(net.dir.path.string(), kSlotParity), 0.0f);
+  }
+
+  void PortWindowBindsTheComNumberToADeviceOrAServer() {
+    Network net;
+    net.Start();
+    // A machine's /dev: serial devices in natural order, then stable names.
+    const fs::path dev = net.dir.path / "dev";
+    fs::create_directories(dev / "serial/by-id");
+    for (const char* name : {"ttyS10", "ttyS2", "ttyUSB0", "ttyACM1", "tty1", "ttySX", "null"})
+      std::ofstream(dev / name) << "";
+    std::ofstream(dev / "serial/by-id/usb-FTDI_FT232R-if00-port0") << "";
+    TFModBusProp w(net.monitor);
+    w.DevDir = dev.string();
+    QStringList shown;
+    w.show();
+    for (int i = 0; i < w.DeviceBox()->count(); ++i) shown << w.DeviceBox()->itemText(i);
+    const QString d = QString::fromStdString(dev.string());
+    QCOMPARE(shown, QStringList({"/dev/ttyS0", d + "/ttyS2", d + "/ttyS10", d + "/ttyUSB0",
+                                 d + "/ttyACM1", d + "/serial/by-id/usb-FTDI_FT232R-if00-port0"}));
+    QCOMPARE(w.DeviceBox()->currentText(), QString("/dev/ttyS0"));  // COM1 unbound
+    Shot(w, "port-window");
+
+    QStringList errors;
+    w.ShowError = [&](const QString& text) { errors << text; };
+    struct Case {
+      const char* typed;
+      const char* error;
+    };
+    const Case refused[] = {
+        {"ttyUSB0",
+         "Устройство порта указывается полным путём (/dev/...) или как "
+         "tcp://узел:порт, а не \"ttyUSB0\""},
+        {"tcp://host",
+         "Адрес сервера портов пишется как tcp://узел:порт (порт 1-65535), а не "
+         "\"tcp://host\""},
+        {"tcp://host:70000",
+         "Адрес сервера портов пишется как tcp://узел:порт (порт 1-65535), "
+         "а не \"tcp://host:70000\""},
+        {"", "Не указано устройство порта"},
+    };
+    for (const Case& c : refused) {
+      errors.clear();
+      w.DeviceBox()->setCurrentText(c.typed);
+      w.ApplyButton()->click();
+      QCOMPARE(errors, QStringList({c.error}));
+      QVERIFY(!fs::exists(net.dir.path / "ports.ini"));
+    }
+
+    // A serial device server: bound, written, opened (nobody listens there).
+    errors.clear();
+    w.DeviceBox()->setCurrentText("tcp://127.0.0.1:1");
+    w.ApplyButton()->click();
+    QCOMPARE(ReadPortBindings(net.dir.path.string()),
+             (std::map<int, std::string>{{1, "tcp://127.0.0.1:1"}}));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith("Порт COM1 недоступен: "), qPrintable(errors[0]));
+    QVERIFY(net.monitor.PortDown());
+    w.FormShow();
+    QCOMPARE(w.DeviceBox()->currentText(), QString("tcp://127.0.0.1:1"));
+  }
+
+  void PortWindowSaysARateThePortRefuses() {
+    Network net;
+    net.Start();
+    auto state = std::make_shared<FlakyTransport::State>();
+    state->refusedBaud = 28800;
+    net.monitor.UsePort(std::make_unique<TComPort>(
+        std::make_unique<FlakyTransport>(net.line.Open(), state), net.clock, nullptr, nullptr));
+    TFModBusProp w(net.monitor);
+    QStringList errors;
+    w.ShowError = [&](const QString& text) { errors << text; };
+    w.show();
+    w.SpeedBox()->setCurrentText("28800 бит/с");
+    w.ApplyButton()->click();
+    QCOMPARE(errors, QStringList({"Скорость 28800 бит/с не устанавливается на порту (драйвер "
+                                  "порта не принимает эти параметры)"}));
+    QVERIFY(w.isVisible());  // stays open for another choice
+    errors.clear();
+    w.SpeedBox()->setCurrentText("38400 бит/с");
+    w.ApplyButton()->click();
+    QVERIFY(errors.isEmpty());
+    QVERIFY(!w.isVisible());
+  }
+
+  void AlertsShowOnTheWindowAndTheTray() {
+    Network net;
+    std::ofstream(net.dir.File(kDeviceListFile), std::ios::binary) << "not a list";
+    net.Start();
+    TavloWindows windows(net.monitor, true, net.Autostart());
+    TFTavloMain& w = windows.Main();
+    QVERIFY(w.AlertLabel()->isVisible());
+    QVERIFY(w.AlertLabel()->text().startsWith("Список приборов TavloDevices.list повреждён"));
+    QCOMPARE(w.Tray()->toolTip(), "Tavlo V2.1\n" + w.AlertLabel()->text());
+    Shot(w, "main-window-alert");
+    // Once a list is saved from the windows, that alert is over.
+    SaveDeviceList(net.dir.path.string(), {Entry(3)});
+    net.monitor.ReloadDevices();
+    Tick(w);
+    QVERIFY(!w.AlertLabel()->isVisible());
+    QCOMPARE(w.Tray()->toolTip(), QString("Tavlo V2.1"));
   }
 
   void TrayMenuEndsTheProgram() {

@@ -30,6 +30,12 @@ TavloWindows::TavloWindows(TavloMonitor& monitor, bool showMainWindow, Autostart
   if (showMainWindow) main_->show();
 }
 
+void TavloWindows::ShowMain() {
+  main_->showNormal();
+  main_->raise();
+  main_->activateWindow();
+}
+
 TavloWindows::~TavloWindows() {
   // The main window's end must not quit an application that goes on.
   main_->OnExit = nullptr;

@@ -30,6 +30,8 @@ class TavloWindows {
   TavloWindows& operator=(const TavloWindows&) = delete;
 
   TFTavloMain& Main() { return *main_; }
+  // Brings the main window up (a second start asked for it).
+  void ShowMain();
   TFModBusProp& PortSetup() { return *portSetup_; }
   TFDevList& DeviceList() { return *deviceList_; }
   TFLookModBus& NodeSearch() { return *nodeSearch_; }

@@ -28,7 +28,7 @@ bool SetExactRate(int fd, int32_t baud, std::string* error) {
   }
   struct termios2 back {};
   if (ioctl(fd, TCGETS2, &back) != 0 || back.c_ospeed != static_cast<speed_t>(baud)) {
-    if (error) *error = "the driver set " + std::to_string(back.c_ospeed) + " baud";
+    if (error) *error = "драйвер установил " + std::to_string(back.c_ospeed) + " бит/с";
     return false;
   }
   return true;

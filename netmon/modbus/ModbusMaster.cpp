@@ -46,6 +46,10 @@ bool ModbusMaster::ConfigurePort(std::string* error) {
     if (error) *error = "Порт не открыт";
     return false;
   }
+  if (const std::string fault = t->Fault(); !fault.empty()) {
+    if (error) *error = "Порт недоступен: " + fault;
+    return false;
+  }
   LineSettings s;
   s.baud = BaudRate;
   s.dataBits = 8;
@@ -54,10 +58,14 @@ bool ModbusMaster::ConfigurePort(std::string* error) {
   if (!t->ApplySettings(s)) {
     // termios has no constant for 14400, 28800 or 76800: set the exact rate.
     auto* tty = dynamic_cast<TermiosTransport*>(t);
-    std::string why = "the driver refused the settings";
+    std::string why = "драйвер порта не принимает эти параметры";
     LineSettings base = s;
     base.baud = 9600;
     if (!tty || !t->ApplySettings(base) || !SetExactRate(tty->Fd(), BaudRate, &why)) {
+      if (const std::string fault = t->Fault(); !fault.empty()) {
+        if (error) *error = "Порт недоступен: " + fault;
+        return false;
+      }
       if (error)
         *error = "Скорость " + std::to_string(BaudRate) + " бит/с не устанавливается на порту (" +
                  why + ")";
@@ -66,6 +74,7 @@ bool ModbusMaster::ConfigurePort(std::string* error) {
     }
   }
   port_->SetLines(TComPortBase::kDtrOn);
+  t->FlushOutput();
   t->FlushInput();
   t->TakeLineErrors();
   port_->Status = TComPortBase::kStatusOk;
@@ -76,10 +85,13 @@ int16_t ModbusMaster::SendFrame(const uint8_t* body, int length) {
   if (length > kMaxBody || length < 2) return kTooLong;
   ByteTransport* t = port_ ? port_->Transport() : nullptr;
   if (!t) return kShortReply;
+  // A line that went away answers nothing: no waiting for replies on it.
+  if (!t->Fault().empty()) return kShortReply;
   t->TakeLineErrors();
   // Wait for a quiet line: 3.5 characters with nothing arriving, then 4 more.
   const int64_t quiet = std::max<int64_t>(QuietGapUs(BaudRate), 1);
   for (int64_t waited = 0;; waited += quiet) {
+    t->FlushOutput();
     t->FlushInput();
     Gap(quiet);
     if (t->InputQueued() <= 0) break;

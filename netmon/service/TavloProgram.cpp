@@ -1,8 +1,14 @@
 #include "netmon/service/TavloProgram.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFileInfo>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/FolderLock.h"
+#include "netmon/core/TavloMonitor.h"
 
 #include "netmon/service/TavloRegistration.h"
 #include "netmon/service/TavloService.h"
@@ -72,41 +78,68 @@ int TavloProgram::Run(QCoreApplication& app, const TavloCommandLine& options,
   }
 
   QDBusConnection bus = QDBusConnection::sessionBus();
-  auto refuse = [this] {
-    PrintError(kRefusal);
-    if (ShowRefusal) ShowRefusal(kRefusal);
+  const bool haveBus = bus.isConnected() && bus.interface();
+  auto refuse = [this](const QString& text) {
+    PrintError(text);
+    if (ShowRefusal) ShowRefusal(text);
     return 1;
   };
-  if (!bus.isConnected() || !bus.interface()) {
-    PrintError("Tavlo: нет связи с сеансовой шиной D-Bus: " + bus.lastError().message());
-    return 1;
+  // A second start is refused before it touches the port or the folder.
+  if (haveBus && bus.interface()->isServiceRegistered(TavloRegistration::kServiceName).value()) {
+    if (options.config) {
+      // The running one shows its window instead.
+      QDBusMessage show =
+          QDBusMessage::createMethodCall(TavloRegistration::kServiceName, TavloService::kObjectPath,
+                                         "org.vorn.Tavlo.Control", "Show");
+      const QDBusMessage reply = bus.call(show, QDBus::Block, 10000);
+      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+          reply.arguments().first().toBool())
+        return 0;
+    }
+    return refuse(kRefusal);
   }
-  // A second start is refused before it touches the port.
-  if (bus.interface()->isServiceRegistered(TavloRegistration::kServiceName).value()) {
-    return refuse();
+
+  // The folder's one writer, with a bus or without.
+  const std::string folder = netmon::ResolveMonitorHome(
+      options.home.toStdString(), QCoreApplication::applicationFilePath().toStdString());
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  FolderLock lock;
+  const FolderLock::Attempt attempt = lock.TryAcquire(folder, kLockFile);
+  if (attempt.result != FolderLock::Result::Taken) {
+    return refuse(QString::fromStdString(FolderLock::FailureText(folder, attempt)));
   }
+
   std::unique_ptr<DirectIOBackend> core = backend(options);
-  TavloService service(*core, bus);
-  // The object is there before the name: a client that waited for the name
-  // (or was queued by activation) finds it at once.
-  if (!service.Register()) {
-    PrintError("Tavlo: объект /DirectIO уже зарегистрирован");
-    return 1;
-  }
-  switch (ClaimName(bus, TavloRegistration::kServiceName)) {
-    case Claim::Owned:
-      break;
-    case Claim::Taken:
-      return refuse();
-    case Claim::NoBus:
-      PrintError("Tavlo: нет связи с сеансовой шиной D-Bus: " + bus.lastError().message());
+  std::unique_ptr<TavloService> service;
+  if (haveBus) {
+    service = std::make_unique<TavloService>(*core, bus);
+    // The object is there before the name: a client that waited for the name
+    // (or was queued by activation) finds it at once.
+    if (!service->Register()) {
+      PrintError("Tavlo: объект /DirectIO уже зарегистрирован");
       return 1;
+    }
+    switch (ClaimName(bus, TavloRegistration::kServiceName)) {
+      case Claim::Owned:
+        break;
+      case Claim::Taken:
+        return refuse(kRefusal);
+      case Claim::NoBus:
+        PrintError("Tavlo: нет связи с сеансовой шиной D-Bus: " + bus.lastError().message());
+        return 1;
+    }
+    QObject::connect(service.get(), &TavloService::QuitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    service->ShowWindow = [this] { return ShowRequested && ShowRequested(); };
+  } else {
+    // A server polling from a system unit: the data file is all it serves.
+    PrintError("Tavlo: сеансовой шины D-Bus нет (" + bus.lastError().message() +
+               "); опрос идёт без сервера автоматизации");
   }
-  QObject::connect(&service, &TavloService::QuitRequested, &app, &QCoreApplication::quit,
-                   Qt::QueuedConnection);
   if (Started) Started(options);
   const int code = app.exec();
-  bus.interface()->unregisterService(TavloRegistration::kServiceName);
+  if (service) bus.interface()->unregisterService(TavloRegistration::kServiceName);
   return code;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The start of the network monitor program: its switches, the single
-// instance (the owner of the bus name org.vorn.Tavlo), self-registration,
-// and serving /DirectIO with the monitor core's backend until Quit.
+// instance, self-registration, and serving /DirectIO with the monitor
+// core's backend until Quit. One monitor per folder: it holds a lock file
+// there for its whole run ("Tavlo.lock"); with a session bus it also owns
+// org.vorn.Tavlo, one per bus. Without a bus it polls and writes its data
+// file all the same, with no automation object.
 //
 //   TavloProgram program;
 //   return program.Run(app, TavloProgram::Parse(app.arguments()), makeBackend);
@@ -29,6 +32,7 @@ class TavloProgram {
  public:
   static constexpr const char* kRefusal =
       "Tavlo.exe уже исполняется, невозможно запустить программу повторно";
+  static constexpr const char* kLockFile = "Tavlo.lock";
 
   enum class Claim { Owned, Taken, NoBus };
 
@@ -43,8 +47,11 @@ class TavloProgram {
 
   // Shows the refusal in a window when the program has one.
   std::function<void(const QString& text)> ShowRefusal;
-  // Shows the main window (with "--config") once serving has begun.
+  // Makes the windows once serving has begun.
   std::function<void(const TavloCommandLine& options)> Started;
+  // A second start with "--config" asked for the main window: true when
+  // it is shown (false for a monitor without windows).
+  std::function<bool()> ShowRequested;
 
   // The program's exit code.
   int Run(QCoreApplication& app, const TavloCommandLine& options, const BackendFactory& backend);

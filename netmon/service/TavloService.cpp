@@ -25,9 +25,12 @@ TavloService::TavloService(DirectIOBackend& backend, QDBusConnection connection,
   watcher_->setConnection(connection_);
   watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
   connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TavloService::ClientLeft);
+  // A client is alive while it is on the bus with an address named.
+  backend_.WatchClients([this] { return !addresses_.isEmpty(); });
 }
 
 TavloService::~TavloService() {
+  backend_.WatchClients(nullptr);
   if (registered_) connection_.unregisterObject(kObjectPath);
 }
 
@@ -65,7 +68,11 @@ void TavloService::mSlaveAddress(int ASlaveAddr) {
 ushort TavloService::mInvokeSysMode() {
   const QString client = Caller();
   const int address = addresses_.value(client, 0);
-  if (address < kMinSlave || address > kMaxSlave) return kBadCount;
+  if (address < kMinSlave || address > kMaxSlave) {
+    holder_.clear();
+    backend_.CallRefused(true);
+    return kBadCount;
+  }
   const ushort r = backend_.InvokeSysMode(address);
   // The flags are shared by every client: the last handshake wins, and a
   // failed one gives the port back to polling.
@@ -76,7 +83,11 @@ ushort TavloService::mInvokeSysMode() {
 ushort TavloService::Read(bool flash, int sector, int address, int count, const QByteArray& in,
                           QByteArray& out) {
   out = in;
-  if (count < 1 || count > (flash ? kFlashCountMax : kRtcCountMax)) return kBadCount;
+  if (count < 1 || count > (flash ? kFlashCountMax : kRtcCountMax)) {
+    holder_.clear();
+    backend_.CallRefused(!flash);
+    return kBadCount;
+  }
   std::vector<uint8_t> bytes;
   const ushort r = flash ? backend_.ReadFlash(sector, address, count, bytes)
                          : backend_.ReadRtc(address, count, bytes);
@@ -123,5 +134,7 @@ int TavloService::mCurrentsDir(QString& elt) {
 }
 
 void TavloService::Quit() { emit QuitRequested(); }
+
+bool TavloService::Show() { return ShowWindow && ShowWindow(); }
 
 }  // namespace vorn

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "netmon/core/DirectIOBackend.h"
 
@@ -57,9 +58,14 @@ class TavloService : public QObject, protected QDBusContext {
   int mCurrentsDir(QString& elt);
   // org.vorn.Tavlo.Control
   void Quit();
+  bool Show();
 
  signals:
   void QuitRequested();
+
+ public:
+  // Brings the main window up; false (or unset) when there is none.
+  std::function<bool()> ShowWindow;
 
  private:
   QString Caller();

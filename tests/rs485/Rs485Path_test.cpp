@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -74,22 +75,40 @@ class TavloProcess {
   explicit TavloProcess(const fs::path& home) : home_(home) {}
   ~TavloProcess() { Stop(); }
 
-  // Starts it and waits (at most 10 s) for it to own its bus name.
-  bool Start() {
+  // Starts it and waits (at most 10 s) for it to own its bus name, or,
+  // `onBus` false, started as a system unit would (no bus, no display) and
+  // waits for its data file.
+  bool Start(bool onBus = true) {
     const std::string err = (home_ / "tavlo.err").string();
+    const std::string runtime = (home_ / "run").string();
+    if (!onBus) fs::create_directories(runtime);
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 2);
+      if (!onBus) {
+        for (const char* v :
+             {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+          unsetenv(v);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      }
       execl(TAVLO_PATH, TAVLO_PATH, "--home", home_.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
-      if (MonitorOnBus()) return true;
+      if (onBus ? MonitorOnBus() : fs::exists(home_ / "TavloData.list")) return true;
       if (Ended(0)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+  pid_t Pid() const { return pid_; }
+  // Ends it with SIGTERM; its wait status, or -1 when it did not end in 10 s.
+  int Terminate() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    if (!Ended(10000)) return -1;
+    return status_;
   }
   // True when the process has ended within `ms`.
   bool Ended(int ms) {
@@ -286,6 +305,138 @@ TEST(Rs485Monitor, SecondStartIsRefused) {
   EXPECT_FALSE(tavlo.Ended(0));
   EXPECT_TRUE(MonitorOnBus());
   EXPECT_FALSE(fs::exists(second.dir / "TavloData.list"));
+}
+
+// The records of the data file; empty while it is missing or empty.
+std::vector<StampedRecord> DataRecords(const fs::path& home) {
+  return ReadStampedRecords((home / "TavloData.list").string()).Records;
+}
+
+// Waits until `done` holds, checking every 100 ms; the seconds it took, or
+// -1 when `limitS` passed first.
+double WaitFor(double limitS, const std::function<bool()>& done) {
+  const auto began = std::chrono::steady_clock::now();
+  for (;;) {
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (done()) return s;
+    if (s > limitS) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+const std::vector<std::string> kNetwork = {"--scenario", "gas", "--clock", kClock, "--rs485", "5"};
+constexpr double kPeriodS = 3;  // the monitor folder's polling period
+
+TEST(Rs485Monitor, HealsWhenTheSimulatorIsKilledAndStartedAgainFiveTimes) {
+  TempDir monitor;
+  // The folder's COM1 is a stable name for whichever line the simulator
+  // made last, as /dev/serial/by-id is for an adapter plugged in again.
+  const fs::path line = monitor.dir / "line";
+  auto net = std::make_unique<SimProcess>();
+  ASSERT_TRUE(net->Start(kNetwork)) << net->Error();
+  fs::create_symlink(net->Link(), line);
+  WriteMonitorFolder(monitor.dir, line.string(), {5});
+  TavloProcess tavlo(monitor.dir);
+  ASSERT_TRUE(tavlo.Start()) << tavlo.Stderr();
+  ASSERT_GE(WaitFor(5 * kPeriodS, [&] { return !DataRecords(monitor.dir).empty(); }), 0)
+      << tavlo.Stderr();
+
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    net.reset();  // the simulator and its line are gone
+    // The values of a gone line are withdrawn once the monitor finds it gone.
+    ASSERT_GE(WaitFor(3 * kPeriodS, [&] { return DataRecords(monitor.dir).empty(); }), 0)
+        << tavlo.Stderr();
+    net = std::make_unique<SimProcess>();
+    ASSERT_TRUE(net->Start(kNetwork)) << net->Error();
+    fs::remove(line);
+    fs::create_symlink(net->Link(), line);
+    const double back = WaitFor(4 * kPeriodS, [&] { return !DataRecords(monitor.dir).empty(); });
+    std::printf("round %d: data back %.1f s after the line\n", round, back);
+    ASSERT_GE(back, 0) << tavlo.Stderr();
+    // Within two periods, with room for a loaded machine's slow cycle.
+    EXPECT_LE(back, 2 * kPeriodS + 1.5) << tavlo.Stderr();
+    EXPECT_EQ(DataRecords(monitor.dir)[0].Address, 5);
+  }
+  EXPECT_FALSE(tavlo.Ended(0));
+  const std::string err = tavlo.Stderr();
+  EXPECT_EQ(Count(err, "Tavlo: Порт COM1 снова доступен"), 5u) << err;
+  EXPECT_GE(Count(err, "Tavlo: Порт COM1 недоступен: "), 5u) << err;
+}
+
+TEST(Rs485Monitor, ReconnectsToASerialServerThatComesBack) {
+  TempDir monitor;
+  auto net = std::make_unique<SimProcess>();
+  ASSERT_TRUE(net->StartTcp(kNetwork)) << net->Error();
+  const std::string link = net->Link();
+  const int port = std::stoi(link.substr(link.rfind(':') + 1));
+  WriteMonitorFolder(monitor.dir, link, {5});
+  TavloProcess tavlo(monitor.dir);
+  ASSERT_TRUE(tavlo.Start()) << tavlo.Stderr();
+  ASSERT_GE(WaitFor(5 * kPeriodS, [&] { return !DataRecords(monitor.dir).empty(); }), 0)
+      << tavlo.Stderr();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    net.reset();
+    ASSERT_GE(WaitFor(3 * kPeriodS, [&] { return DataRecords(monitor.dir).empty(); }), 0)
+        << tavlo.Stderr();
+    net = std::make_unique<SimProcess>();
+    ASSERT_TRUE(net->StartTcp(kNetwork, port)) << net->Error();
+    const double back = WaitFor(4 * kPeriodS, [&] { return !DataRecords(monitor.dir).empty(); });
+    std::printf("server round %d: data back %.1f s after the server\n", round, back);
+    ASSERT_GE(back, 0) << tavlo.Stderr();
+    EXPECT_LE(back, 2 * kPeriodS + 1.5) << tavlo.Stderr();
+  }
+  EXPECT_EQ(Count(tavlo.Stderr(), "Tavlo: Порт COM1 снова доступен"), 2u) << tavlo.Stderr();
+}
+
+TEST(Rs485Monitor, RunsWithoutABusHoldsItsFolderAndEndsCleanlyOnSigterm) {
+  SimProcess net;
+  ASSERT_TRUE(net.Start(kNetwork)) << net.Error();
+  TempDir monitor;
+  WriteMonitorFolder(monitor.dir, net.Link(), {5});
+  TavloProcess tavlo(monitor.dir);
+  ASSERT_TRUE(tavlo.Start(false)) << tavlo.Stderr();
+  ASSERT_GE(WaitFor(5 * kPeriodS, [&] { return !DataRecords(monitor.dir).empty(); }), 0)
+      << tavlo.Stderr();
+  EXPECT_FALSE(MonitorOnBus());
+
+  // A second monitor of the same folder, with or without a bus, is told
+  // who holds it and leaves the folder alone.
+  const std::string busy = "Папка программы " + monitor.dir.string() +
+                           " занята другим процессом (PID " + std::to_string(tavlo.Pid()) + ")";
+  const std::string runtime = (monitor.dir / "run").string();
+  const std::vector<std::vector<std::string>> seconds = {
+      {TAVLO_PATH, "--home", monitor.dir.string()},
+      {"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + runtime, TAVLO_PATH,
+       "--home", monitor.dir.string()}};
+  for (const auto& argv : seconds) {
+    std::string out, err;
+    EXPECT_EQ(RunProgram(argv, &out, &err, 20000), 1) << err;
+    EXPECT_NE(err.find(busy), std::string::npos) << err;
+  }
+  EXPECT_FALSE(tavlo.Ended(0));
+
+  const int status = tavlo.Terminate();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << tavlo.Stderr();
+  const auto size = fs::file_size(monitor.dir / "TavloData.list");
+  EXPECT_EQ(size % 57, 0u);
+  EXPECT_EQ(DataRecords(monitor.dir).size(), size / 57);
+  // The line is free for the next one; so is the folder.
+  fs::remove(monitor.dir / "TavloData.list");
+  TavloProcess next(monitor.dir);
+  ASSERT_TRUE(next.Start(false)) << next.Stderr();
+  EXPECT_GE(WaitFor(5 * kPeriodS, [&] { return !DataRecords(monitor.dir).empty(); }), 0)
+      << next.Stderr();
+  EXPECT_EQ(next.Stderr().find("недоступен"), std::string::npos) << next.Stderr();
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+# Writes the schema files as C++ initialisers {version, "name", R"(...)"}
+# (cmake -DOUT=file -DFILES="a.sql|b.sql" -P EmbedSql.cmake).
+string(REPLACE "|" ";" files "${FILES}")
+set(body "")
+foreach(f ${files})
+  get_filename_component(name ${f} NAME)
+  string(REGEX MATCH "^[0-9]+" ver "${name}")
+  if(ver STREQUAL "")
+    message(FATAL_ERROR "schema file ${name} does not begin with its version number")
+  endif()
+  math(EXPR ver "${ver}")
+  file(READ ${f} text)
+  string(APPEND body "{${ver}, \"${name}\", R\"vornsql(${text})vornsql\"},\n")
+endforeach()
+file(WRITE ${OUT}.new "${body}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
