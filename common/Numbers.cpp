@@ -10,7 +10,7 @@
 namespace vorn {
 namespace {
 
-// Decimal form of a value as the original's text conversion builds it:
+// Decimal form of a value as the reports have always printed it:
 // 0.d1d2d3... x 10^exponent, digits without trailing zeros, empty for zero.
 struct Decimal {
   bool negative = false;
@@ -18,7 +18,7 @@ struct Decimal {
   int exponent = 0;
 };
 
-// The original first takes 18 significant digits of the value (rounded by
+// The text first takes 18 significant digits of the value (rounded by
 // the FPU, halves to even) and then cuts them to the wanted length on the
 // decimal digits, rounding halves up (away from zero). glibc's printf gives
 // the first step exactly; the second is done here on the digit string.
@@ -172,7 +172,7 @@ double RoundHalfEven(double v) { return std::nearbyint(v); }
 
 double RoundDecimals(double v, int decimals) {
   if (!std::isfinite(v)) return v;
-  // Scaled in 80-bit extended precision as the original does, so a value
+  // Scaled in 80-bit extended precision, as reports already printed were, so a value
   // such as 0.125 * 100 is an exact half and goes to the even neighbour.
   if (decimals > 27) decimals = 27;
   if (decimals < -27) decimals = -27;

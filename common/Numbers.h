@@ -25,7 +25,7 @@ std::string FloatToStrG(double v, int precision);
 std::string FloatToStrSettings(double v);
 
 // Fixed notation with exactly `decimals` decimals (rounded half away from
-// zero on the decimal value, as the original's text conversion does). A result
+// zero on the decimal value, so that reports agree with those already printed). A result
 // that rounds to zero has no minus sign ("0.00", never "-0.00").
 std::string FormatFixed(double v, int decimals);
 
@@ -40,10 +40,11 @@ std::string PadRight(std::string_view text, size_t width);
 // Round to the nearest integer, halves to the even neighbour.
 double RoundHalfEven(double v);
 // Multiply by 10^decimals, round halves to even, divide again. The product is
-// taken in 80-bit extended precision, as the original's FPU does: 0.125 and
-// 0.375 at two decimals are exact halves (0.12, 0.38), 2.675 stays below its
-// half (2.67), and 0.00005 (a hair above 5e-5 in binary) rounds up to 0.0001
-// at four decimals where a double product would be exactly 0.5 and go to 0.
+// taken in 80-bit extended precision, so that reports agree with those already
+// printed: 0.125 and 0.375 at two decimals are exact halves (0.12, 0.38),
+// 2.675 stays below its half (2.67), and 0.00005 (a hair above 5e-5 in
+// binary) rounds up to 0.0001 at four decimals where a double product would
+// be exactly 0.5 and go to 0.
 // Negative `decimals` round to tens, hundreds, ...
 double RoundDecimals(double v, int decimals);
 // Round to `digits` significant digits (halves to even).

@@ -378,6 +378,9 @@ std::array<uint8_t, 48> ArchiveGenerator::CurrentValues(int channel, const SimDa
   std::array<uint8_t, 48> r{};
   uint8_t* p = r.data();
   r[0] = 0xC9;
+  // A device measuring its medium marks the record with 'M'; the link test
+  // of the connection window looks for it.
+  r[3] = 'M';
   r[4] = static_cast<uint8_t>(((channel - 1) & 3) << 4);
   const uint8_t medium = scenario_.Medium(channel);
   const ArchiveValues v = HourValues(channel, AccountingDayOf(now), now.hour);

@@ -19,6 +19,9 @@ struct ModemLines {
   bool dsr = true;
   bool carrier = true;
   bool ring = false;
+  // The lines could not be read although the port has them (an unplugged
+  // USB adapter answers EIO): the port is gone, not "all lines on".
+  bool failed = false;
 };
 
 // Line error bits as the port's status word carries them.

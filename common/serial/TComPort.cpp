@@ -63,7 +63,7 @@ bool TComPort::WaitForData() {
     const uint16_t st = GetStatus();
     preWaitErrors_ |= st & kErrorBits;  // reported by the receive that follows
     if (st & kInputWaiting) {
-      // The round of the original 5 ms polling in which the byte was seen.
+      // The 5 ms round in which the byte was seen, as the trace counts time.
       const int64_t round = (elapsed + 4) / 5 + 1;
       if (trace_) {
         if (LongWait) trace_->AddLine(TransferList::EventLog, "Begin data");

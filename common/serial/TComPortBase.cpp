@@ -67,6 +67,7 @@ uint16_t TComPortBase::BaseStatus() {
   if (transport_->OutputQueued() == 0) s |= kOutputEmpty;
   s |= kNotHolding;
   const ModemLines lines = transport_->GetModemLines();
+  if (lines.failed) Status = kStatusFailed;
   if (lines.cts) s |= kCts;
   if (lines.dsr) s |= kDsr;
   return s;
@@ -76,7 +77,9 @@ uint16_t TComPortBase::GetStatus() { return BaseStatus(); }
 
 uint16_t TComPortBase::CarrierDetect() {
   if (!transport_) return 0;
-  return transport_->GetModemLines().carrier ? kCarrier : 0;
+  const ModemLines lines = transport_->GetModemLines();
+  if (lines.failed) Status = kStatusFailed;
+  return lines.carrier ? kCarrier : 0;
 }
 
 }  // namespace vorn

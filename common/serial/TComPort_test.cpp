@@ -144,6 +144,19 @@ TEST_F(PortFixture, LineWithoutModemLinesReportsThemOn) {
   EXPECT_EQ(port->CarrierDetect(), 0x8000);
 }
 
+// Lines that cannot be read on a port that has them (EIO from an unplugged
+// adapter) are a dead port: no carrier, no lines, a failed status.
+TEST_F(PortFixture, UnreadableLinesAreAPortFailure) {
+  auto port = Make();
+  ASSERT_EQ(port->Status, 0);
+  line.Lines = ModemLines{false, false, false, false, true};
+  EXPECT_EQ(port->CarrierDetect(), 0);
+  EXPECT_EQ(port->Status, TComPortBase::kStatusFailed);
+  port->Status = 0;
+  EXPECT_EQ(port->GetStatus() & 0x3000, 0);
+  EXPECT_EQ(port->Status, TComPortBase::kStatusFailed);
+}
+
 TEST_F(PortFixture, SendByteWritesAndTraces) {
   auto port = Make();
   view.lists[TransferList::In] = {"old"};

@@ -97,7 +97,8 @@ std::unique_ptr<TermiosTransport> TermiosTransport::Open(const std::string& path
     close(fd);
     return nullptr;
   }
-  // Exclusive like the original's no-sharing open; not every driver knows it.
+  // Exclusive: a second program on the port would steal replies; not every
+  // driver knows it.
   ioctl(fd, TIOCEXCL);
   return std::unique_ptr<TermiosTransport>(new TermiosTransport(fd));
 }
@@ -272,8 +273,11 @@ ModemLines TermiosTransport::GetModemLines() {
   int bits = 0;
   if (noModemLines_) return ModemLines{};
   if (ioctl(fd_, TIOCMGET, &bits) != 0) {
-    if (NoLines(errno)) noModemLines_ = true;
-    return ModemLines{};
+    if (NoLines(errno)) {
+      noModemLines_ = true;
+      return ModemLines{};
+    }
+    return ModemLines{false, false, false, false, true};
   }
   ModemLines m;
   m.cts = (bits & TIOCM_CTS) != 0;

@@ -91,7 +91,7 @@ std::vector<Column> ColumnsOf(TableFamily family, const ArchiveViewRequest& r) {
   return c;
 }
 
-// A number field read as the original's AsFloat does: a blank field is 0;
+// A number field as the grids show it: a blank field is 0;
 // a field that is missing or holds no number is a foreign table.
 std::optional<double> NumberOf(const DbfRecord& rec, const char* field) {
   const int i = rec.FieldIndex(field);

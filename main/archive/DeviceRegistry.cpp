@@ -94,11 +94,15 @@ std::string DeviceRegistry::ProgrammedAtText(const std::string& stampText) {
 }
 
 std::vector<RegistryRow> DeviceRegistry::List() const {
-  std::vector<RegistryRow> out;
+  return TryList().value_or(std::vector<RegistryRow>{});
+}
+
+std::optional<std::vector<RegistryRow>> DeviceRegistry::TryList() const {
   DbfTable t;
-  if (!t.Open(Path().string(), DbfOpenMode::ReadOnly).ok()) return out;
+  if (!t.Open(Path().string(), DbfOpenMode::ReadOnly).ok()) return std::nullopt;
   std::vector<DbfRecord> rows;
-  if (!t.Select(DbfQuery(), rows).ok()) return out;
+  if (!t.Select(DbfQuery(), rows).ok()) return std::nullopt;
+  std::vector<RegistryRow> out;
   for (const auto& r : rows) out.push_back(RowOf(r));
   return out;
 }

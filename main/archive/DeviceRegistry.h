@@ -52,6 +52,8 @@ class DeviceRegistry {
 
   // Rows that are not deleted, in file order.
   std::vector<RegistryRow> List() const;
+  // The same; none when the file is missing or cannot be read as a table.
+  std::optional<std::vector<RegistryRow>> TryList() const;
   // The row of a serial (numeric comparison); none when absent or not digits.
   std::optional<RegistryRow> FindBySerial(const std::string& serial) const;
   // Index of the serial in `rows` (numeric comparison), -1 when absent.

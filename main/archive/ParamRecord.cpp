@@ -156,9 +156,13 @@ ParamRecord::Stamp ParamRecord::ClampedStamp(const uint8_t* t) {
   return s;
 }
 
+std::string ParamRecord::ShownDateText(const Stamp& s) {
+  return std::to_string(s.day) + "." + std::to_string(s.month) + "." +
+         std::to_string(2000 + s.year);
+}
+
 std::string ParamRecord::DateText(const Stamp& s) {
-  std::string raw =
-      std::to_string(s.day) + "." + std::to_string(s.month) + "." + std::to_string(2000 + s.year);
+  const std::string raw = ShownDateText(s);
   // A day the month does not have stays as the device wrote it.
   if (auto d = StrToDate(raw)) return FormatDate(*d);
   return raw;
@@ -179,7 +183,7 @@ ParamRow ParamRecord::Decode(const uint8_t* r, std::span<const uint8_t> image) {
   const std::string dt = DateTimeText(st);
   auto finish = [&](int type, std::array<std::string, 7> f, std::string description) {
     row.type = type;
-    row.list = {DateText(st), TimeText(st), std::to_string(type), ParamRecordHeading(type),
+    row.list = {ShownDateText(st), TimeText(st), std::to_string(type), ParamRecordHeading(type),
                 std::move(description)};
     for (size_t i = 0; i < f.size(); ++i) f[i] = OrSpace(Utf8Prefix(f[i], kWidths[i]));
     row.fields = std::move(f);

@@ -37,8 +37,10 @@ class ParamRecord {
     int minute, hour, day, month, year;  // year - 2000
   };
   static Stamp ClampedStamp(const uint8_t* bcd5);  // minute, hour, day, month, year
-  // "7.3.2009" re-read as a date and written "07.03.2009".
+  // "7.3.2009" re-read as a date and written "07.03.2009" (the table's form).
   static std::string DateText(const Stamp& s);
+  // "7.3.2009" as the window lists a record while it is read.
+  static std::string ShownDateText(const Stamp& s);
   static std::string TimeText(const Stamp& s);  // "1:5", no padding
   // Date, a space, one more when the hour is below 10, the time.
   static std::string DateTimeText(const Stamp& s);

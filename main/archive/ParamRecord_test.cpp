@@ -137,7 +137,7 @@ TEST(ParamRecord, TypesInOrder) {
     ASSERT_EQ(row.type, c.type) << c.description;
     for (size_t i = 0; i < 7; ++i)
       EXPECT_EQ(row.fields[i], c.fields[i]) << c.description << " F" << i;
-    EXPECT_EQ(row.list[0], "07.03.2009");
+    EXPECT_EQ(row.list[0], "7.3.2009");  // as read; the table keeps "07.03.2009"
     EXPECT_EQ(row.list[1], "14:5");
     EXPECT_EQ(row.list[2], std::to_string(c.type));
     EXPECT_EQ(row.list[4], c.description);

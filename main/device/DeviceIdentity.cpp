@@ -12,18 +12,15 @@ namespace vorn {
 
 namespace {
 
-// The acquisition converts identity texts with the device's own letter
-// table, not the full code page.
+// The whole code page, as the settings description reads the same bytes:
+// a '№' or 'Ё' of the device stays what it is (its letter table alone would
+// turn them into 'ь' and 'р').
 std::string ConvertedText(std::span<const uint8_t> image, size_t offset, size_t max) {
   if (image.size() < offset + 1 + max) return {};
   const size_t length = image[offset];
   if (length > max) return {};
-  std::string win;
-  win.reserve(length);
-  for (size_t i = 0; i < length; ++i) {
-    win.push_back(static_cast<char>(ConvertDeviceChar(image[offset + 1 + i], 1)));
-  }
-  return Cp1251ToUtf8(win);
+  return Cp866ToUtf8(
+      std::string_view(reinterpret_cast<const char*>(image.data() + offset + 1), length));
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }

@@ -13,7 +13,7 @@ namespace vorn {
 class DevImage;
 
 struct DeviceIdentity {
-  // UTF-8, converted from the device code page letter by letter.
+  // UTF-8, converted from the device's code page (866).
   std::string name;          // offset 1, max 10
   std::string setupBy;       // 23, max 20
   std::string owner;         // 1273, max 20

@@ -33,6 +33,28 @@ TEST(DeviceIdentityTest, TextsComeFromTheLayoutOfTheKind) {
   }
 }
 
+// Every character of the device's code page arrives as itself, not only
+// its letters.
+TEST(DeviceIdentityTest, TextsKeepEveryCharacterOfTheCodePage) {
+  struct Case {
+    const char* text;
+  } cases[] = {
+      {"Котельная №3"},     {"Ёлкин Ё.ё."},       {"АБВГДЕЖЗИЙКЛМНОП"}, {"РСТУФХЦЧШЩЪЫЬЭЮЯ"},
+      {"абвгдежзийклмноп"}, {"рстуфхцчшщъыьэюя"}, {"ООО \"Газ\" 5°"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ImageBuilder b('-');
+    b.Object(c.text).Owner(c.text).SetupBy(c.text).ProgramOwner(c.text).DeviceName("№7 Ёж");
+    const auto id = DeviceIdentity::FromImage(b.Bytes(), DeviceKind::Gas);
+    EXPECT_EQ(id.object, c.text);
+    EXPECT_EQ(id.owner, c.text);
+    EXPECT_EQ(id.setupBy, c.text);
+    EXPECT_EQ(id.programOwner, c.text);
+    EXPECT_EQ(id.name, "№7 Ёж");
+  }
+}
+
 TEST(DeviceIdentityTest, OverlongAndErasedTextsAreEmpty) {
   ImageBuilder b('-', ImageBuilder::Start::Erased);
   b.Byte(1, 11);     // name length above 10

@@ -113,7 +113,7 @@ TFTrans::TFTrans(Clock& clock, QWidget* parent) : QWidget(parent, Qt::Window), c
   diagnostics_.append(inList_);
 
   // Creation: empty bar.
-  SetProgress(0);
+  ResetProgress();
   SetDiagnosticsVisible(false);
 }
 
@@ -168,7 +168,12 @@ void TFTrans::ClearList(TransferList list) { List(list)->clear(); }
 void TFTrans::SetProgress(int percent) {
   percent = std::clamp(percent, 0, 100);
   bar_->setValue(percent);
-  percentText_->setText(QString::number(percent) + "%");
+  percentText_->setText(QString::number(percent) + " %");
+}
+
+void TFTrans::ResetProgress() {
+  bar_->setValue(0);
+  percentText_->setText("0%");
 }
 
 int TFTrans::Progress() const { return bar_->value(); }
@@ -182,7 +187,7 @@ void TFTrans::SetDiagnosticsVisible(bool visible) {
 
 void TFTrans::FormShow() {
   move(100, 100);
-  SetProgress(0);
+  ResetProgress();
   labels_.at(TransferLabel::ErrorLabel)->hide();
   resize(kWidth, kHeight);
   SetDiagnosticsVisible(false);

@@ -60,6 +60,8 @@ class TFTrans : public QWidget, public TransferView {
   QLabel* AddLabel(const char* name, const QString& text, int x, int y, int w, int h = 18);
   QListWidget* List(TransferList list) const;
   void SetDiagnosticsVisible(bool visible);
+  // The empty bar of a new window or transfer, "0%" beside it.
+  void ResetProgress();
 
   Clock& clock_;
   Host* host_ = nullptr;

@@ -131,7 +131,9 @@ class TFTransTest : public QObject {
 
   void progressAndLists() {
     Fixture f;
-    const std::pair<int, QString> cases[] = {{37, "37%"}, {100, "100%"}, {140, "100%"}, {-5, "0%"}};
+    // A transfer's own percentages carry a space before the sign.
+    const std::pair<int, QString> cases[] = {
+        {37, "37 %"}, {100, "100 %"}, {140, "100 %"}, {-5, "0 %"}};
     for (const auto& [in, text] : cases) {
       f.window.SetProgress(in);
       QCOMPARE(f.window.PercentText(), text);

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -85,7 +86,35 @@ void TForm1::SetHost(Host* host) {
     session_->Modem().AppendStatus = [this](const std::string& text) {
       SetStatusText(StatusText().toStdString() + text);
     };
+    session_->SetWorkflowView([this](bool running) { ShowWorkflow(running); });
   }
+}
+
+void TForm1::ShowWorkflow(bool running) {
+  setEnabled(!running);
+  if (!transferWindow_) return;
+  if (running) {
+    // A window shown while a modal one is up (the connection window, the
+    // polling list, the monitor) takes no input unless it belongs to it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != transferWindow_) {
+      transferWindow_->winId();
+      modal->winId();
+      QWindow* lent = transferWindow_->windowHandle();
+      transferOwner_ = lent->transientParent();
+      lent->setTransientParent(modal->windowHandle());
+      transferLent_ = true;
+    }
+    transferWindow_->setEnabled(true);
+    transferWindow_->show();
+    transferWindow_->raise();
+    return;
+  }
+  transferWindow_->setEnabled(false);
+  transferWindow_->hide();
+  if (transferLent_) transferWindow_->windowHandle()->setTransientParent(transferOwner_);
+  transferLent_ = false;
+  transferOwner_ = nullptr;
 }
 
 void TForm1::SetParamArchiveWindow(TFArhParam* window) {
@@ -205,7 +234,7 @@ void TForm1::BuildMenu() {
   deleteAllAction_ = archiveMenu_->addAction("Удалить все");
   deleteAllAction_->setObjectName("deleteAllAction");
   connect(deleteAllAction_, &QAction::triggered, this, &TForm1::DeleteAllClick);
-  // Beyond the original menu: evidence for disputes, shown once the user
+  // Evidence for disputes, shown once the user
   // turned it on in the options file (see SetHost).
   settingsHistoryAction_ = archiveMenu_->addAction("История настроек");
   settingsHistoryAction_->setObjectName("settingsHistoryAction");
@@ -804,9 +833,8 @@ void TForm1::SettingsClick() {
 }
 
 void TForm1::ConnectClick() {
-  if (!session_ || readOnly_) return;
+  if (!session_ || readOnly_ || session_->Busy()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  setEnabled(false);
   // The description of the settings just read goes into the viewer, shown
   // at once when the settings record asks for it.
   session_->Connect(Request(), [this] {
@@ -817,7 +845,6 @@ void TForm1::ConnectClick() {
       QApplication::setOverrideCursor(Qt::WaitCursor);
     }
   });
-  setEnabled(true);
   QApplication::restoreOverrideCursor();
   ShowReadDevice();
   DataView(0, 0);
@@ -862,29 +889,15 @@ void TForm1::GraphClick() {
 }
 
 void TForm1::N2Click() {
+  // A second "Скачать" while a workflow runs does nothing.
+  if (!session_ || readOnly_ || session_->Busy()) return;
   lastDownload_ = {};
-  if (!session_ || readOnly_) return;
   DownloadSteps steps;
-  // The transfer window over the disabled main window while it runs.
-  steps.linkOpened = [this](bool) {
-    setEnabled(false);
-    if (transferWindow_) {
-      transferWindow_->setEnabled(true);
-      transferWindow_->show();
-      transferWindow_->raise();
-    }
-    return true;
-  };
   steps.archivesRead = [this] {
     // An open parameter-archive window shows what was just read.
     if (paramWindow_ && paramWindow_->isVisible() && Ini.ReadParamArchive()) {
       paramWindow_->ShowReadRows(vorn2s_->ParamRows);
     }
-    if (transferWindow_) {
-      transferWindow_->setEnabled(false);
-      transferWindow_->hide();
-    }
-    setEnabled(true);
   };
   // Shown before a modem call is hung up, whose " Связь разорвана" follows.
   steps.registered = [this] {

@@ -33,6 +33,7 @@ class QDialog;
 class QTabWidget;
 class QTableWidget;
 class QToolBar;
+class QWindow;
 
 namespace vorn {
 
@@ -232,6 +233,9 @@ class TForm1 : public QMainWindow {
   // After a settings read: the year list with "Все года", the range kept
   // inside the device's dates, the start of operation in the "from" picker.
   void ShowDevicePeriod();
+  // The session's workflow on screen: before its first byte the main window
+  // is disabled and the transfer window with its stop is up; after it, back.
+  void ShowWorkflow(bool running);
 
   std::string programDir_;
   Host* host_ = nullptr;
@@ -241,6 +245,9 @@ class TForm1 : public QMainWindow {
   RegisterRequest noRequest_;
   std::function<RegisterRequest&()> registerRequest_;
   QWidget* transferWindow_ = nullptr;
+  // The transfer window's owner while it is lent to a modal window.
+  QWindow* transferOwner_ = nullptr;
+  bool transferLent_ = false;
   TFArhParam* paramWindow_ = nullptr;
   TForm8* deviceList_ = nullptr;
   TForm7* connection_ = nullptr;

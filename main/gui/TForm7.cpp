@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "common/DateTime.h"
 #include "common/serial/PortNames.h"
@@ -74,11 +76,16 @@ TForm7::TForm7(DeviceSession& session, TForm9* directoryWindow, QWidget* parent)
   // the number shown for the chosen device.
   session_.SetConnectionRequest(&request_);
   session_.SetStoredPhone([this] { return S(registryPhone_->text()); });
+  // ... and the dialling mode and connect wait from here too.
+  session_.SetDialRules([this] {
+    return DeviceSession::DialRules{pulse_->isChecked(), modemWait_->value()};
+  });
 }
 
 TForm7::~TForm7() {
   session_.SetConnectionRequest(nullptr);
   session_.SetStoredPhone(nullptr);
+  session_.SetDialRules(nullptr);
 }
 
 void TForm7::BuildArchivesPage(QWidget* page) {
@@ -133,11 +140,17 @@ void TForm7::BuildArchivesPage(QWidget* page) {
   auto* timeoutGroup = new QGroupBox("Время ожидания ответа прибора (мс)", page);
   timeout_ = new QSpinBox(timeoutGroup);
   timeout_->setObjectName("TimeoutSpin");
-  timeout_->setRange(1, 1000);
+  timeout_->setRange(kMinTimeout, kMaxTimeout);
   timeout_->setValue(50);
+  // The range is said here; a stored value outside it is named below.
+  auto* range = new QLabel(QString("от %1 до %2").arg(kMinTimeout).arg(kMaxTimeout), timeoutGroup);
+  timeoutNote_ = new QLabel(timeoutGroup);
+  timeoutNote_->setObjectName("TimeoutNote");
+  timeoutNote_->setWordWrap(true);
   auto* tg = new QHBoxLayout(timeoutGroup);
   tg->addWidget(timeout_);
-  tg->addStretch(1);
+  tg->addWidget(range);
+  tg->addWidget(timeoutNote_, 1);
 
   auto* typeGroup = new QGroupBox("Тип связи", page);
   direct_ = new QRadioButton("Прямое подключение через RS232", typeGroup);
@@ -440,7 +453,18 @@ void TForm7::FormShow() {
   move(1, 1);
   SyncRequestControls();
   FillDeviceLists();
-  timeout_->setValue(std::clamp(ini_.ResponseTimeout(), 1, 1000));
+  // A stored timeout the spin cannot hold is not changed behind the user's
+  // back: the window shows the one the link uses and says why.
+  const int stored = ini_.ResponseTimeout();
+  if (stored >= kMinTimeout && stored <= kMaxTimeout) {
+    timeout_->setValue(stored);
+    timeoutNote_->clear();
+  } else {
+    const int used = session_.PortSettings().ResponseTimeout;
+    timeout_->setValue(used);
+    timeoutNote_->setText(
+        QString("Сохранено %1 — вне пределов; используется %2").arg(stored).arg(used));
+  }
   depth_->setText(QString::number(ini_.DownloadDays()));
   LinkTypeClick();
   PendingKind = link_.Fields().LinkKind;
@@ -458,11 +482,11 @@ void TForm7::FillDeviceLists() {
   modemDevices_->clear();
   rs485Devices_->clear();
   rows_.clear();
-  DeviceRegistry registry(host_, ini_.DevDir());
-  if (!registry.Exists()) {
-    host_.dialogs.ShowMessageBox("Ошибка24: Ошибка открытия настройки");
+  // A registry missing or unreadable is said; the rest of the window fills.
+  if (auto rows = DeviceRegistry(host_, ini_.DevDir()).TryList()) {
+    rows_ = std::move(*rows);
   } else {
-    rows_ = registry.List();
+    host_.dialogs.ShowMessageBox("Ошибка24: Ошибка открытия настройки");
   }
   for (const RegistryRow& r : rows_) {
     modemDevices_->addItem(Q(r.serial));
@@ -603,11 +627,10 @@ void TForm7::ChangeClick(Page page) {
     (page == PageModem ? registryPhone_ : registryAddress_)
         ->setText(Q(rows_[static_cast<size_t>(at)].telefon).trimmed());
   }
-  if (page == PageRS485 && monitorAddress_) {
-    if (auto a = WholeNumber(value)) {
-      link_.Fields().DeviceAddress = static_cast<int>(*a);
-      monitorAddress_(link_.Fields().LinkKind, link_.Fields().DeviceAddress);
-    }
+  session_.StoredTelefonChanged(serial, value);
+  if (page == PageRS485) {
+    // The one address rule: the box's address when ticked, else the stored one.
+    if (IsMonitorKind(link_.Fields().LinkKind)) session_.ApplyDeviceAddress();
     ShowLinkKind();
   }
 }
@@ -634,9 +657,21 @@ void TForm7::SetAddressClick() {
 }
 
 void TForm7::ChooseRegistryClick() {
-  dirWindow_->ChosenDir = ini_.DevDir();
-  if (dirWindow_->Execute() != TForm9::kChosen) return;
-  const RegistryLocation r = CheckRegistryFolder(dirWindow_->ChosenDir);
+  std::string file;
+  if (fileChooser_) {
+    file = fileChooser_(ini_.DevDir());
+  } else {
+    file = S(QFileDialog::getOpenFileName(this, "Путь к файлу Vorn2dev.DBF", Q(ini_.DevDir()),
+                                          "Vorn2dev.DBF (*.DBF *.dbf);;*"));
+  }
+  if (file.empty()) return;
+  const std::filesystem::path chosen(file);
+  const std::string name = chosen.filename().string();
+  if (name != "Vorn2dev.DBF" && name != "Vorn2dev.dbf") {
+    host_.dialogs.ShowMessageBox("Откройте пожалуйста файл Vorn2dev.DBF, а не " + name);
+    return;
+  }
+  const RegistryLocation r = CheckRegistryFolder(chosen.parent_path());
   if (!r.ok) {
     host_.dialogs.ShowMessageBox(r.message);
     return;

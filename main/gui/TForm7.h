@@ -36,6 +36,9 @@ class TForm9;
 class TForm7 : public QDialog {
   Q_OBJECT
  public:
+  // Response timeouts the window accepts, in ticks.
+  static constexpr int kMinTimeout = 1;
+  static constexpr int kMaxTimeout = 1000;
   enum Page { PageArchives, PageModem, PageRS485, PageProgram };
 
   // `directoryWindow` is the program's directory window; without one the
@@ -95,6 +98,8 @@ class TForm7 : public QDialog {
   QCheckBox* KindBox(int channel, DownloadKind kind) const;
   QLineEdit* DepthEdit() const { return depth_; }
   QSpinBox* TimeoutSpin() const { return timeout_; }
+  // Says when the stored response timeout lies outside the spin's range.
+  QLabel* TimeoutNote() const { return timeoutNote_; }
   QCheckBox* ParamArchiveBox() const { return paramArchive_; }
   // Only the records not stored yet (kept in "Vorn2a.options").
   QCheckBox* MissingOnlyBox() const { return missingOnly_; }
@@ -122,6 +127,11 @@ class TForm7 : public QDialog {
   QPushButton* ApplyButton() const { return apply_; }
   QPushButton* CancelButton() const { return cancel_; }
   TForm9* DirectoryWindow() const { return dirWindow_; }
+  // The file dialog of "Выбор": the chosen file's path, "" when cancelled.
+  // Tests put their choice here.
+  void SetFileChooser(std::function<std::string(const std::string& startDir)> chooser) {
+    fileChooser_ = std::move(chooser);
+  }
 
  signals:
   // The main window's modem menu and buttons follow the "Модем" choice.
@@ -159,6 +169,7 @@ class TForm7 : public QDialog {
   TForm9* dirWindow_;
   RegisterRequest request_;
   std::function<bool(LinkKind, int)> monitorAddress_;
+  std::function<std::string(const std::string&)> fileChooser_;
   std::map<int, std::string> bindings_;  // edited bindings, stored at Apply
   std::map<int, std::string> storedBindings_;
   std::vector<RegistryRow> rows_;
@@ -174,6 +185,7 @@ class TForm7 : public QDialog {
   QCheckBox* paramArchive_;
   QCheckBox* missingOnly_;
   QSpinBox* timeout_;
+  QLabel* timeoutNote_;
   QRadioButton* direct_;
   QRadioButton* modem_;
   QRadioButton* rs485_;

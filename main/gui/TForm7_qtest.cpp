@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "common/serial/PortNames.h"
 #include "main/gui/TForm7.h"
@@ -129,6 +130,33 @@ class TForm7Test : public QObject {
     // The link opens the new port next time.
     QCOMPARE(w.link.PortSettings().ComPortNo, 5);
     QCOMPARE(w.link.PortSettings().ResponseTimeout, 80);
+  }
+
+  // A stored timeout outside the window's range is named, not changed
+  // silently; the spin shows the one the link uses.
+  void storedTimeoutOutsideTheRange() {
+    struct Case {
+      int stored;
+      int shown;
+      QString note;
+    };
+    const Case cases[] = {
+        {80, 80, ""},
+        {1000, 1000, ""},
+        {5000, 20, "Сохранено 5000 — вне пределов; используется 20"},
+        {0, 20, "Сохранено 0 — вне пределов; используется 20"},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetResponseTimeout(c.stored);
+      TForm7 f(w.session);
+      f.show();
+      QCOMPARE(f.TimeoutSpin()->value(), c.shown);
+      QCOMPARE(f.TimeoutNote()->text(), c.note);
+      QCOMPARE(w.ini.ResponseTimeout(), c.stored);
+      QCOMPARE(w.session.PortSettings().ResponseTimeout, c.shown);
+    }
   }
 
   void cancelThrowsEditsAway() {
@@ -271,6 +299,62 @@ class TForm7Test : public QObject {
     }
   }
 
+  // "Изменить" on the RS-485 page: the current device takes the stored
+  // address, and the address rule decides the link from the box or from it.
+  void changeAppliesTheAddressRule() {
+    struct Case {
+      LinkKind kindBefore;
+      bool boxTicked;
+      QString entered;  // the box's own address
+      QString stored;   // typed beside "Изменить"
+      LinkKind kindAfter;
+      int address;
+      QString message;  // "" none
+    };
+    const Case cases[] = {
+        {LinkKind::RS485, false, "", "7", LinkKind::RS485, 7, ""},
+        {LinkKind::RS485, false, "", "0", LinkKind::RS232L, 0, ""},
+        {LinkKind::RS485, false, "", "7x", LinkKind::RS485, 3,
+         "Ошибка24: Неправильный адрес прибора"},
+        {LinkKind::RS485, true, "12", "7", LinkKind::RS485, 12, ""},
+        {LinkKind::RS232L, false, "", "9", LinkKind::RS485, 9, ""},
+        {LinkKind::RS232L, false, "", "", LinkKind::RS232L, 3, ""},
+    };
+    for (const Case& c : cases) {
+      World w;
+      QVERIFY(w.ready);
+      w.ini.SetLinkType(3);
+      w.current.serial = "777";
+      w.current.selected = true;
+      w.current.phoneOrAddress = "5";
+      TForm7 f(w.session);
+      f.show();
+      w.fields.LinkKind = c.kindBefore;
+      w.fields.DeviceAddress = 3;
+      QComboBox* list = f.DeviceList(TForm7::PageRS485);
+      list->setCurrentIndex(1);
+      f.DeviceListChange(TForm7::PageRS485);
+      QCOMPARE(list->currentText(), QString("777"));
+      f.UseAddressBox()->setChecked(c.boxTicked);
+      f.AddressEdit()->setText(c.entered);
+      f.RegistryAddress()->setText(c.stored);
+      f.ChangeClick(TForm7::PageRS485);
+
+      const std::string stored = c.stored.toStdString();
+      QCOMPARE(DeviceRegistry(w.host, w.ini.DevDir()).FindBySerial("777")->telefon, stored);
+      QCOMPARE(w.current.phoneOrAddress, stored);
+      QCOMPARE(w.fields.LinkKind, c.kindAfter);
+      QCOMPARE(w.fields.DeviceAddress, c.address);
+      if (c.message.isEmpty()) {
+        QVERIFY2(w.dialogs.calls.empty(),
+                 w.dialogs.calls.empty() ? "" : w.dialogs.Last().text.c_str());
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      }
+      QCOMPARE(f.LinkKindLabel()->text(), QString("(%1)").arg(LinkKindText(c.kindAfter)));
+    }
+  }
+
   void portBindingRoundTrip() {
     World w;
     QVERIFY(w.ready);
@@ -318,38 +402,51 @@ class TForm7Test : public QObject {
     QVERIFY(ReadPortBindings(w.Home()) == kept);
   }
 
-  void registryFolderChoice() {
+  // "Выбор" takes a file: only the registry under its exact names moves
+  // the directories; any other choice is named in the message.
+  void registryFileChoice() {
     struct Case {
-      QString file;  // registry file name in the chosen folder
+      QString file;  // file chosen in the dialog; "" cancelled
       bool taken;
+      QString message;
     };
-    for (const Case& c : {Case{"VORN2DEV.DBF", false}, Case{"Vorn2dev.DBF", true}}) {
+    const Case cases[] = {
+        {"VORN2DEV.DBF", false, "Откройте пожалуйста файл Vorn2dev.DBF, а не VORN2DEV.DBF"},
+        {"Vorn2dev.DBF", true, ""},
+        {"Vorn2dev.dbf", true, ""},
+        {"V123451d.dbf", false, "Откройте пожалуйста файл Vorn2dev.DBF, а не V123451d.dbf"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
       World w;
       QVERIFY(w.ready);
       const fs::path other = w.reg.home / "Other" / "Dev";
       fs::create_directories(other);
-      fs::copy_file(w.reg.File(), other / c.file.toStdString());
+      if (!c.file.isEmpty()) fs::copy_file(w.reg.File(), other / c.file.toStdString());
       const std::string devBefore = w.ini.DevDir(), dataBefore = w.ini.DataDir();
-      TForm9 dirs(w.Home());
-      TForm7 f(w.session, &dirs);
-      f.show();
-      // The directory window opens on the registry folder; walk to the other one.
-      QTimer::singleShot(0, &dirs, [&] {
-        dirs.OpenDirectory(QString::fromStdString(other.string()));
-        Click(dirs.SelectButton());
+      TForm7 f(w.session);
+      std::string startDir;
+      f.SetFileChooser([&](const std::string& dir) {
+        startDir = dir;
+        return c.file.isEmpty() ? std::string() : (other / c.file.toStdString()).string();
       });
+      f.show();
       f.ChooseRegistryClick();
+      QCOMPARE(startDir, devBefore);
       if (c.taken) {
         QVERIFY(w.dialogs.calls.empty());
         QCOMPARE(w.ini.DevDir(), other.string() + "/");
         QCOMPARE(w.ini.DataDir(), (w.reg.home / "Other").string() + "/");
         QCOMPARE(f.RegistryPathEdit()->text(), QString::fromStdString(other.string() + "/"));
-      } else {
-        QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
-                 QString("Откройте пожалуйста файл Vorn2dev.DBF, а не VORN2DEV.DBF"));
-        QCOMPARE(w.ini.DevDir(), devBefore);
-        QCOMPARE(w.ini.DataDir(), dataBefore);
+        continue;
       }
+      if (c.message.isEmpty()) {
+        QVERIFY(w.dialogs.calls.empty());
+      } else {
+        QCOMPARE(QString::fromStdString(w.dialogs.Last().text), c.message);
+      }
+      QCOMPARE(w.ini.DevDir(), devBefore);
+      QCOMPARE(w.ini.DataDir(), dataBefore);
     }
   }
 
@@ -382,15 +479,20 @@ class TForm7Test : public QObject {
   }
 
   void registryMissingAtShow() {
-    World w;
-    QVERIFY(w.ready);
-    fs::remove(w.reg.File());
-    TForm7 f(w.session);
-    f.show();
-    QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
-             QString("Ошибка24: Ошибка открытия настройки"));
-    QCOMPARE(f.DeviceList(TForm7::PageRS485)->count(), 0);
-    QCOMPARE(f.DepthEdit()->text(), QString("59"));
+    // Missing, or there but no table any more: said alike.
+    for (const bool garbled : {false, true}) {
+      World w;
+      QVERIFY(w.ready);
+      fs::remove(w.reg.File());
+      if (garbled) std::ofstream(w.reg.File()) << "not a table";
+      TForm7 f(w.session);
+      f.show();
+      QVERIFY(!w.dialogs.calls.empty());
+      QCOMPARE(QString::fromStdString(w.dialogs.Last().text),
+               QString("Ошибка24: Ошибка открытия настройки"));
+      QCOMPARE(f.DeviceList(TForm7::PageRS485)->count(), 0);
+      QCOMPARE(f.DepthEdit()->text(), QString("59"));
+    }
   }
 
   void rememberBoxesFollowTheRegistry() {
@@ -427,8 +529,9 @@ class TForm7Test : public QObject {
     w.link.FreePort();
     Click(f.Test2Button());
     QCOMPARE(f.Test2Button()->text(), QString("Тест 2"));
-    // The simulated device's records name no medium.
-    QCOMPARE(QString::fromStdString(w.dialogs.Last().text), QString("Нет связи с прибором"));
+    // The simulated device's records name their medium: its temperature is told.
+    QVERIFY(QString::fromStdString(w.dialogs.Last().text)
+                .startsWith("Связь с прибором установлена. Температура среды:"));
     QVERIFY(f.Pages()->isEnabled());
   }
 
@@ -454,6 +557,27 @@ class TForm7Test : public QObject {
     // Without the window the current device's number is dialled.
     w.current.phoneOrAddress = "8-800-2";
     QCOMPARE(w.session.DialNumber(), std::string("8-800-2"));
+  }
+
+  // The dialler dials as the window shows, before "Применить" too; without
+  // the window, as the record says.
+  void dialRulesFollowTheWindow() {
+    World w;
+    QVERIFY(w.ready);
+    w.ini.SetPulseDial(true);
+    w.ini.SetModemWaitTime(90);
+    {
+      TForm7 f(w.session);
+      f.show();
+      Click(f.ToneButton());
+      f.ModemWaitSpin()->setValue(120);
+      w.session.ApplyLinkSettings();
+      QVERIFY(!w.session.Modem().Settings().pulse);
+      QCOMPARE(w.session.Modem().Settings().connectWaitSeconds, 120);
+    }
+    w.session.ApplyLinkSettings();
+    QVERIFY(w.session.Modem().Settings().pulse);
+    QCOMPARE(w.session.Modem().Settings().connectWaitSeconds, 90);
   }
 
   void programmingTheAnsweringModem() {
@@ -550,7 +674,7 @@ class TForm7Test : public QObject {
         {"Загрузить", 1, 0, false},
         {"Выгрузить", 0, 0, true},  // closing leaves the fields alone
         {"Перезагрузить", 1, 1000, false},
-        {"Настроить", 0, 200, true},  // binds when it can, then Connected
+        {"Настроить", 1, 200, false},  // a monitor it cannot bind is said
     };
     for (const Case& c : cases) {
       World w;

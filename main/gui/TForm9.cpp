@@ -1,5 +1,6 @@
 #include "main/gui/TForm9.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -69,6 +70,14 @@ bool TForm9::IsFolderName(const QString& name) {
 
 int TForm9::Execute() {
   FormShow();
+  // Centred on the window that asked for it.
+  QWidget* caller = parentWidget() ? parentWidget()->window() : QApplication::activeModalWidget();
+  if (!caller) caller = QApplication::activeWindow();
+  if (caller && caller != this) {
+    QRect r = geometry();
+    r.moveCenter(caller->geometry().center());
+    move(r.topLeft());
+  }
   return exec();
 }
 

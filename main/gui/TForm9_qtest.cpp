@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -147,6 +148,25 @@ class TForm9Test : public QObject {
     Pick(w, "..");
     QTest::mouseClick(w.DeleteButton(), Qt::LeftButton);
     QVERIFY(QDir(tmp.path()).exists());
+  }
+
+  // Created once without a parent, it opens over whichever modal window
+  // asked for it (the report builder), not in the middle of the screen.
+  void centredOnItsCaller() {
+    QTemporaryDir tmp;
+    QDialog caller;
+    caller.setModal(true);
+    caller.setGeometry(300, 250, 700, 500);
+    caller.show();
+    TForm9 w(tmp.path().toStdString());
+    QPoint centre;
+    QTimer::singleShot(0, &w, [&] {
+      centre = w.geometry().center();
+      w.CancelButton()->click();
+    });
+    QCOMPARE(w.Execute(), TForm9::kCancelled);
+    QVERIFY2((centre - caller.geometry().center()).manhattanLength() <= 8,
+             qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
   }
 
   void noFrameButtons() {

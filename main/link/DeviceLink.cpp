@@ -91,9 +91,14 @@ void DeviceLink::OpenDirectPort() {
   LastOpenError.clear();
   port_ = CreatePort(&LastOpenError);
   ResetPort();
-  if (settings_.Modem() && !carrier && modem_) modem_->DialModem(*this);
+  const bool dialled = settings_.Modem() && !carrier && modem_;
+  if (dialled) modem_->DialModem(*this);
   if (port_) fields_.Connected = port_->Status == 0;
-  if (host_.AbortCode == AbortCode::ModemFailed) fields_.Connected = false;
+  // A failed dial, or one the user stopped, leaves no call to talk over.
+  if (host_.AbortCode == AbortCode::ModemFailed ||
+      (dialled && host_.AbortCode != AbortCode::None)) {
+    fields_.Connected = false;
+  }
   if (port_) {
     port_->BaseTimeout = static_cast<uint32_t>(settings_.ResponseTimeout);
     port_->LongWait = false;
@@ -517,10 +522,13 @@ bool DeviceLink::RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
   return record.Valid();
 }
 
-int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount, int bytesDone) {
+int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount, int receivedBytes) {
   const double seconds = static_cast<double>(host_.clock.MonotonicMs() - startMs) / 1000.0;
-  const int speed =
-      seconds <= 0 ? 1 : static_cast<int>(std::nearbyint(static_cast<double>(byteCount) / seconds));
+  const auto rate = [seconds](int bytes) {
+    return seconds <= 0 ? 1
+                        : static_cast<int>(std::nearbyint(static_cast<double>(bytes) / seconds));
+  };
+  const int speed = rate(byteCount);
   if (!port_) return speed;
   int32_t* h = port_->SpeedHistory;
   if (h[0] == 0) {
@@ -529,15 +537,15 @@ int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount, int bytesDone) {
     std::memmove(h + 1, h, 7 * sizeof(int32_t));
     h[0] = speed;
   }
+  if (receivedBytes >= 0) {
+    Show(TransferLabel::SpeedText, std::to_string(rate(receivedBytes)) + " байт/сек");
+    return speed;
+  }
   int64_t sum = 0;
   for (int i = 0; i < 8; ++i) sum += h[i];
-  // The whole count over the time of its first chunks is no speed a line
-  // has (a 9600-baud line showed 131625): the text shows what arrived.
-  const double shown = bytesDone >= 0
-                           ? (seconds <= 0 ? 0.0 : static_cast<double>(bytesDone) / seconds)
-                           : static_cast<double>(sum) / 8;
   Show(TransferLabel::SpeedText,
-       std::to_string(static_cast<long long>(std::nearbyint(shown))) + " байт/сек");
+       std::to_string(static_cast<long long>(std::nearbyint(static_cast<double>(sum) / 8))) +
+           " байт/сек");
   return speed;
 }
 

@@ -89,10 +89,11 @@ class DeviceLink final : public DeviceService {
   bool RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
                             const CurrentValuesWait& wait = {});
   // Bytes per second since startMs (monotonic), recorded in the port's speed
-  // history and shown averaged in the speed text. A read passes its whole
-  // count (the rule for a failing line), and with `bytesDone` the speed text
-  // shows the bytes that really arrived per second instead.
-  int MeasureSpeed(int64_t startMs, int byteCount, int bytesDone = -1);
+  // history and shown averaged in the speed text. With `receivedBytes` the
+  // text shows instead the rate of the bytes actually received since
+  // startMs: the requested count over the first request's time is no speed
+  // the line ever had.
+  int MeasureSpeed(int64_t startMs, int byteCount, int receivedBytes = -1);
 
   // Failed handshake retries in a row, for the whole run.
   int RepeatConnectDevice = 0;

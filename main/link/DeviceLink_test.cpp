@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -543,6 +544,21 @@ TEST_F(LinkFixture, MeasureSpeedRule) {
   clock.Advance(1000);
   EXPECT_EQ(link.MeasureSpeed(start, 4096, 256), 4096);
   EXPECT_EQ(view.labels[TransferLabel::SpeedText], "256 байт/сек");
+}
+
+// The speed shown during a read is one the line can carry: a 9600 baud
+// line moves at most 960 bytes a second.
+TEST_F(LinkFixture, ShownSpeedIsTheLinesOwn) {
+  Session();
+  std::vector<uint8_t> image(4096);
+  ASSERT_TRUE(link.ReadFLASH(image.data(), 0, 0, 4096));
+  const auto it = view.history.find(TransferLabel::SpeedText);
+  ASSERT_NE(it, view.history.end());
+  for (const auto& [ms, text] : it->second) {
+    const int shown = std::atoi(text.c_str());
+    EXPECT_GT(shown, 0) << text;
+    EXPECT_LE(shown, 960) << text;
+  }
 }
 
 TEST_F(LinkFixture, StopMidReadEndsBeforeTheNextRequest) {

@@ -103,6 +103,15 @@ void HayesModemControl::DialModem(DeviceLink& link) {
       }
     }
     host_.view.SetText(TransferLabel::StateLabel, state);
+    if (host_.AbortCode != AbortCode::None) {
+      // Stopped by the user: any byte makes the modem give up the call; the
+      // stop stays the reason, with nothing more to say.
+      Send(*port, "\r");
+      fields_.Connected = false;
+      fields_.ModemConnected = false;
+      Dialing = false;
+      return;
+    }
     const uint16_t carrier = port->CarrierDetect();
     const bool noCarrier = SaysNoCarrier(response_);
     const bool busy = SaysBusy(response_);

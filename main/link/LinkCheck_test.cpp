@@ -92,12 +92,12 @@ TEST(LinkCheck, Test2Outcomes) {
     const char* message;        // "" none
     const char* captionSuffix;  // last button text ends with it
   };
-  // The simulated device's records name no medium.
+  // The simulated device's records name their medium: its temperature is told.
+  const char* const told = "Связь с прибором установлена. Температура среды:";
   const Case cases[] = {
-      {"answer at once", 0, 100, -1, 0, LinkCheck::Result::NoMedium, 1, "Нет связи с прибором",
+      {"answer at once", 0, 100, -1, 0, LinkCheck::Result::Temperature, 1, told, "Тест 2"},
+      {"answer to the second request", 1, 300, -1, 0, LinkCheck::Result::Temperature, 2, told,
        "Тест 2"},
-      {"answer to the second request", 1, 300, -1, 0, LinkCheck::Result::NoMedium, 2,
-       "Нет связи с прибором", "Тест 2"},
       {"wrong first byte", 0, 100, 0x00, 0, LinkCheck::Result::BadData, 1, "",
        " Принял некоректные данные"},
       {"record stops early", 0, 100, -1, 30, LinkCheck::Result::BadData, 1, "",
@@ -121,7 +121,11 @@ TEST(LinkCheck, Test2Outcomes) {
     EXPECT_EQ(w.Counters().currentValues, c.requests);
     if (*c.message) {
       ASSERT_EQ(w.dialogs.calls.size(), 1u);
-      EXPECT_EQ(w.dialogs.Last().text, c.message);
+      if (c.result == LinkCheck::Result::Temperature) {
+        EXPECT_EQ(w.dialogs.Last().text.rfind(c.message, 0), 0u) << w.dialogs.Last().text;
+      } else {
+        EXPECT_EQ(w.dialogs.Last().text, c.message);
+      }
     } else {
       EXPECT_TRUE(w.dialogs.calls.empty());
     }
@@ -145,8 +149,7 @@ TEST(LinkCheck, Test2Outcomes) {
   }
 }
 
-// A record naming its medium ('M' in byte 3) is scripted: the simulated
-// device does not model that letter.
+// A record naming its medium ('M' in byte 3), scripted to the exact text.
 TEST(LinkCheck, Test2ShowsTheTemperatureOfANamedMedium) {
   HostSide h;
   FakeSerialLine line{h.clock};
@@ -172,6 +175,19 @@ TEST(LinkCheck, Test2ShowsTheTemperatureOfANamedMedium) {
   EXPECT_EQ(captions[captions.size() - 2],
             FormatDateTime(h.clock.Now()) + " Данные приняты успешно");
   EXPECT_EQ(captions.back(), "Тест 2");
+}
+
+// The simulated device answers the way a working one does: both tests
+// succeed against it.
+TEST_F(CheckFixture, Test2AgainstTheSimulatedDeviceShowsItsTemperature) {
+  EXPECT_EQ(check.Test1(), LinkCheck::Result::Serial);
+  dialogs.Clear();
+  std::vector<std::string> captions;
+  EXPECT_EQ(check.Test2([&](const std::string& s) { captions.push_back(s); }),
+            LinkCheck::Result::Temperature);
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.Last().text.rfind("Связь с прибором установлена. Температура среды:", 0), 0u)
+      << dialogs.Last().text;
 }
 
 TEST_F(CheckFixture, Test2OnlyOnTheCable) {

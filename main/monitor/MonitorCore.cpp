@@ -90,16 +90,8 @@ std::optional<CurrentValuesRecord> MonitorCore::FromSharedFile(MonitorStepResult
     host_.dialogs.ShowMessageBox("Ошибка77: При приеме мгновенных значений");
     return std::nullopt;
   }
-  const StampedRecord* found = nullptr;
-  long long bytes = 0;
-  for (const StampedRecord& e : file.Records) {
-    bytes += StampedRecord::kSize;
-    if (e.Address == fields_.DeviceAddress) {
-      found = &e;
-      break;
-    }
-  }
-  auto tail = [&](const StampedRecord* e) {
+  // Every entry read is shown with its temperature, the device's or not.
+  auto tail = [](long long bytes, const StampedRecord* e) {
     std::string t = std::to_string(bytes);
     if (e) {
       CurrentValuesRecord rec;
@@ -108,11 +100,24 @@ std::optional<CurrentValuesRecord> MonitorCore::FromSharedFile(MonitorStepResult
     }
     return t;
   };
-  Show(" Принимаем данные.1 Прочитано байт:" + tail(found));
+  const StampedRecord* found = nullptr;
+  const StampedRecord* last = nullptr;
+  long long bytes = 0;
+  for (const StampedRecord& e : file.Records) {
+    bytes += StampedRecord::kSize;
+    last = &e;
+    Show(" Принимаем данные. Прочитано байт:" + tail(bytes, last));
+    if (e.Address == fields_.DeviceAddress) {
+      found = &e;
+      break;
+    }
+  }
+  Show(" Принимаем данные.1 Прочитано байт:" + tail(bytes, last));
   if (!found) return std::nullopt;
-  Show(" Принимаем данные.4 Прочитано байт:" + tail(found));
+  Show(" Принимаем данные.2.5 Прочитано байт:" + tail(bytes, found));
+  Show(" Принимаем данные.4 Прочитано байт:" + tail(bytes, found));
   if (lastSharedStamp_ && *lastSharedStamp_ == found->Stamp) return std::nullopt;
-  Show(" Принимаем данные.5 Прочитано байт:" + tail(found));
+  Show(" Принимаем данные.5 Прочитано байт:" + tail(bytes, found));
   lastSharedStamp_ = found->Stamp;
   CurrentValuesRecord rec;
   rec.Bytes = found->Record;

@@ -221,6 +221,22 @@ TEST_F(MonitorFixture, SharedFileEntryIsTakenOncePerTimeStamp) {
   EXPECT_EQ(r.Channel, 2);  // the entry of address 7, not the first one
   EXPECT_EQ(service.finishes, 1);
   EXPECT_EQ(service.closes, 1);
+  // Each entry read is shown with its temperature, then the steps of the
+  // device's own entry.
+  std::vector<std::string> received;
+  for (const std::string& s : status) {
+    const size_t at = s.find(" Принимаем данные");
+    if (at != std::string::npos) received.push_back(s.substr(at));
+  }
+  const std::vector<std::string> expected = {
+      " Принимаем данные. Прочитано байт:57T=226.85",
+      " Принимаем данные. Прочитано байт:114T=26.85",
+      " Принимаем данные.1 Прочитано байт:114T=26.85",
+      " Принимаем данные.2.5 Прочитано байт:114T=26.85",
+      " Принимаем данные.4 Прочитано байт:114T=26.85",
+      " Принимаем данные.5 Прочитано байт:114T=26.85",
+  };
+  EXPECT_EQ(received, expected);
   r = core.Step();  // same stamp: nothing new
   EXPECT_FALSE(r.Accepted);
   EXPECT_EQ(r.End, MonitorStepEnd::TimerRestart);

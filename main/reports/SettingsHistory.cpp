@@ -4,8 +4,9 @@
 
 namespace vorn {
 
-SettingsReportHooks SettingsHistoryHooks(std::function<SettingsHistorySource()> source) {
-  auto build = [source](HistoryMode mode, int channel) {
+SettingsReportHooks SettingsHistoryHooks(std::function<SettingsHistorySource()> source,
+                                         std::function<void(const std::string&)> message) {
+  auto build = [source, message](HistoryMode mode, int channel) {
     const SettingsHistorySource s = source();
     HistoryRequest h;
     h.mode = mode;
@@ -17,7 +18,11 @@ SettingsReportHooks SettingsHistoryHooks(std::function<SettingsHistorySource()> 
       h.vcTotal = s.vcTotal[static_cast<size_t>(channel - 1)];
       h.volumeDate = s.volumeDate;
     }
-    return InterventionHistory::Build(h).lines;
+    HistoryResult r = InterventionHistory::Build(h);
+    if (message) {
+      for (const std::string& m : r.messages) message(m);
+    }
+    return std::move(r.lines);
   };
   SettingsReportHooks hooks;
   hooks.contractValues = [build] { return build(HistoryMode::ContractValues, 0); };

@@ -23,6 +23,9 @@ struct SettingsHistorySource {
   TDateTime volumeDate = 0;
 };
 
-SettingsReportHooks SettingsHistoryHooks(std::function<SettingsHistorySource()> source);
+// Messages of the history (a channel whose sensors cannot be listed) go to
+// `message` when given.
+SettingsReportHooks SettingsHistoryHooks(std::function<SettingsHistorySource()> source,
+                                         std::function<void(const std::string&)> message = nullptr);
 
 }  // namespace vorn

@@ -546,7 +546,7 @@ void SettingsReportGenerator::OrificeSection(double mediumConstant) {
   Accounting(false);
 }
 
-void SettingsReportGenerator::Accounting(bool flowmeter) {
+void SettingsReportGenerator::Accounting(bool flowmeter, bool heatOrifice) {
   const TChannelRecord ch = obj_.ChannelRecord();
   const bool penalty = ch.CutoffMode() == 'S';
   if (flowmeter) {
@@ -558,7 +558,8 @@ void SettingsReportGenerator::Accounting(bool flowmeter) {
     }
     return;
   }
-  Line(std::string("Вариант учета при НУ................") +
+  Line(std::string(heatOrifice ? "Вариант учета при НУ..................."
+                               : "Вариант учета при НУ................") +
        (penalty ? "Штрафное значение перепада давл." : "Измеренное значение перепада давл."));
   if (penalty) {
     Line("Штрафное значение перепада  давл....." + Num(ch.Penalty() * kKgfToKPa) +
@@ -658,7 +659,7 @@ void SettingsReportGenerator::HeatOrificeSection() {
   Line("Дрейф нуля датчиков перепада давл......" + Num(ch.ZeroDrift() * 100.0) + "% макс.");
   Line("Нижняя уставка перепада давления......." + Num(ch.LowerSetPoint() * 100.0) + "% макс.");
   Line("Минимально допустимый перепад ДД1......" + Num(ch.MinDiffPressure() * 100.0) + "% макс.");
-  Accounting(false);
+  Accounting(false, true);
 }
 
 std::optional<CheckPoint> SettingsReportGenerator::Point(int slot, int p,

@@ -42,7 +42,8 @@ class SettingsReportGenerator {
   void PressureBlock(int slot);
   void TableKind(int slot, const TSensorRecord& rec);
   void OrificeSection(double mediumConstant);
-  void Accounting(bool flowmeter);
+  // The heat orifice section aligns its caption with its own longer ones.
+  void Accounting(bool flowmeter, bool heatOrifice = false);
   void FlowmeterSection();
   void LiquidSection();
   void HeatOrificeSection();

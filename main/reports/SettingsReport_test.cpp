@@ -446,6 +446,16 @@ TEST(SettingsReport, HeatVariant) {
                              "Количество дифманометров:   1", "", "Дифманометры Pдиф1/Pдиф2:"}));
   EXPECT_TRUE(HasRun(lines, {"Диаметр диафрагмы - под. при 20гр.C....80 мм",
                              "Коэффициент расхода - под..............0.61"}));
+  // Aligned with the section's own captions, not the other media's.
+  const auto drop = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Минимально допустимый перепад ДД1......", 0) == 0;
+  });
+  ASSERT_TRUE(drop != lines.end() && drop + 1 != lines.end()) << Joined(lines);
+  const std::string variant = *(drop + 1);
+  EXPECT_TRUE(variant ==
+                  "Вариант учета при НУ...................Измеренное значение перепада давл." ||
+              variant == "Вариант учета при НУ...................Штрафное значение перепада давл.")
+      << variant;
   EXPECT_TRUE(HasRun(lines, {std::string(78, '-'), "", kDash72, "",
                              "КАНАЛ 2: Регистрация температуры наружного воздуха:", "",
                              "Датчик температуры:", "Контрактное значение,максимальное...10.35гр.C",

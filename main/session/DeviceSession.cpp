@@ -8,6 +8,7 @@
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
 #include "main/link/LinkCheck.h"
+#include "main/session/LineWorkflow.h"
 #include "main/session/SettingsReportSession.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/shell/ExtraSettings.h"
@@ -46,7 +47,7 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
                                      const CurrentValuesWait& wait) {
     return link_.RequestCurrentValues(limitMs, rec, wait);
   };
-  reportHooks_ = SettingsHistoryHooks(acq_, current_, ini_);
+  reportHooks_ = SettingsHistoryHooks(acq_, current_, ini_, &host_.dialogs);
   // Every completed settings read leaves "DEVPROG.REP" of the device behind.
   // A description that cannot be written is told but does not stop the
   // download: the archives matter more than their description.
@@ -78,7 +79,9 @@ void DeviceSession::SetLinkOverride(const LinkOverride& o) {
 
 DirectPortSettings DeviceSession::PortSettings() const {
   DirectPortSettings s = link_.PortSettings();
-  const int type = linkOverride_.connectionType.value_or(ini_.LinkType());
+  // The modem flag chooses the modem, as the connection window shows it.
+  const int type = linkOverride_.connectionType.value_or(
+      ini_.ModemLink() ? int(TIniRecord::kLinkModem) : int(ini_.LinkType()));
   s.ConnectionType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
                          ? type
                          : int(TIniRecord::kLinkDirect);
@@ -93,8 +96,10 @@ DirectPortSettings DeviceSession::PortSettings() const {
 void DeviceSession::ApplyLinkSettings() {
   link_.SetPortSettings(PortSettings());
   DialSettings d;
-  d.pulse = linkOverride_.pulse.value_or(ini_.PulseDial());
-  const int wait = linkOverride_.connectWaitSeconds.value_or(ini_.ModemWaitTime());
+  const DialRules shown =
+      dialRules_ ? dialRules_() : DialRules{ini_.PulseDial(), int(ini_.ModemWaitTime())};
+  d.pulse = linkOverride_.pulse.value_or(shown.pulse);
+  const int wait = linkOverride_.connectWaitSeconds.value_or(shown.connectWaitSeconds);
   d.connectWaitSeconds = (wait >= 40 && wait <= 150) ? wait : 60;
   d.phone = [this] { return DialNumber(); };
   modem_.SetDialSettings(std::move(d));
@@ -103,6 +108,20 @@ void DeviceSession::ApplyLinkSettings() {
 std::string DeviceSession::DialNumber() const {
   if (request_ && request_->usePhone) return std::string(TrimSpaces(request_->phone));
   return std::string(TrimSpaces(storedPhone_ ? storedPhone_() : current_.phoneOrAddress));
+}
+
+void DeviceSession::StoredTelefonChanged(const std::string& serial, const std::string& telefon) {
+  if (current_.selected && !current_.serial.empty() && CanonicalSerial(serial) == current_.serial) {
+    current_.phoneOrAddress = telefon;
+  }
+}
+
+void DeviceSession::ApplyDeviceAddress() {
+  // A link sent to "RS232L" by address 0 goes back to "RS485" when a new
+  // address is a number other than 0; the rule acts on "RS485" alone.
+  const bool wasLocal = fields_.LinkKind == LinkKind::RS232L;
+  if (wasLocal) fields_.LinkKind = LinkKind::RS485;
+  if (!monitor_.ApplyDeviceAddress() && wasLocal) fields_.LinkKind = LinkKind::RS232L;
 }
 
 DownloadOptions DeviceSession::OptionsFromSettings() const {
@@ -118,7 +137,10 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
     o.kinds[3 * (n - 1) + 2] = ini_.DownloadKindChecked(n, DownloadKind::Hourly);
   }
   o.readParamArchive = ini_.ReadParamArchive();
-  o.updateExisting = ini_.UpdateExisting();
+  // A record read again always replaces the stored one, in the windows (whose
+  // connection window sets the flag each time) and the console tool alike; a
+  // record saying otherwise is not obeyed.
+  o.updateExisting = true;
   o.modem = PortSettings().Modem();
   // Kept beside the settings record, whose fixed layout has no room for it.
   ExtraSettings extra;
@@ -134,6 +156,8 @@ void DeviceSession::BeginTransfer() {
 }
 
 bool DeviceSession::OpenLink() {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   BeginTransfer();
   return link_.OpenLink();
 }
@@ -148,6 +172,8 @@ void DeviceSession::EndMonitor() {
 }
 
 bool DeviceSession::Connect(RegisterRequest& request, const std::function<void()>& settingsRead) {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   request_ = &request;
   BeginTransfer();
   lastDescription_.clear();
@@ -164,6 +190,11 @@ bool DeviceSession::Connect(RegisterRequest& request, const std::function<void()
 DownloadOutcome DeviceSession::Download(const DownloadOptions& options, RegisterRequest& request,
                                         const DownloadSteps& steps) {
   DownloadOutcome out;
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) {
+    out.refused = true;
+    return out;
+  }
   request_ = &request;
   BeginTransfer();
   link_.RepeatConnectDevice = 0;
@@ -241,13 +272,20 @@ RegistryStatus DeviceSession::EditDevice(const RegistryRow& row, const RegistryE
 }
 
 bool DeviceSession::WriteClock() {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   BeginTransfer();
   return link_.WriteDeviceClock();
 }
 
-void DeviceSession::HangUp() { modem_.HangUpModem(link_); }
+void DeviceSession::HangUp() {
+  LineWorkflow work(busy_, workflowView_);
+  if (work.Acquired()) modem_.HangUpModem(link_);
+}
 
 bool DeviceSession::ProgramModem(int rings) {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return false;
   BeginTransfer();
   const bool ok = modem_.ProgramModemAutoAnswer(link_, rings);
   modem_.HangUpModem(link_);
@@ -255,11 +293,15 @@ bool DeviceSession::ProgramModem(int rings) {
 }
 
 void DeviceSession::LinkTest1() {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return;
   BeginTransfer();
   LinkCheck(link_).Test1();
 }
 
 void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& showCaption) {
+  LineWorkflow work(busy_, workflowView_);
+  if (!work.Acquired()) return;
   BeginTransfer();
   LinkCheck(link_).Test2(showCaption);
 }

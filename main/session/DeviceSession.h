@@ -56,6 +56,8 @@ struct DownloadOutcome {
   bool linkOpened = false;
   bool started = false;  // the archives were read (linkOpened let it go on)
   AbortCode abort = AbortCode::None;
+  // Another workflow held the line: nothing was done.
+  bool refused = false;
   // Canonical serial of the settings read; empty when it did not complete.
   std::string serial;
   // How registering the device went (NotRegistered when nothing was read).
@@ -107,7 +109,21 @@ class DeviceSession {
   void SetConnectionRequest(RegisterRequest* request) { request_ = request; }
   // The number stored for the chosen device (default: the current device's).
   void SetStoredPhone(std::function<std::string()> phone) { storedPhone_ = std::move(phone); }
+  // Pulse or tone and the connect wait as the connection window shows them
+  // (default: the settings record's). A command line's choice still wins.
+  struct DialRules {
+    bool pulse = false;
+    int connectWaitSeconds = 60;
+  };
+  void SetDialRules(std::function<DialRules()> rules) { dialRules_ = std::move(rules); }
   std::string DialNumber() const;
+  // The connection window's "Изменить" stored `telefon` for `serial`: the
+  // current device follows when it is that one, so that the next dial or
+  // link opening uses the new number or address.
+  void StoredTelefonChanged(const std::string& serial, const std::string& telefon);
+  // The RS-485 address rule (ApplyDeviceAddress) after an address changed:
+  // address 0 selects "RS232L", another number "RS485" again.
+  void ApplyDeviceAddress();
   // The settings record's download boxes, depth (59 when out of 1..60),
   // directories and modem choice; the missing-only box from "Vorn2a.options".
   DownloadOptions OptionsFromSettings() const;
@@ -122,6 +138,13 @@ class DeviceSession {
   // share one program directory: its registry and settings description are
   // written under this lock. None for a session of its own.
   void SetSharedWrites(std::mutex* lock) { sharedWrites_ = lock; }
+  // One workflow on the line at a time: while one runs, the workflows below
+  // return at once having done nothing (false, or a refused outcome).
+  bool Busy() const { return busy_; }
+  // The windows' side of every workflow: called with true before its first
+  // byte (main window disabled, transfer window with its stop up) and with
+  // false once it is over.
+  void SetWorkflowView(std::function<void(bool running)> view) { workflowView_ = std::move(view); }
 
   // A new transfer on the settings of the record; true when connected.
   bool OpenLink();
@@ -180,6 +203,7 @@ class DeviceSession {
   HayesModemControl modem_;
   RegisterRequest* request_ = nullptr;
   std::function<std::string()> storedPhone_;
+  std::function<DialRules()> dialRules_;
   std::string portName_;
   std::optional<int> timeout_;
   LinkOverride linkOverride_;
@@ -187,6 +211,8 @@ class DeviceSession {
   SessionEvidence evidence_;
   std::vector<std::string> lastDescription_;
   std::mutex* sharedWrites_ = nullptr;
+  bool busy_ = false;
+  std::function<void(bool)> workflowView_;
 };
 
 }  // namespace vorn

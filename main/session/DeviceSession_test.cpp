@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
@@ -79,6 +80,9 @@ TEST(DeviceSession, DownloadOptionsFollowTheRecord) {
   EXPECT_TRUE(o.modem);
   EXPECT_TRUE(o.readParamArchive);
   EXPECT_EQ(o.dataDir, fs::path(w.ini.DataDir()));
+  // Records read again replace the stored ones whatever the record says.
+  w.ini.SetUpdateExisting(false);
+  EXPECT_TRUE(w.session.OptionsFromSettings().updateExisting);
 }
 
 TEST(DeviceSession, DownloadStoresTheArchivesAndRegistersTheDevice) {
@@ -251,6 +255,46 @@ TEST(DeviceSession, ClockWriteSetsTheDeviceToTheComputersTime) {
   silent.dialogs.defaultAnswer = 2;
   EXPECT_FALSE(silent.session.WriteClock());
   EXPECT_TRUE(silent.dialogs.Saw("Ошибка записи времени в прибор"));
+}
+
+// The windows are told before the first byte and after the last; while a
+// workflow runs, every other one returns at once without touching the line.
+TEST(DeviceSession, OneWorkflowOnTheLineAtATime) {
+  struct Case {
+    const char* name;
+    std::function<bool(World&)> run;  // true when it did its work
+  };
+  const Case cases[] = {
+      {"download", [](World& w) { return !w.session.Download(w.Options(1), w.request).refused; }},
+      {"connect", [](World& w) { return w.session.Connect(w.request); }},
+      {"clock", [](World& w) { return w.session.WriteClock(); }},
+      {"open", [](World& w) { return w.session.OpenLink(); }},
+  };
+  for (const Case& outer : cases) {
+    SCOPED_TRACE(outer.name);
+    World w;
+    std::vector<std::string> seen;
+    w.session.SetWorkflowView([&](bool running) {
+      seen.push_back(std::string(running ? "up " : "down ") +
+                     std::to_string(w.line.HostBytes().size()));
+      if (!running) return;
+      EXPECT_TRUE(w.session.Busy());
+      for (const Case& inner : cases) {
+        EXPECT_FALSE(inner.run(w)) << inner.name << " inside " << outer.name;
+      }
+      w.session.LinkTest1();
+      w.session.HangUp();
+      EXPECT_EQ(w.session.ProgramModem(1), false);
+      EXPECT_TRUE(w.line.HostBytes().empty()) << "a refused workflow wrote to the line";
+    });
+    EXPECT_TRUE(outer.run(w));
+    EXPECT_FALSE(w.session.Busy());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "up 0");
+    // Free again: the next workflow runs.
+    w.session.SetWorkflowView(nullptr);
+    EXPECT_TRUE(w.session.WriteClock());
+  }
 }
 
 TEST(DeviceSession, ChoosingARegisteredDeviceLoadsItsSavedSettings) {

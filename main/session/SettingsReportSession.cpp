@@ -27,21 +27,26 @@ SettingsReportStatus WriteAcquisitionSettingsReport(TVorn2s& acq, const std::str
 }
 
 SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& current,
-                                         const TIniRecord& ini) {
-  return vorn::SettingsHistoryHooks([&acq, &current, &ini] {
-    SettingsHistorySource s;
-    s.image = &acq.KindObject();
-    s.startText = current.start;
-    if (DeviceIdentity::IsValidSerial(current.serial)) {
-      s.paramTable = ParamTablePath(DeviceTableDir(ini.DataDir(), current.serial), current.serial);
-    }
-    if (acq.DevObj && acq.DeviceKind == DeviceKind::Gas) {
-      for (int n = 1; n <= 4; ++n)
-        s.vcTotal[static_cast<size_t>(n - 1)] = acq.DevObj->VcTotalValue(n);
-      s.volumeDate = current.LatestDate;
-    }
-    return s;
-  });
+                                         const TIniRecord& ini, UserDialogs* dialogs) {
+  std::function<void(const std::string&)> message;
+  if (dialogs) message = [dialogs](const std::string& m) { dialogs->ShowMessageBox(m); };
+  return vorn::SettingsHistoryHooks(
+      [&acq, &current, &ini] {
+        SettingsHistorySource s;
+        s.image = &acq.KindObject();
+        s.startText = current.start;
+        if (DeviceIdentity::IsValidSerial(current.serial)) {
+          s.paramTable =
+              ParamTablePath(DeviceTableDir(ini.DataDir(), current.serial), current.serial);
+        }
+        if (acq.DevObj && acq.DeviceKind == DeviceKind::Gas) {
+          for (int n = 1; n <= 4; ++n)
+            s.vcTotal[static_cast<size_t>(n - 1)] = acq.DevObj->VcTotalValue(n);
+          s.volumeDate = current.LatestDate;
+        }
+        return s;
+      },
+      std::move(message));
 }
 
 bool HasSettingsObject(TVorn2s& acq) {

@@ -28,8 +28,9 @@ SettingsReportStatus WriteAcquisitionSettingsReport(TVorn2s& acq, const std::str
 // The intervention history's two blocks of the description (contract
 // values, and a channel's total volume with its contract values), read from
 // the device's parameter-change table when the hooks are called.
+// Its messages go to `dialogs` when given.
 SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& current,
-                                         const TIniRecord& ini);
+                                         const TIniRecord& ini, UserDialogs* dialogs = nullptr);
 
 // The settings object of the device kind holds a device's image (the
 // objects always exist; an unfilled one has no valid serial).

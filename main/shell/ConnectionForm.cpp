@@ -52,6 +52,9 @@ ConnectionForm ConnectionForm::FromRecord(const TIniRecord& ini) {
   f.linkType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
                    ? type
                    : TIniRecord::kLinkDirect;
+  // The modem flag chooses "Модем" whatever the type says; without it a
+  // record of type 2 still means the modem (a radio choice cannot be empty).
+  if (ini.ModemLink()) f.linkType = TIniRecord::kLinkModem;
   f.pulseDial = ini.PulseDial();
   f.gsmModem = ini.GsmModem();
   f.modemWait = ini.ModemWaitTime();

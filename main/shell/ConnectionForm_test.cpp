@@ -179,6 +179,23 @@ TEST(ConnectionFormCreate, ControlsFromTheRecord) {
   EXPECT_EQ(copy.Bytes(), ini.Bytes());
 }
 
+// The modem flag of the record chooses "Модем" on its own.
+TEST(ConnectionFormCreate, TheModemFlagChoosesTheModem) {
+  struct Case {
+    uint8_t type;
+    bool modemFlag;
+    int shown;
+  } cases[] = {{1, true, 2}, {3, true, 2}, {2, false, 2}, {1, false, 1}, {3, false, 3}};
+  for (const Case& c : cases) {
+    TIniRecord ini;
+    ini.SetOtherDefaults();
+    ini.SetLinkType(c.type);
+    ini.SetModemLink(c.modemFlag);
+    EXPECT_EQ(ConnectionForm::FromRecord(ini).linkType, c.shown)
+        << int(c.type) << " " << c.modemFlag;
+  }
+}
+
 TEST(ConnectionFormKinds, NamesOfLinkTypes) {
   EXPECT_EQ(PendingKindOf(1), LinkKind::RS232);
   EXPECT_EQ(PendingKindOf(2), LinkKind::RS232M);

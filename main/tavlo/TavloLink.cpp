@@ -69,10 +69,11 @@ void TavloLink::Release(LinkKind kind) {
   QDBusConnection::disconnectFromBus(name);
 }
 
-void TavloLink::SlaveAddress(Binding* b, int address) {
-  if (!b) return;
+bool TavloLink::SlaveAddress(Binding* b, int address) {
+  if (!b) return false;
   QDBusPendingReply<> r = b->io->mSlaveAddress(address);
   r.waitForFinished();
+  return !r.isError();
 }
 
 uint32_t TavloLink::Invoke(Binding* b) {
@@ -144,7 +145,11 @@ bool TavloLink::OpenLink() {
       }
       return fields_.Connected = true;
     }
-    SlaveAddress(tavloLink_.get(), fields_.DeviceAddress);
+    // A monitor gone since it was bound is a link that cannot be made.
+    if (!SlaveAddress(tavloLink_.get(), fields_.DeviceAddress)) {
+      CreationFailed();
+      return fields_.Connected = false;
+    }
     Invoke(tavloLink_.get());  // its result shows in the first read
     fields_.Connected = true;
   }
@@ -157,17 +162,18 @@ void TavloLink::CloseLink() {
   if (!tavlo_.Stop()) host_.dialogs.ShowMessageBox("Ошибка 23. Ошибка подключения к Tavlo");
 }
 
-void TavloLink::ApplyDeviceAddress() {
+bool TavloLink::ApplyDeviceAddress() {
   const std::string text = addressText_ ? std::string(TrimSpaces(addressText_())) : std::string();
-  if (text.empty() || fields_.LinkKind != LinkKind::RS485) return;
+  if (text.empty() || fields_.LinkKind != LinkKind::RS485) return false;
   const auto a = WholeNumber(text);
   if (!a || *a < INT32_MIN || *a > INT32_MAX) {
     host_.dialogs.ShowMessageBox("Ошибка24: Неправильный адрес прибора");
-    return;
+    return false;
   }
   fields_.DeviceAddress = static_cast<int>(*a);
   fields_.LinkKind = fields_.DeviceAddress == 0 ? LinkKind::RS232L : LinkKind::RS485;
   SlaveAddress(For(fields_.LinkKind), fields_.DeviceAddress);
+  return true;
 }
 
 bool TavloLink::SetMonitorAddress(LinkKind kind, int address) {
@@ -179,8 +185,7 @@ bool TavloLink::SetMonitorAddress(LinkKind kind, int address) {
     if (fields_.LinkKind == kind || !IsMonitorKind(fields_.LinkKind)) fields_.LinkKind = saved;
   }
   if (!Bound(kind)) return false;
-  SlaveAddress(For(kind), address);
-  return true;
+  return SlaveAddress(For(kind), address);
 }
 
 void TavloLink::ConfigureMonitor() {
@@ -188,9 +193,20 @@ void TavloLink::ConfigureMonitor() {
   host_.clock.SleepMs(100);
   if (fields_.LinkKind == LinkKind::RS485) tavlo_.Start(true);
   host_.clock.SleepMs(100);
-  if (!Bound(LinkKind::RS485) && Bind(LinkKind::RS485)) fields_.Connected = true;
+  if (!Bound(LinkKind::RS485)) {
+    if (!Bind(LinkKind::RS485)) {
+      CreationFailed();
+      fields_.Connected = false;
+      return;
+    }
+    fields_.Connected = true;
+  }
   ApplyDeviceAddress();
-  SlaveAddress(tavloLink_.get(), fields_.DeviceAddress);
+  if (!SlaveAddress(tavloLink_.get(), fields_.DeviceAddress)) {
+    CreationFailed();
+    fields_.Connected = false;
+    return;
+  }
   fields_.Connected = true;
 }
 

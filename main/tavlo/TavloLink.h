@@ -52,7 +52,8 @@ class TavloLink final : public DeviceService {
 
   // The address from the connection window into DeviceAddress, the kind
   // from it (0 selects RS232L), and to the monitor of that kind when bound.
-  void ApplyDeviceAddress();
+  // False when no address was taken (no text, not a number, not "RS485").
+  bool ApplyDeviceAddress();
   // "Установить": the address to the monitor of the kind, binding it (and
   // starting it) first when needed; false when that failed.
   bool SetMonitorAddress(LinkKind kind, int address);
@@ -75,7 +76,8 @@ class TavloLink final : public DeviceService {
   Binding* For(LinkKind kind) const;
   bool Bind(LinkKind kind);
   void Release(LinkKind kind);
-  void SlaveAddress(Binding* b, int address);
+  // False when there is no binding or the monitor did not take the call.
+  bool SlaveAddress(Binding* b, int address);
   uint32_t Invoke(Binding* b);
   uint32_t Read(Binding* b, bool flash, int sector, int address, int count, uint8_t* dest);
   void Finish(Binding* b);

@@ -215,6 +215,29 @@ TEST_F(TavloLinkTest, NoMonitorIsAnError23) {
   EXPECT_EQ(w.dialogs.calls[0].text, "Ошибка 23. Ошибка создания связи по RS485");
 }
 
+// A monitor that is not there, or went away after it was bound, is said
+// once as the link that could not be made, by "Настроить" too.
+TEST_F(TavloLinkTest, AMonitorGoneIsAnError23) {
+  {
+    FakeDirectIOBackend backend;
+    TavloTestServer server(backend);
+    ASSERT_TRUE(server.Ready());
+    ASSERT_TRUE(w.link.OpenLink());
+  }
+  ASSERT_TRUE(w.link.Bound(LinkKind::RS485));
+  EXPECT_FALSE(w.link.OpenLink());
+  EXPECT_FALSE(w.fields.Connected);
+  ASSERT_EQ(w.dialogs.calls.size(), 1u);
+  EXPECT_EQ(w.dialogs.calls[0].text, "Ошибка 23. Ошибка создания связи по RS485");
+
+  LinkWorld fresh;
+  fresh.fields.LinkKind = LinkKind::RS485;
+  fresh.link.ConfigureMonitor();
+  EXPECT_FALSE(fresh.fields.Connected);
+  ASSERT_FALSE(fresh.dialogs.calls.empty());
+  EXPECT_EQ(fresh.dialogs.calls.back().text, "Ошибка 23. Ошибка создания связи по RS485");
+}
+
 TEST_F(TavloLinkTest, ClosingLeavesTheBusSoPollingResumesAndEndsOnlyOurOwnMonitor) {
   FakeDirectIOBackend backend;
   TavloTestServer server(backend);
