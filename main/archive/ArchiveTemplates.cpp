@@ -83,8 +83,8 @@ TemplateStatus CopyTemplate(const fs::path& templ, const fs::path& target,
   // Any other failure, a failed fsync included, means the table may not be
   // on the disk even when its name is there.
   std::string why = "шаблон не читается";
-  if (in.is_open() && (WriteFileWhole(target.string(), bytes.str(), Existing::Keep, &why) ||
-                       errno == EEXIST)) {
+  if (in.is_open() &&
+      (WriteFileWhole(target.string(), bytes.str(), Existing::Keep, &why) || errno == EEXIST)) {
     return {};
   }
   return Fail(TemplateError::Io, "Ошибка создания таблицы " + target.string() + ": " + why);
