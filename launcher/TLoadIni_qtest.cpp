@@ -159,7 +159,7 @@ class TLoadIniTest : public QObject {
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder missing")
-        << "nofolder" << int(TLoadIni::LoadResult::CreateFailed) << "No such file or directory";
+        << "nofolder" << int(TLoadIni::LoadResult::CreateFailed) << "нет такого файла или каталога";
     QTest::newRow("a folder under the name")
         << "folder" << int(TLoadIni::LoadResult::ReadFailed) << "Is a directory";
     QTest::newRow("oversized") << "big" << int(TLoadIni::LoadResult::ReadFailed)

@@ -24,7 +24,10 @@ std::string Slurp(const fs::path& p) {
 std::map<std::string, std::string> Contents(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = Slurp(e.path());
+    // The folder lock holds only the PID of its last holder.
+    if (e.is_regular_file() && e.path().filename() != "vorn.lock") {
+      out[fs::relative(e.path(), dir).string()] = Slurp(e.path());
+    }
   }
   return out;
 }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -70,6 +71,10 @@ void Log(const std::string& line) {
 
 bool PathCounts(const char* path) {
   if (!path) return false;
+  // The folder lock's PID is a courtesy for a second writer's message, not
+  // data: a failed write of it loses nothing.
+  const std::string_view name(path);
+  if (name.size() >= 10 && name.substr(name.size() - 10) == "/vorn.lock") return false;
   const char* under = Under();
   if (!under || !*under) return true;
   char resolved[PATH_MAX];
