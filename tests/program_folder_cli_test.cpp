@@ -1,5 +1,5 @@
 // vorn2ctl on a copied program folder and with -o aimed at the program's
-// own files: readers see the copy, never the original, and no output
+// own files: readers see the copy, never the source folder, and no output
 // replaces stored data.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct Folders {
   }
   fs::path root =
       fs::temp_directory_path() / ("vorn_folder_cli_" + std::to_string(std::random_device{}()));
-  fs::path original = root / "A";
+  fs::path source = root / "A";
   fs::path copy = root / "B";
 };
 
@@ -53,16 +53,16 @@ TEST(ProgramFolderCli, ReadersOfACopiedFolderReadTheCopy) {
   {
     SimProcess sim;
     ASSERT_TRUE(sim.Start({"--scenario", "gas"})) << sim.Error();
-    ASSERT_EQ(f.Run(f.original, {"download", "--port", sim.Link(), "--depth", "1", "--kinds", "d1"},
+    ASSERT_EQ(f.Run(f.source, {"download", "--port", sim.Link(), "--depth", "1", "--kinds", "d1"},
                     &out, &err),
               0)
         << err;
   }
-  fs::copy(f.original, f.copy, fs::copy_options::recursive);
+  fs::copy(f.source, f.copy, fs::copy_options::recursive);
   fs::remove_all(f.copy / "Data" / "V2_12345");
   fs::remove(f.copy / "Data" / "Dev" / "V2_12345.usd");
   fs::remove(f.copy / "Data" / "Dev" / "Vorn2dev.dbf");
-  const auto originalBefore = Contents(f.original);
+  const auto sourceBefore = Contents(f.source);
 
   EXPECT_EQ(f.Run(f.copy, {"registry"}, &out, &err), 1) << out;
   EXPECT_NE(err.find((f.copy / "Data" / "Dev").string()), std::string::npos) << err;
@@ -74,19 +74,19 @@ TEST(ProgramFolderCli, ReadersOfACopiedFolderReadTheCopy) {
       1)
       << out;
   EXPECT_FALSE(fs::exists(f.root / "b.zip"));
-  EXPECT_EQ(Contents(f.original), originalBefore);
+  EXPECT_EQ(Contents(f.source), sourceBefore);
 
-  // The same readers on the original still find its device.
-  EXPECT_EQ(f.Run(f.original, {"registry"}, &out, &err), 0) << err;
+  // The same readers on the source folder still find its device.
+  EXPECT_EQ(f.Run(f.source, {"registry"}, &out, &err), 0) << err;
   EXPECT_NE(out.find("12345"), std::string::npos) << out;
-  EXPECT_EQ(f.Run(f.original, {"settings-report", "--serial", "12345"}, &out, &err), 0) << err;
+  EXPECT_EQ(f.Run(f.source, {"settings-report", "--serial", "12345"}, &out, &err), 0) << err;
 }
 
 // -o at the program's own files is refused whatever the command and --force;
 // another existing file is replaced only with --force.
 TEST(ProgramFolderCli, OutputNeverReplacesTheProgramsData) {
   Folders f;
-  const fs::path home = f.original;
+  const fs::path home = f.source;
   std::string out, err;
   {
     SimProcess sim;
@@ -179,7 +179,7 @@ TEST(ProgramFolderCli, AReversedPeriodIsRefusedByEveryCommand) {
   for (std::vector<std::string> args : commands) {
     args.insert(args.end(), {"--from", "02.03.2026", "--to", "01.03.2026"});
     std::string out, err;
-    EXPECT_EQ(f.Run(f.original, args, &out, &err), 2) << args[0] << ": " << err;
+    EXPECT_EQ(f.Run(f.source, args, &out, &err), 2) << args[0] << ": " << err;
     EXPECT_TRUE(err.find("--to is before --from") != std::string::npos ||
                 err.find("--to is earlier than --from") != std::string::npos)
         << args[0] << ": " << err;

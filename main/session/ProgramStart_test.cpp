@@ -1,5 +1,5 @@
 // Start-up of a program directory: first start, and a directory copied from
-// another one, whose settings record still names the original.
+// another one, whose settings record still names the folder it came from.
 #include "main/session/ProgramStart.h"
 
 #include <gtest/gtest.h>
@@ -153,17 +153,17 @@ struct Device {
 };
 
 // A download into a copy of a program directory leaves every file of the
-// original as it was.
-TEST(ProgramStart, ADownloadIntoACopyLeavesTheOriginalUntouched) {
+// source as it was.
+TEST(ProgramStart, ADownloadIntoACopyLeavesTheSourceUntouched) {
   TempDir tmp;
-  const fs::path original = tmp.path / "A";
+  const fs::path source = tmp.path / "A";
   const fs::path copy = tmp.path / "B";
   Device device;
-  device.DownloadInto(original);
-  fs::copy(original, copy, fs::copy_options::recursive);
-  const auto before = Contents(original);
+  device.DownloadInto(source);
+  fs::copy(source, copy, fs::copy_options::recursive);
+  const auto before = Contents(source);
   device.DownloadInto(copy);
-  EXPECT_EQ(Contents(original), before);
+  EXPECT_EQ(Contents(source), before);
   TIniRecord saved;
   ASSERT_TRUE(saved.Load(ProgramDir::IniPath(copy.string())).ok());
   EXPECT_EQ(saved.DataDir(), copy.string() + "/Data/");
@@ -281,17 +281,18 @@ TEST(ProgramStart, ADamagedRecordIsSetAsideAndTheDefaultsTaken) {
   }
 }
 
-// Commands that only read see a copied folder as the writers do: its own
-// directories, never the original's; and they write nothing.
+// Commands that only read see a copied folder as the writers do: the
+// directories under the folder in use, never those the copied settings
+// record still names; and they write nothing.
 TEST(ProgramStart, AReaderOfACopiedFolderSeesTheCopy) {
   TempDir tmp;
-  const fs::path original = tmp.path / "A";
+  const fs::path source = tmp.path / "A";
   const fs::path copy = tmp.path / "B";
   TIniRecord first;
-  ASSERT_TRUE(StartProgram(original.string(), first).ok());
+  ASSERT_TRUE(StartProgram(source.string(), first).ok());
   first.SetOtherDefaults();
-  ASSERT_TRUE(first.Save(ProgramDir::IniPath(original.string())).ok());
-  fs::copy(original, copy, fs::copy_options::recursive);
+  ASSERT_TRUE(first.Save(ProgramDir::IniPath(source.string())).ok());
+  fs::copy(source, copy, fs::copy_options::recursive);
   const auto before = Contents(copy);
 
   TIniRecord ini;

@@ -134,7 +134,7 @@ class TIniRecord {
   // A record copied or moved with its program directory still names the
   // old one: every directory that lay under the recorded program directory
   // (ProgDir) is taken under `progDir` instead, so a copy never writes into
-  // the original; directories elsewhere (a network share) stay. Returns the
+  // the source folder; directories elsewhere (a network share) stay. Returns the
   // entries changed as "old -> new"; a new path that does not fit leaves its
   // entry as it was.
   std::vector<std::string> RelocateDirectories(std::string_view progDir);
