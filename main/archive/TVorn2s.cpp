@@ -321,8 +321,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   if (fields.Connected) fields.Connected = false;  // the next request repeats the handshake
   link_.OpenLink();
 
-  int D = DevObj->ContractHour();
-  if (D > 23) D = 0;  // a garbled image must not move the archive addresses
+  const int D = ArchiveSchedule::UsableContractHour(DevObj->ContractHour());
   ArchiveDates dates = ArchiveSchedule::FirstUsableDate(
       StartText, DevObj->DeviceDate, DevObj->DeviceHour, D, options_.depth, host.dialogs);
 

@@ -18,7 +18,6 @@
 #include <QWindow>
 
 #include "common/Utf8Text.h"
-#include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFEditDataListInterr.h"
 
@@ -257,12 +256,9 @@ void TFListInterrogation::FormShow() {
   registryOpen_ = false;
   const DeviceRegistry registry(host_, ini_.DevDir());
   if (registry.Exists()) {
-    // The registry's listing hides a file it cannot read; opening it first
-    // tells the user.
-    DbfTable probe;
-    if (probe.Open(registry.Path().string(), DbfOpenMode::ReadOnly).ok()) {
-      probe.Close();
-      rows_ = registry.List();
+    // A registry that cannot be read is told, not shown as empty.
+    if (auto rows = registry.TryList()) {
+      rows_ = std::move(*rows);
       registryOpen_ = true;
     } else {
       ShowMessage("Невозможно открыть список приборов");

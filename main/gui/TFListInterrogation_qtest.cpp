@@ -230,6 +230,11 @@ class TFListInterrogationTest : public QObject {
     QCOMPARE(f.MoveDownButton()->toolTip(), QString("Переместить вниз"));
     QCOMPARE(f.AddButton()->toolTip(), QString("Добавить"));
     QCOMPARE(f.DeleteButton()->toolTip(), QString("Удалить"));
+    // VORN_SHOTS names a folder for a picture of the window to look at.
+    if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      f.resize(1280, 800);
+      QVERIFY(f.grab().save(shots + "/polling-list.png"));
+    }
   }
 
   void commandsAreNeverCut() {
