@@ -37,8 +37,8 @@ TEST(MediumTest, LettersTextsAndReportableChannels) {
 }
 
 TEST(MediumTest, AnyOtherByteIsNoMedium) {
-  for (const unsigned char b : {0x00, 0xFF, static_cast<unsigned char>(' '),
-                                static_cast<unsigned char>('a'), static_cast<unsigned char>('2')}) {
+  const unsigned char others[] = {0x00, 0xFF, ' ', 'a', '2'};
+  for (const unsigned char b : others) {
     EXPECT_EQ(MediumOfLetter(b), Medium::None) << int{b};
   }
   EXPECT_EQ(LetterOf(Medium::None), '\0');

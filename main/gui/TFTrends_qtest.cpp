@@ -151,6 +151,10 @@ class TFTrendsTest : public QObject {
     const double before = axis->max();
     t.ScrollBar(1)->triggerAction(QAbstractSlider::SliderPageStepSub);
     QVERIFY(axis->max() < before);
+    // An arrow moves it as well.
+    const double afterTrack = axis->max();
+    t.ScrollBar(1)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(axis->max() > afterTrack);
   }
 };
 

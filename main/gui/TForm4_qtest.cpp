@@ -399,6 +399,10 @@ class TForm4Test : public QObject {
       for (int ch = 1; ch <= 4; ++ch) {
         if (w.ChannelBox(ch)->isEnabled()) w.ChannelBox(ch)->setChecked(true);
       }
+      // Daily archives of the current month.
+      const int daily = w.ArchiveTypeBox()->findText("Суточные архивы");
+      w.ArchiveTypeBox()->setCurrentIndex(daily);
+      emit w.ArchiveTypeBox()->activated(daily);
       w.TargetBox()->setCurrentIndex(1);
       w.FileNameEdit()->setText(name);
       // VORN_SHOTS names a folder for a picture of the window to look at.
