@@ -35,6 +35,7 @@
 #include "main/reports/ReportSelectors.h"
 #include "main/reports/ReportTextFile.h"
 #include "main/session/DeviceSession.h"
+#include "main/shell/DateRangeSelection.h"
 #include "main/session/SettingsReportSession.h"
 
 namespace vorn {
@@ -401,8 +402,16 @@ void TForm4::InitArchiveMode() {
   {
     const QSignalBlocker block(yearBox_);
     yearBox_->clear();
-    // The years the main window offers, with its choice.
-    if (mainYears_) yearBox_->addItems(mainYears_());
+    // The years the main window offers, with its choice; without it, the
+    // current device's years.
+    if (mainYears_) {
+      yearBox_->addItems(mainYears_());
+    } else {
+      for (const std::string& y :
+           DateRangeSelection::ViewYearList(session_.Current().EarliestDate, Now())) {
+        yearBox_->addItem(Q(y));
+      }
+    }
     yearBox_->setCurrentIndex(mainYear_ ? mainYear_() : 0);
   }
   Fill(monthBox_, ReportSelectors::MonthList(), today.month() - 1);

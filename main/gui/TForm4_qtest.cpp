@@ -419,6 +419,8 @@ class TForm4Test : public QObject {
     const QByteArray own = write(alone, "alone");
     QVERIFY(beside.contains("14.03.2026"));
     QCOMPARE(own, beside);
+    // Without the main window the years are the device's own.
+    QVERIFY(alone.YearBox()->findText("2026") >= 0);
   }
 
   void fileAndDirectoryChoices() {
