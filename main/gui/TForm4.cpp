@@ -35,8 +35,8 @@
 #include "main/reports/ReportSelectors.h"
 #include "main/reports/ReportTextFile.h"
 #include "main/session/DeviceSession.h"
-#include "main/shell/DateRangeSelection.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/DateRangeSelection.h"
 
 namespace vorn {
 
