@@ -22,7 +22,7 @@ constexpr std::array<MediumRow, 11> kMedia{{
     {Medium::Propane, 'P', "Сжиженый пропан", true},
     {Medium::SteamFlowmeter, 'Q', "ПАР (С РАСХОДОМЕРОМ)", true},
     {Medium::SteamOrifice, 'S', "ПАР (СУ)", true},
-    {Medium::HotWater, 'T', "", false},
+    {Medium::OutdoorAir, 'T', "", false},
     {Medium::GasFlowmeter, 'V', "ГАЗ (С РАСХОДОМЕРОМ)", true},
     {Medium::ColdWater, 'W', "ХОЛОДНАЯ ВОДА", false},
 }};

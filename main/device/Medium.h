@@ -15,7 +15,7 @@ enum class Medium {
   Propane,         // 'P' "Сжиженый пропан"
   SteamFlowmeter,  // 'Q' "ПАР (С РАСХОДОМЕРОМ)"
   SteamOrifice,    // 'S' "ПАР (СУ)"
-  HotWater,        // 'T' (the heat channel's water side)
+  OutdoorAir,      // 'T' outdoor air temperature (channel 2 of a heat image)
   GasFlowmeter,    // 'V' "ГАЗ (С РАСХОДОМЕРОМ)"
   ColdWater,       // 'W' "ХОЛОДНАЯ ВОДА"
 };

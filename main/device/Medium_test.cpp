@@ -24,7 +24,7 @@ TEST(MediumTest, LettersTextsAndReportableChannels) {
       {'Q', Medium::SteamFlowmeter, "ПАР (С РАСХОДОМЕРОМ)", true},
       {'S', Medium::SteamOrifice, "ПАР (СУ)", true},
       {'V', Medium::GasFlowmeter, "ГАЗ (С РАСХОДОМЕРОМ)", true},
-      {'T', Medium::HotWater, "", false},
+      {'T', Medium::OutdoorAir, "", false},
       {'W', Medium::ColdWater, "ХОЛОДНАЯ ВОДА", false},
   };
   for (const Case& c : cases) {
