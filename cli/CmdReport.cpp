@@ -111,7 +111,7 @@ int Report(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!OutputAllowed("vorn2ctl report", out, dir.dir, ini, force)) return 2;
   if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
-  const DeviceSnapshot& device = cl.Session().Snapshot();
+  DeviceSnapshot& device = cl.Session().Snapshot();
 
   // Channels whose medium keeps an archive, unless a list is given.
   std::array<bool, 4> wanted{true, true, true, true};
@@ -130,11 +130,11 @@ int Report(CliContext& ctx) {
     // does; the console's message window tells what is missing.
     DeviceSession& session = cl.Session();
     const SettingsDescription d = DescribeStoredSettings(
-        acq, session.Current(), ini, session.GetHost().dialogs, false, session.ReportHooks());
+        device, session.Current(), ini, session.GetHost().dialogs, false, session.ReportHooks());
     job.settingsLines = d.lines;
   }
 
-  ReportRun run(ini, cl.Session().Current(), acq);
+  ReportRun run(ini, cl.Session().Current(), device);
   const ReportStatus st = run.Output(job);
   for (const std::string& m : run.Messages())
     std::fprintf(stderr, "vorn2ctl report: %s\n", m.c_str());
