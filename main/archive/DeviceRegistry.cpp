@@ -185,8 +185,7 @@ RegistryStatus DeviceRegistry::RegisterDevice(const DeviceSnapshot& device, cons
   }
   if (phoneAsked) request.usePhone = false;
   if (addressAsked) request.useAddress = false;
-  const std::string telefon =
-      link.LinkKind == LinkKind::RS485 ? request.address : request.phone;
+  const std::string telefon = link.LinkKind == LinkKind::RS485 ? request.address : request.phone;
 
   const DevImage& obj = device.Settings();
   const std::string ident = Clean(device.Identity.name, 10);
@@ -354,8 +353,7 @@ int DeviceRegistry::SelectDevice(const RegistryRow& row, DeviceSnapshot& device,
   return 1;
 }
 
-std::string DeviceRegistry::StatusText(const CurrentDevice& current,
-                                       const DeviceSnapshot* device) {
+std::string DeviceRegistry::StatusText(const CurrentDevice& current, const DeviceSnapshot* device) {
   std::string clock = "  Сист.время: ------";
   if (device && device->ClockDate > 0) {
     clock = "  Сист.время:" + FormatDate(device->ClockDate);

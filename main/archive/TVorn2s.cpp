@@ -140,11 +140,14 @@ bool TVorn2s::ReadSettings() {
   }
   // An image that was not read whole names nothing and creates nothing.
   if (!complete || host_.AbortCode != AbortCode::None) return false;
+  return TakeImage(image);
+}
 
+bool TVorn2s::TakeImage(const SettingsImage& image) {
   device_.SetImage(image);
   auto raw = std::span<uint8_t>(device_.Settings().ImageBytes());
-  if (device_.Kind() == DeviceKind::Gas && fields_.Connected && fields_.LinkKind == LinkKind::RS232 &&
-      HandshakeSerial) {
+  if (device_.Kind() == DeviceKind::Gas && fields_.Connected &&
+      fields_.LinkKind == LinkKind::RS232 && HandshakeSerial) {
     std::string hs = HandshakeSerial();
     if (DeviceIdentity::IsValidSerial(hs)) DeviceIdentity::StoreSerial(raw, hs);
   }
@@ -233,16 +236,46 @@ void TVorn2s::DowArch() {
   bool ok = Settings();
   if (host_.AbortCode != AbortCode::None) TimedMessage(host_, 5, "Передача данных оборвана");
   if (ok) {
-    for (int n = 1; n <= 4; ++n) {
-      auto family = RecordFamilyOfMedium(static_cast<char>(device_.MediumOf(n)));
-      if (device_.Kind() == DeviceKind::Heat && n == 1) ReadAllData("Heat", 1);
-      if (family) ReadAllData(std::string(TableFamilyName(*family)), n);
-    }
+    const std::vector<ChannelRead> reads = PlannedReads();
+    PlanProgress(reads);
+    for (const ChannelRead& r : reads) ReadAllData(r.family, r.channel);
   }
+  total_ = 0;
   if (fields_.LinkKind == LinkKind::RS485) {
     link_.FinishServiceMode();
     fields_.Connected = false;
   }
+}
+
+std::vector<TVorn2s::ChannelRead> TVorn2s::PlannedReads() const {
+  std::vector<ChannelRead> reads;
+  for (int n = 1; n <= 4; ++n) {
+    auto family = RecordFamilyOfMedium(static_cast<char>(device_.MediumOf(n)));
+    if (device_.Kind() == DeviceKind::Heat && n == 1) reads.push_back({"Heat", 1});
+    if (family) reads.push_back({std::string(TableFamilyName(*family)), n});
+  }
+  return reads;
+}
+
+bool TVorn2s::ReadsTotalVolume(int channel) const {
+  const char medium = static_cast<char>(device_.MediumOf(channel));
+  return fields_.LinkKind == LinkKind::RS232 &&
+         (medium == 'V' || medium == 'S' || medium == 'A' || medium == 'B') && RequestCurrentValues;
+}
+
+void TVorn2s::PlanProgress(const std::vector<ChannelRead>& reads) {
+  // Shares of the work the run will do, not of the boxes ticked: a channel
+  // that keeps no archive is not read, and the bar reaches 100 % only after
+  // the last step of the last channel read (its month table, its total).
+  total_ = 5;
+  for (const ChannelRead& r : reads) {
+    if (options_.Hourly(r.channel)) total_ += kHourlyShare;
+    if (options_.Daily(r.channel)) total_ += kDailyShare;
+    if (options_.Monthly(r.channel)) total_ += kMonthlyShare;
+    if (ReadsTotalVolume(r.channel)) total_ += kVolumeShare;
+  }
+  remaining_ = total_ - 5;
+  host_.view.SetProgress(static_cast<int>(RoundHalfEven(500 / (total_ + 0.001))));
 }
 
 void TVorn2s::ShowPercent(int remaining) {
@@ -261,18 +294,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   ArchiveDates dates = ArchiveSchedule::FirstUsableDate(
       device_.StartText, device_.ClockDate, device_.ClockHour, D, options_.depth, host_.dialogs);
 
-  if (channel == 1) {
-    total_ = 5;
-    for (int n = 1; n <= 4; ++n) {
-      if (options_.Hourly(n)) total_ += 60;
-      if (options_.Daily(n)) total_ += 8;
-      // The monthly archive takes a few seconds too: the bar reaches 100 %
-      // only when the last table has been read.
-      if (options_.Monthly(n)) total_ += kMonthlyShare;
-    }
-    remaining_ = total_ - 5;
-    host_.view.SetProgress(static_cast<int>(RoundHalfEven(500 / (total_ + 0.001))));
-  }
+  if (total_ == 0) PlanProgress({{family, channel}});  // a channel read on its own
 
   const std::string& serial = device_.Serial;
   ArchiveTableWriter writer(host_, options_.dataDir, serial, options_.updateExisting);
@@ -283,12 +305,12 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   ArchiveSchedule schedule(host_, [this](ArchiveCursor& c) { ReadWriteArh(c); });
   if (options_.Hourly(channel)) {
     schedule.Hourly(channel, family, dates);
-    remaining_ -= 60;
+    remaining_ -= kHourlyShare;
     ShowPercent(remaining_);
   }
   if (options_.Daily(channel)) {
     schedule.Daily(channel, family, dates);
-    remaining_ -= 8;
+    remaining_ -= kDailyShare;
     ShowPercent(remaining_);
   }
   if (options_.Monthly(channel)) {
@@ -314,17 +336,19 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   }
 
   ReadTotalVolume(channel);
+  if (ReadsTotalVolume(channel)) {
+    remaining_ -= kVolumeShare;
+    ShowPercent(remaining_);
+  }
   return 0;
 }
 
 void TVorn2s::ReadTotalVolume(int channel) {
   const char medium = static_cast<char>(device_.MediumOf(channel));
-  bool applies = host_.AbortCode == AbortCode::None && fields_.LinkKind == LinkKind::RS232 &&
-                 (medium == 'V' || medium == 'S' || medium == 'A' || medium == 'B') &&
-                 RequestCurrentValues;
+  const bool applies = host_.AbortCode == AbortCode::None && ReadsTotalVolume(channel);
   if (applies) {
     host_.view.SetText(TransferLabel::StepText,
-                      "Получение итогового объема газа в стандартных условиях Vc (м3)");
+                       "Получение итогового объема газа в стандартных условиях Vc (м3)");
     CurrentValuesWait wait;
     wait.Stop = [this] { return host_.AbortCode != AbortCode::None; };
     wait.Waited = [this](int seconds) {
@@ -378,8 +402,8 @@ void TVorn2s::LoadStored(int channel, int contractHour) {
     a = StoredArchive{};
     if (!options_.missingOnly) continue;
     // A table that cannot be read counts as empty: everything is read.
-    const auto table =
-        ArchiveTablePath(DeviceTableDir(options_.dataDir, device_.Serial), device_.Serial, channel, kind);
+    const auto table = ArchiveTablePath(DeviceTableDir(options_.dataDir, device_.Serial),
+                                        device_.Serial, channel, kind);
     ArchiveCoverage::Load(table, kind, contractHour, a);
   }
 }
@@ -458,8 +482,8 @@ bool TVorn2s::ReadBlock(ArchiveCursor& c) {
       }
       if (attempt == 2 || !SlotLooksZero(block_.data(), probe)) break;
       host_.view.SetText(TransferLabel::ModemResponse,
-                        attempt == 0 ? "1-й. Прочитались нулевые значения. Читаю повторно"
-                                     : "2-й. Прочитались нулевые значения. Читаю повторно");
+                         attempt == 0 ? "1-й. Прочитались нулевые значения. Читаю повторно"
+                                      : "2-й. Прочитались нулевые значения. Читаю повторно");
     }
     blockLeft_ = kArchiveRecordsPerBlock;
     blockAddress_ = c.address;

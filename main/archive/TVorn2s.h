@@ -89,6 +89,9 @@ class TVorn2s {
 
  private:
   void LinkFailed();
+  // The image read whole into the snapshot: kind, identity, serial (from the
+  // handshake on a gas device over the cable). False without a valid serial.
+  bool TakeImage(const SettingsImage& image);
   void ShowDuration();
   bool ReadBlock(ArchiveCursor& c);
   bool BlockHolds(const ArchiveCursor& c) const;
@@ -101,6 +104,18 @@ class TVorn2s {
   void ReceiveError(const ArchiveCursor& c);
   void ReadTotalVolume(int channel);
   void WriteVolumeFile();
+  // One archive read of the download: a table family of a channel.
+  struct ChannelRead {
+    std::string family;
+    int channel;
+  };
+  // The reads of the settings just read, in order ("Heat" first on a heat
+  // device, then each channel whose medium keeps archives).
+  std::vector<ChannelRead> PlannedReads() const;
+  // The channel's total at standard conditions is asked for after its archives.
+  bool ReadsTotalVolume(int channel) const;
+  // The percentage counters for `reads`; shows the first step.
+  void PlanProgress(const std::vector<ChannelRead>& reads);
   void ShowPercent(int remaining);
 
   Host& host_;
@@ -114,8 +129,12 @@ class TVorn2s {
   std::vector<std::string> notSaved_;
   int64_t pollStartMs_ = 0;
   int64_t periodStartMs_ = 0;      // of the five-minute question
-  int total_ = 0, remaining_ = 0;  // percentage counters
+  int total_ = 0, remaining_ = 0;  // percentage counters; total_ 0: none planned
+  // Shares of the bar by the time each step takes.
+  static constexpr int kHourlyShare = 60;
+  static constexpr int kDailyShare = 8;
   static constexpr int kMonthlyShare = 2;
+  static constexpr int kVolumeShare = 2;
 
   // Block buffer of the record reads: nine slots of 26 bytes, eight used.
   std::array<uint8_t, 257> block_{};

@@ -398,6 +398,44 @@ TEST_F(AcqFixture, PercentageReachesTheEndWithTheMonthlyArchive) {
   EXPECT_EQ(view.progressHistory, (std::vector<int>{33, 87, 100}));
 }
 
+// The bar follows the work done, not the boxes ticked: it reaches 100 % with
+// the last step of the last channel read, never before it.
+TEST_F(AcqFixture, PercentageEndsWithTheLastStepRead) {
+  const struct {
+    const char* what;
+    std::initializer_list<int> boxes;
+    bool totalVolume;  // RS-232 with current values: channel 1's total is asked for
+    std::vector<int> progress;
+  } cases[] = {
+      // М1 and the total: 5 + 2 + 2 = 9.
+      {"the total after the month table", {0}, true, {56, 78, 100}},
+      // С1, С4: channel 4 keeps no archive and is not read: 5 + 8 = 13.
+      {"a ticked channel without archives", {1, 10}, false, {38, 100}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    host.AbortCode = AbortCode::None;
+    view.progressHistory.clear();
+    acq.RequestCurrentValues = nullptr;
+    if (c.totalVolume) {
+      fields.LinkKind = LinkKind::RS232;
+      acq.RequestCurrentValues = [](int, CurrentValuesRecord& rec, const CurrentValuesWait&) {
+        rec.Bytes[0] = 0xC9;
+        rec.Bytes[4] = 0;  // channel 1
+        PutF32(rec.Bytes.data() + 31, 77.5f);
+        return true;
+      };
+    }
+    Kinds(c.boxes);
+    options.depth = 2;
+    acq.SetOptions(options);
+    acq.StartPoll();
+    acq.DowArch();
+    ASSERT_EQ(host.AbortCode, AbortCode(0)) << c.what;
+    EXPECT_EQ(view.progressHistory, c.progress) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vorn
 

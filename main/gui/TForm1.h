@@ -15,8 +15,8 @@
 #include "main/archive/ArchiveView.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
-#include "main/archive/DownloadOptions.h"
 #include "main/archive/DeviceSnapshot.h"
+#include "main/archive/DownloadOptions.h"
 #include "main/link/DeviceLink.h"
 #include "main/link/LinkFields.h"
 #include "main/session/DeviceSession.h"
@@ -240,7 +240,7 @@ class TForm1 : public QMainWindow {
   std::string programDir_;
   Host* host_ = nullptr;
   std::unique_ptr<DeviceSession> session_;
-  DownloadOutcome lastDownload_;  // of the last "Скачать", for a polling run
+  DownloadOutcome lastDownload_;      // of the last "Скачать", for a polling run
   DeviceSnapshot* device_ = nullptr;  // the session's device snapshot
   RegisterRequest noRequest_;
   std::function<RegisterRequest&()> registerRequest_;

@@ -229,9 +229,9 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
   // After the call is ended: the mirror never holds a telephone line.
-  out.store = SessionStore(host_, programDir_)
-                  .AfterDownload(snapshot_.Serial, acq_.FirstKeyWritten(), options,
-                                 evidence_.Settings());
+  out.store =
+      SessionStore(host_, programDir_)
+          .AfterDownload(snapshot_.Serial, acq_.FirstKeyWritten(), options, evidence_.Settings());
   return out;
 }
 

@@ -95,6 +95,7 @@ class DeviceSession {
   TavloLink& Monitor() { return monitor_; }
   TIniRecord& Ini() { return ini_; }
   CurrentDevice& Current() { return current_; }
+  LinkFields& Fields() { return fields_; }
   const std::string& ProgramDir() const { return programDir_; }
   // Clock checks and settings copies of the transfers.
   SessionEvidence& Evidence() { return evidence_; }

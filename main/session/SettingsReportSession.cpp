@@ -40,7 +40,8 @@ SettingsReportHooks SettingsHistoryHooks(DeviceSnapshot& device, const CurrentDe
               ParamTablePath(DeviceTableDir(ini.DataDir(), current.serial), current.serial);
         }
         if (device.Kind() == DeviceKind::Gas) {
-          for (int n = 1; n <= 4; ++n) s.vcTotal[static_cast<size_t>(n - 1)] = device.VcTotalValue(n);
+          for (int n = 1; n <= 4; ++n)
+            s.vcTotal[static_cast<size_t>(n - 1)] = device.VcTotalValue(n);
           s.volumeDate = current.LatestDate;
         }
         return s;
