@@ -69,7 +69,7 @@ TForm1::TForm1(DeviceSession& session, QWidget* parent)
       programDir_(session.ProgramDir()),
       host_(&session.GetHost()),
       session_(session),
-      vorn2s_(&session.Acquisition()) {
+      device_(&session.Snapshot()) {
   setObjectName("Form1");
   BuildWindow();
   FormCreate();
@@ -603,8 +603,8 @@ void TForm1::DataView(SelectorColours colours) {
   if (colours == SelectorColours::Reset) SetSelectorMode(SelectorMode::Neutral);
 
   // Channel captions.
-  TDevObj* obj = vorn2s_->DevObj.get();
-  const DeviceKind kind = vorn2s_->DeviceKind;
+  DevImage* obj = &device_->Settings();
+  const DeviceKind kind = device_->Kind();
   for (int ch = 1; ch <= 4; ++ch) {
     const char medium = obj ? static_cast<char>(obj->MediumOf(ch)) : '\xff';
     channelTabs_->setTabText(ch - 1, Q(ArchiveView::TabCaption(kind, ch, medium)));
@@ -658,7 +658,7 @@ void TForm1::DataView(SelectorColours colours) {
   if (!grid.message.empty()) ShowMessage(grid.message);
 }
 
-void TForm1::ShowCoverage(int channel, char period, const TDevObj* obj) {
+void TForm1::ShowCoverage(int channel, char period, const DevImage* obj) {
   if (!IsValidSerial(session_.Current().serial)) {
     coverage_->Clear();
     return;
@@ -803,9 +803,9 @@ RegisterRequest& TForm1::Request() { return registerRequest_ ? registerRequest_(
 
 void TForm1::ShowReadDevice() {
   if (session_.Current().selected && !session_.Current().serial.empty()) {
-    SetStatusText(DeviceRegistry::StatusText(session_.Current(), vorn2s_));
+    SetStatusText(DeviceRegistry::StatusText(session_.Current(), device_));
   }
-  if (!vorn2s_->Serial.empty()) ShowDevicePeriod();
+  if (!device_->Serial.empty()) ShowDevicePeriod();
 }
 
 void TForm1::ShowDevicePeriod() {
@@ -820,7 +820,7 @@ void TForm1::ShowDevicePeriod() {
   if (session_.Dates().EndDate < session_.Current().EarliestDate)
     session_.Dates().EndDate = session_.Current().LatestDate;
   PickerDates p = session_.Dates().ClampAndShowPeriod(
-      Limits(), vorn2s_->StartText, vorn2s_->KindObject().SerialNumber(), host_->clock.Now());
+      Limits(), device_->StartText, device_->Settings().SerialNumber(), host_->clock.Now());
   SetPickers(p.From, p.To);
   if (!p.Message.empty()) ShowMessage(p.Message);
 }
@@ -828,12 +828,12 @@ void TForm1::ShowDevicePeriod() {
 void TForm1::ChooseDeviceClick() {
   if (!deviceList_) return;
   deviceList_->Execute();
-  if (IsValidSerial(vorn2s_->DevObj->SerialNumber())) DataView(SelectorColours::Reset);
+  if (IsValidSerial(device_->Settings().SerialNumber())) DataView(SelectorColours::Reset);
 }
 
 void TForm1::ShowChosenDevice() {
-  if (!vorn2s_->DevObj || !session_.Current().selected) return;
-  if (!IsValidSerial(vorn2s_->DevObj->SerialNumber())) return;
+  if (!session_.Current().selected) return;
+  if (!IsValidSerial(device_->Settings().SerialNumber())) return;
   if (session_.Current().LatestDate > 0) {
     SetPickers(session_.Current().EarliestDate > 0 ? session_.Current().EarliestDate
                                                    : session_.Current().LatestDate,
@@ -910,7 +910,7 @@ void TForm1::N2Click() {
   steps.archivesRead = [this] {
     // An open parameter-archive window shows what was just read.
     if (paramWindow_ && paramWindow_->isVisible() && session_.Ini().ReadParamArchive()) {
-      paramWindow_->ShowReadRows(vorn2s_->ParamRows);
+      paramWindow_->ShowReadRows(device_->ParamRows);
     }
   };
   // Shown before a modem call is hung up, whose " Связь разорвана" follows.
@@ -982,12 +982,12 @@ void TForm1::PrintClick() {
   // The description is written and loaded into the settings viewer, not
   // shown; a device that is not chosen does not stop the command.
   const SettingsDescription description =
-      DescribeStoredSettings(*vorn2s_, session_.Current(), session_.Ini(),
+      DescribeStoredSettings(*device_, session_.Current(), session_.Ini(),
                              session_.GetHost().dialogs, false, session_.ReportHooks());
   if (description.outcome == SettingsDescriptionOutcome::Written && loadSettingsViewer_) {
     loadSettingsViewer_(description.lines);
   }
-  if (!HasSettingsObject(*vorn2s_)) {
+  if (!HasSettingsObject(*device_)) {
     ShowMessage("Для печати надо выбрать вычислитель");
     return;
   }

@@ -15,8 +15,8 @@
 #include "main/archive/ArchiveView.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
-#include "main/archive/TVorn2s.h"
 #include "main/gui/DateFormat.h"
 #include "main/link/DeviceLink.h"
 #include "main/link/LinkFields.h"
@@ -84,7 +84,7 @@ class TForm1 : public QMainWindow {
 
   DeviceSession* Session() const { return &session_; }
   DeviceLink* DevLink() const { return &session_.Link(); }
-  TVorn2s* Vorn2s() const { return vorn2s_; }
+  DeviceSnapshot* Snapshot() const { return device_; }
   // The grid shown holds the records of the pickers' range only (the last
   // view applied a range), not the whole archive.
   bool PeriodShown() const { return periodShown_; }
@@ -228,7 +228,7 @@ class TForm1 : public QMainWindow {
   void ApplyRange(const DateRange& range);
   void SetPickers(TDateTime from, TDateTime to);
   void FillGrid(QTableWidget* grid, const ArchiveGrid& data);
-  void ShowCoverage(int channel, char period, const TDevObj* obj);
+  void ShowCoverage(int channel, char period, const DevImage* obj);
   // After a settings read: the status text and the device's period.
   void ShowReadDevice();
   RegisterRequest& Request();
@@ -242,7 +242,7 @@ class TForm1 : public QMainWindow {
   std::string programDir_;
   Host* host_;
   DeviceSession& session_;
-  TVorn2s* vorn2s_;               // the session's acquisition object
+  DeviceSnapshot* device_;        // the session's device snapshot
   DownloadOutcome lastDownload_;  // of the last "Скачать", for a polling run
   std::function<void(const std::vector<std::string>&)> loadSettingsViewer_;
   std::function<void()> showSettingsViewer_;

@@ -67,7 +67,7 @@ TForm4::TForm4(DeviceSession& session, TForm9* directories, TForm5* progress, QW
   setObjectName("Form4");
   setWindowTitle("Печать");
   // Reports read the stored rows, whatever the main window shows.
-  run_ = std::make_unique<ReportRun>(session_.Ini(), session_.Current(), session_.Acquisition());
+  run_ = std::make_unique<ReportRun>(session_.Ini(), session_.Current(), session_.Snapshot());
   PrintDialog = [this](QPrinter& printer) {
     QPrintDialog dialog(&printer, this);
     return dialog.exec() == QDialog::Accepted;
@@ -359,9 +359,9 @@ void TForm4::showEvent(QShowEvent* e) {
 }
 
 void TForm4::FormShow() {
-  TVorn2s* acq = &session_.Acquisition();
+  const DeviceSnapshot& device = session_.Snapshot();
   for (int ch = 1; ch <= 4; ++ch) {
-    const bool usable = HasReportArchives(MediumOfLetter(acq->KindObject().MediumOf(ch)));
+    const bool usable = HasReportArchives(MediumOfLetter(device.MediumOf(ch)));
     channels_[ch - 1]->setEnabled(usable);
     if (!usable) {
       channels_[ch - 1]->setChecked(false);
@@ -491,14 +491,14 @@ void TForm4::PickerCloseUp() {
 // ---------------------------------------------------------------- report mode
 
 void TForm4::InitReportMode() {
-  TVorn2s* acq = &session_.Acquisition();
+  const DeviceSnapshot& device = session_.Snapshot();
   const TDateTime now = Now();
   contractHour_->setText(QString::number(run_->ContractHour()));
-  std::string start = acq ? acq->StartText : std::string();
+  std::string start = device.StartText;
   if (start.empty()) start = session_.Current().start;
   // A device not read in this run has no clock date; its latest archive
   // date stands in for it.
-  TDateTime clockDate = acq && acq->DevObj ? acq->DevObj->DeviceDate : 0;
+  TDateTime clockDate = device.ClockDate;
   if (clockDate <= 0)
     clockDate = session_.Current().LatestDate > 0 ? session_.Current().LatestDate : now;
   const ContractYearList years = ReportSelectors::ContractYears(start, clockDate, now);

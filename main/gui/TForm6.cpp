@@ -80,7 +80,7 @@ bool TForm6::N5Click() {
     return false;
   }
   DeviceSession& s = *form1_->Session();
-  SettingsDescription d = DescribeStoredSettings(s.Acquisition(), s.Current(), s.Ini(),
+  SettingsDescription d = DescribeStoredSettings(s.Snapshot(), s.Current(), s.Ini(),
                                                  s.GetHost().dialogs, true, s.ReportHooks());
   if (d.outcome != SettingsDescriptionOutcome::Written) return false;
   LoadLines(d.lines);

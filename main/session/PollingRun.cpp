@@ -41,7 +41,7 @@ std::string_view PollStatusText(PollStatus status) {
   return "";
 }
 
-PollJudgement JudgePoll(AbortCode outcome, bool userAbort) {
+PollJudgement JudgePoll(AbortCode outcome, bool userAbort, bool notSaved) {
   PollJudgement j;
   switch (outcome) {
     case AbortCode::LinkFailed:
@@ -59,6 +59,11 @@ PollJudgement JudgePoll(AbortCode outcome, bool userAbort) {
       j.dated = true;
       break;
   }
+  if (notSaved && j.status == PollStatus::Polled) {
+    j.status = PollStatus::NotPolled;
+    j.dated = false;
+    j.notSaved = true;
+  }
   j.stopped = outcome == AbortCode::Stopped || userAbort;
   if (j.stopped) j.status = PollStatus::Stopped;
   return j;
@@ -70,9 +75,13 @@ std::string WrongDeviceWarning(const PollingEntry& entry, const std::string& fou
          entry.SerialNo;
 }
 
-PollingRun::PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
-                       const CurrentDevice& current)
-    : host_(host), fields_(fields), list_(list), request_(request), current_(current) {}
+PollingRun::PollingRun(DeviceSession& session, PollingList& list, RegisterRequest& request)
+    : session_(session),
+      host_(session.GetHost()),
+      fields_(session.Fields()),
+      list_(list),
+      request_(request),
+      current_(session.Current()) {}
 
 void PollingRun::Say(const PollingHooks& hooks, const std::string& text) {
   if (hooks.statusLine) hooks.statusLine(text);
@@ -142,7 +151,9 @@ bool PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
     fields_.DeviceAddress = fields_.PollingAddress ? address : windowAddress_;
   }
 
-  const DownloadOutcome outcome = hooks.download ? hooks.download() : DownloadOutcome{};
+  const DownloadOutcome outcome = hooks.download
+                                      ? hooks.download()
+                                      : session_.Download(session_.OptionsFromSettings(), request_);
   warnings_.at(static_cast<size_t>(n - 1)).clear();
   if (outcome.abort == AbortCode::None) {
     const std::string& found = outcome.serial.empty() ? current_.serial : outcome.serial;
@@ -160,9 +171,10 @@ bool PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
       request_.usePhone = false;
     }
   }
-  const PollJudgement j = JudgePoll(outcome.abort, host_.UserAbort);
+  const PollJudgement j = JudgePoll(outcome.abort, host_.UserAbort, !outcome.notSaved.empty());
   if (j.status != PollStatus::None) SetStatus(n, j.status);
   if (j.failed) Say(hooks, "Прибор " + entry.SerialNo + " не опрошен");
+  if (j.notSaved) Say(hooks, "Прибор " + entry.SerialNo + " не опрошен: данные не сохранены");
   if (j.dated) list_.SetLastPollDate(n, FormatDateTime(host_.clock.Now()));
   const bool stopped = j.stopped;
   if (stopped) Say(hooks, "Опрос прибора " + entry.SerialNo + " прерван пользователем");
