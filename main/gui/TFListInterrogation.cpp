@@ -75,7 +75,7 @@ TFListInterrogation::TFListInterrogation(DeviceSession& session, RegisterRequest
       host_(session.GetHost()),
       ini_(session.Ini()),
       programDir_(session.ProgramDir()),
-      run_(session.GetHost(), session.Link().Fields(), list_, request, session.Current()) {
+      run_(session, list_, request) {
   setObjectName("FListInterrogation");
   setWindowTitle("Список опрашиваемых приборов");
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
