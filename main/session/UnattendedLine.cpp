@@ -49,7 +49,7 @@ LineOutcome UnattendedLine::Download(const PollTarget& target) {
   if (!out.download.started && out.download.abort == AbortCode::None) {
     out.download.abort = AbortCode::LinkFailed;
   }
-  for (const auto& [table, rows] : session_->Acquisition().RowsWritten) out.rowsWritten += rows;
+  for (const auto& [table, rows] : session_->Acquisition().RowsWritten()) out.rowsWritten += rows;
   fields_.BatchPolling = false;
   request_.usePhone = false;
   return out;
