@@ -12,10 +12,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "vorn2ctl coverage: %s\n", text.c_str());
-  return 2;
-}
+constexpr CommandFail Fail{"coverage"};
 
 std::optional<TDateTime> DateOption(CliContext& ctx, const char* name, std::string* error) {
   bool missing = false;

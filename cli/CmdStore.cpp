@@ -20,10 +20,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl store: %s\n", text.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"store"};
 
 struct Folder {
   std::string dataDir, devDir, url;
