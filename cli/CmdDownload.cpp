@@ -87,10 +87,7 @@ int Download(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
 
-  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) {
-    std::fprintf(stderr, "vorn2ctl download: %s\n", busy.c_str());
-    return 1;
-  }
+  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) return Fail(busy, 1);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
 
   DeviceSession& session = cl.Session();

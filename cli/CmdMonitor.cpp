@@ -53,10 +53,7 @@ int Monitor(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (!address && !cl.OptionError().empty()) return Fail(cl.OptionError());
   // Trend files are written into the program folder.
-  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) {
-    std::fprintf(stderr, "vorn2ctl monitor: %s\n", busy.c_str());
-    return 1;
-  }
+  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) return Fail(busy, 1);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   DeviceSession& session = cl.Session();
   LinkFields& fields = cl.Fields();

@@ -87,10 +87,8 @@ int Sync(const Folder& f, std::vector<std::string>& args) {
                 r.rowsChanged);
   }
   std::fflush(stdout);
-  if (failed) {
-    std::fprintf(stderr, "vorn2ctl store: %d of %zu devices not sent\n", failed, n);
-    return 1;
-  }
+  if (failed)
+    return Fail(std::to_string(failed) + " of " + std::to_string(n) + " devices not sent", 1);
   if (changed == 0) {
     std::printf("nothing to send: the server holds every row of %zu devices\n", n);
   } else {
