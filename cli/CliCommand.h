@@ -39,4 +39,24 @@ std::string TakeOption(std::vector<std::string>& args, const std::string& name,
                        const std::string& fallback = "");
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 
+// A whole-number option "--name N" that must lie in lo..hi.
+struct IntOption {
+  std::optional<long long> value;  // none when absent or not usable
+  bool missing = false;            // "--name" as the last argument
+  // "<name> takes <lo> to <hi>[ <unit>]" when missing or not a number in
+  // range; empty otherwise.
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+IntOption TakeInt(std::vector<std::string>& args, const std::string& name, long long lo,
+                  long long hi, const std::string& unit = "");
+
+// A command's failure: "vorn2ctl <command>: <text>" on stderr (with its
+// priority when stderr is the journal); returns `code`, 2 for bad usage.
+//   constexpr CommandFail Fail{"export"};  ...  return Fail("--to is before --from");
+struct CommandFail {
+  const char* command;
+  int operator()(const std::string& text, int code = 2) const;
+};
+
 }  // namespace vorn::cli

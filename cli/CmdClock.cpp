@@ -9,26 +9,21 @@
 namespace vorn::cli {
 namespace {
 
+constexpr CommandFail Fail{"clock"};
+
 int ReadClock(CliContext& ctx) {
   CliLink cl(ctx);
-  if (!cl.OptionError().empty()) {
-    std::fprintf(stderr, "vorn2ctl clock: %s\n", cl.OptionError().c_str());
-    return 2;
-  }
+  if (!cl.OptionError().empty()) return Fail(cl.OptionError());
   if (!cl.Open()) return 1;
   uint8_t regs[10] = {};
   const bool ok = cl.Link().ReadRTC(regs, 0, 10);
   cl.Close();
-  if (!ok) {
-    std::fprintf(stderr, "vorn2ctl clock: the clock could not be read\n");
-    return 1;
-  }
+  if (!ok) return Fail("the clock could not be read", 1);
   // Registers 0, 2, 4, 7, 8, 9: seconds, minutes, hours, day, month, year in BCD.
   for (int i : {0, 2, 4, 7, 8, 9}) {
     if (!IsValidBcd(regs[i])) {
-      std::fprintf(stderr, "vorn2ctl clock: the device clock holds no valid time (%s)\n",
-                   vorn::log::Hex(regs, sizeof regs).c_str());
-      return 1;
+      return Fail(
+          "the device clock holds no valid time (" + vorn::log::Hex(regs, sizeof regs) + ")", 1);
     }
   }
   CivilDateTime c;
@@ -39,9 +34,8 @@ int ReadClock(CliContext& ctx) {
   c.month = FromBcd(regs[8]);
   c.year = 2000 + FromBcd(regs[9]);
   if (!IsValidDate(c.year, c.month, c.day) || c.hour > 23 || c.minute > 59 || c.second > 59) {
-    std::fprintf(stderr, "vorn2ctl clock: the device clock holds no valid time (%s)\n",
-                 vorn::log::Hex(regs, sizeof regs).c_str());
-    return 1;
+    return Fail("the device clock holds no valid time (" + vorn::log::Hex(regs, sizeof regs) + ")",
+                1);
   }
   std::printf("%s\n", FormatDateTime(EncodeDateTime(c)).c_str());
   return 0;

@@ -12,10 +12,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "vorn2ctl coverage: %s\n", text.c_str());
-  return 2;
-}
+constexpr CommandFail Fail{"coverage"};
 
 std::optional<TDateTime> DateOption(CliContext& ctx, const char* name, std::string* error) {
   bool missing = false;
@@ -70,9 +67,7 @@ int Coverage(CliContext& ctx) {
   }
   const auto tableDir = DeviceTableDir(dataDir, serial);
   if (!std::filesystem::is_directory(tableDir)) {
-    std::fprintf(stderr, "vorn2ctl coverage: no tables of %s in %s\n", serial.c_str(),
-                 dataDir.c_str());
-    return 1;
+    return Fail("no tables of " + serial + " in " + dataDir, 1);
   }
 
   int shown = 0;

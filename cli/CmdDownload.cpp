@@ -30,10 +30,7 @@ bool ParseKinds(const std::string& text, std::array<bool, 12>& kinds) {
   return any;
 }
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "vorn2ctl download: %s\n", text.c_str());
-  return 2;
-}
+constexpr CommandFail Fail{"download"};
 
 int Report(CliLink& cl, DeviceSession& session, const DownloadOptions& options,
            const DownloadOutcome& out, std::chrono::steady_clock::time_point started,
@@ -44,13 +41,10 @@ int Download(CliContext& ctx) {
   // The command line is checked before anything is written.
   bool missing = false;
   std::optional<int> depth;
-  const std::optional<std::string> depthText = TakeValue(ctx.args, "--depth", &missing);
-  if (missing) return Fail("--depth needs a number of days (1 to 60)");
-  if (depthText) {
-    long long d = 0;
-    if (!TryStrToInt(*depthText, d) || d < 1 || d > 60) return Fail("--depth takes 1 to 60 days");
-    depth = static_cast<int>(d);
-  }
+  const IntOption depthOption = TakeInt(ctx.args, "--depth", 1, 60, "days");
+  if (depthOption.missing) return Fail("--depth needs a number of days (1 to 60)");
+  if (!depthOption.ok()) return Fail(depthOption.error);
+  if (depthOption.value) depth = static_cast<int>(*depthOption.value);
   std::optional<std::array<bool, 12>> kinds;
   const std::optional<std::string> kindsText = TakeValue(ctx.args, "--kinds", &missing);
   if (kindsText || missing) {
@@ -67,36 +61,24 @@ int Download(CliContext& ctx) {
     return Fail("--modem needs the telephone number to dial");
   LinkOverride dial;
   dial.pulse = TakeFlag(ctx.args, "--pulse") ? std::optional<bool>(true) : std::nullopt;
-  const std::optional<std::string> waitText = TakeValue(ctx.args, "--connect-wait", &missing);
-  if (missing) return Fail("--connect-wait needs a number of seconds (40 to 150)");
-  if (waitText) {
-    long long w = 0;
-    if (!TryStrToInt(*waitText, w) || w < 40 || w > 150) {
-      return Fail("--connect-wait takes 40 to 150 seconds");
-    }
-    dial.connectWaitSeconds = static_cast<int>(w);
-  }
+  const IntOption wait = TakeInt(ctx.args, "--connect-wait", 40, 150, "seconds");
+  if (wait.missing) return Fail("--connect-wait needs a number of seconds (40 to 150)");
+  if (!wait.ok()) return Fail(wait.error);
+  if (wait.value) dial.connectWaitSeconds = static_cast<int>(*wait.value);
   if (!phone && (dial.pulse || dial.connectWaitSeconds)) {
     return Fail("--pulse and --connect-wait go with --modem PHONE");
   }
   if (phone) dial.connectionType = TIniRecord::kLinkModem;
   // RS-485: through the network monitor, to the device of this address.
-  const std::optional<std::string> address = TakeValue(ctx.args, "--rs485", &missing);
-  long long slave = 0;
-  if (missing || (address && (!TryStrToInt(*address, slave) || slave < 1 || slave > 247)))
-    return Fail("--rs485 takes the device's network address (1 to 247)");
-  if (address && phone) return Fail("--rs485 and --modem exclude each other");
-  if (address) dial.connectionType = TIniRecord::kLinkRS485;
+  const IntOption address = TakeInt(ctx.args, "--rs485", 1, 247);
+  if (!address.ok()) return Fail("--rs485 takes the device's network address (1 to 247)");
+  if (address.value && phone) return Fail("--rs485 and --modem exclude each other");
+  if (address.value) dial.connectionType = TIniRecord::kLinkRS485;
   const bool checkClock = TakeFlag(ctx.args, "--check-clock");
-  const std::optional<std::string> limitText = TakeValue(ctx.args, "--clock-threshold", &missing);
+  const IntOption limit = TakeInt(ctx.args, "--clock-threshold", 1, 86400, "seconds");
+  if (!limit.ok()) return Fail(limit.error);
   std::optional<int> clockLimit;
-  if (limitText || missing) {
-    long long v = 0;
-    if (missing || !TryStrToInt(*limitText, v) || v < 1 || v > 86400) {
-      return Fail("--clock-threshold takes 1 to 86400 seconds");
-    }
-    clockLimit = static_cast<int>(v);
-  }
+  if (limit.value) clockLimit = static_cast<int>(*limit.value);
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);
   if (!dir.ok()) return Fail(dir.message);
@@ -105,10 +87,7 @@ int Download(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
 
-  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) {
-    std::fprintf(stderr, "vorn2ctl download: %s\n", busy.c_str());
-    return 1;
-  }
+  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) return Fail(busy, 1);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
 
   DeviceSession& session = cl.Session();
@@ -119,7 +98,7 @@ int Download(CliContext& ctx) {
   if (checkClock) evidence.clockCheck = true;
   if (clockLimit) evidence.clockThresholdSeconds = *clockLimit;
   session.Evidence().SetSettings(evidence);
-  if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty() && !address) {
+  if (const DirectPortSettings s = session.PortSettings(); s.PortName.empty() && !address.value) {
     // The port comes from the settings record: say which one it is.
     std::fprintf(stderr, "vorn2ctl download: port COM%d = %s\n", s.ComPortNo,
                  ResolveComPort(s.ComPortNo, s.ProgramDir).c_str());
@@ -152,9 +131,9 @@ int Download(CliContext& ctx) {
   }
   // The address is the one given here, as the connection window's address
   // field would give it.
-  if (address) {
+  if (address.value) {
     request.useAddress = true;
-    request.address = std::to_string(slave);
+    request.address = std::to_string(*address.value);
   }
   const DownloadOutcome out = session.Download(options, request, steps);
   if (!out.started) return 1;

@@ -19,10 +19,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& why, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl export: %s\n", why.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"export"};
 
 // "P(МПа)" is column "P" in "МПа".
 void SplitTitle(const std::string& title, std::string& name, std::string& unit) {

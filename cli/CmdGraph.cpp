@@ -16,10 +16,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl graph: %s\n", text.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"graph"};
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

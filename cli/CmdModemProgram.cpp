@@ -8,18 +8,12 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "vorn2ctl modem-program: %s\n", text.c_str());
-  return 2;
-}
+constexpr CommandFail Fail{"modem-program"};
 
 int ModemProgram(CliContext& ctx) {
-  bool missing = false;
-  const std::optional<std::string> ringsText = TakeValue(ctx.args, "--rings", &missing);
-  long long rings = 1;
-  if (missing || (ringsText && (!TryStrToInt(*ringsText, rings) || rings < 1 || rings > 4))) {
-    return Fail("--rings takes 1 to 4");
-  }
+  const IntOption ringsOption = TakeInt(ctx.args, "--rings", 1, 4);
+  if (!ringsOption.ok()) return Fail(ringsOption.error);
+  const long long rings = ringsOption.value.value_or(1);
   CliLink cl(ctx);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
   // The outcome goes through the message window (stderr here).

@@ -16,22 +16,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl monitor: %s\n", text.c_str());
-  return code;
-}
-
-bool TakeNumber(std::vector<std::string>& args, const std::string& name, long long lo, long long hi,
-                long long& out, std::string& error) {
-  bool missing = false;
-  const std::optional<std::string> text = TakeValue(args, name, &missing);
-  if (!text && !missing) return true;
-  if (missing || !TryStrToInt(*text, out) || out < lo || out > hi) {
-    error = name + " takes " + std::to_string(lo) + " to " + std::to_string(hi);
-    return false;
-  }
-  return true;
-}
+constexpr CommandFail Fail{"monitor"};
 
 std::string Line(const MonitorChannelState& st, int channel) {
   std::string line = FormatDateTime(st.Time) + " channel " + std::to_string(channel);
@@ -46,13 +31,15 @@ std::string Line(const MonitorChannelState& st, int channel) {
 }
 
 int Monitor(CliContext& ctx) {
-  std::string error;
-  long long count = 0, interval = 20, address = 0;
-  if (!TakeNumber(ctx.args, "--count", 1, 100000000, count, error) ||
-      !TakeNumber(ctx.args, "--interval", 1, 3600, interval, error) ||
-      !TakeNumber(ctx.args, "--rs485", 1, 247, address, error)) {
-    return Fail(error);
-  }
+  const IntOption countOption = TakeInt(ctx.args, "--count", 1, 100000000);
+  if (!countOption.ok()) return Fail(countOption.error);
+  const IntOption intervalOption = TakeInt(ctx.args, "--interval", 1, 3600);
+  if (!intervalOption.ok()) return Fail(intervalOption.error);
+  const IntOption addressOption = TakeInt(ctx.args, "--rs485", 1, 247);
+  if (!addressOption.ok()) return Fail(addressOption.error);
+  const long long count = countOption.value.value_or(0);
+  const long long interval = intervalOption.value.value_or(20);
+  const long long address = addressOption.value.value_or(0);
   const std::string serial = TakeOption(ctx.args, "--serial");
   const std::string sharedFile = TakeOption(ctx.args, "--shared-file");
   if (address && serial.empty()) return Fail("--rs485 needs --serial S of a registered device");
@@ -66,10 +53,7 @@ int Monitor(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (!address && !cl.OptionError().empty()) return Fail(cl.OptionError());
   // Trend files are written into the program folder.
-  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) {
-    std::fprintf(stderr, "vorn2ctl monitor: %s\n", busy.c_str());
-    return 1;
-  }
+  if (const std::string busy = cl.LockProgramFolder(); !busy.empty()) return Fail(busy, 1);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   DeviceSession& session = cl.Session();
   LinkFields& fields = cl.Fields();

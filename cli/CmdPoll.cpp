@@ -22,10 +22,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  LogLine(LogPriority::Error, "vorn2ctl poll: " + text);
-  return code;
-}
+constexpr CommandFail Fail{"poll"};
 
 std::vector<std::string> SplitPorts(const std::string& text) {
   std::vector<std::string> out;
@@ -70,53 +67,31 @@ int Poll(CliContext& ctx) {
   PollMode mode = PollMode::FromStart;
   int selected = 0;
   for (const char* opt : {"--start", "--only"}) {
-    const std::optional<std::string> v = TakeValue(ctx.args, opt, &missing);
-    if (missing) return Fail(std::string(opt) + " needs an entry number");
-    if (!v) continue;
-    long long n = 0;
-    if (!TryStrToInt(*v, n) || n < 1 || n > PollingList::kCapacity) {
-      return Fail(std::string(opt) + " takes an entry number 1 to 255");
-    }
+    const IntOption entry = TakeInt(ctx.args, opt, 1, PollingList::kCapacity);
+    if (entry.missing) return Fail(std::string(opt) + " needs an entry number");
+    if (!entry.ok()) return Fail(std::string(opt) + " takes an entry number 1 to 255");
+    if (!entry.value) continue;
     if (selected) return Fail("--start and --only exclude each other");
-    selected = static_cast<int>(n);
+    selected = static_cast<int>(*entry.value);
     mode = std::string(opt) == "--start" ? PollMode::FromSelected : PollMode::SelectedOnly;
   }
   PollLineOptions lineOptions;
-  if (const std::optional<std::string> d = TakeValue(ctx.args, "--depth", &missing); d || missing) {
-    long long days = 0;
-    if (missing || !TryStrToInt(*d, days) || days < 1 || days > 60) {
-      return Fail("--depth takes 1 to 60 days");
-    }
-    lineOptions.depth = static_cast<int>(days);
-  }
+  const IntOption depth = TakeInt(ctx.args, "--depth", 1, 60, "days");
+  if (!depth.ok()) return Fail(depth.error);
+  if (depth.value) lineOptions.depth = static_cast<int>(*depth.value);
   lineOptions.missingOnly = TakeFlag(ctx.args, "--missing-only");
   lineOptions.checkClock = TakeFlag(ctx.args, "--check-clock");
-  if (const std::optional<std::string> t = TakeValue(ctx.args, "--clock-threshold", &missing);
-      t || missing) {
-    long long v = 0;
-    if (missing || !TryStrToInt(*t, v) || v < 1 || v > 86400) {
-      return Fail("--clock-threshold takes 1 to 86400 seconds");
-    }
-    lineOptions.clockThreshold = static_cast<int>(v);
-  }
-  if (const std::optional<std::string> w = TakeValue(ctx.args, "--connect-wait", &missing);
-      w || missing) {
-    long long v = 0;
-    if (missing || !TryStrToInt(*w, v) || v < 40 || v > 150) {
-      return Fail("--connect-wait takes 40 to 150 seconds");
-    }
-    lineOptions.link.connectWaitSeconds = static_cast<int>(v);
-  }
+  const IntOption threshold = TakeInt(ctx.args, "--clock-threshold", 1, 86400, "seconds");
+  if (!threshold.ok()) return Fail(threshold.error);
+  if (threshold.value) lineOptions.clockThreshold = static_cast<int>(*threshold.value);
+  const IntOption wait = TakeInt(ctx.args, "--connect-wait", 40, 150, "seconds");
+  if (!wait.ok()) return Fail(wait.error);
+  if (wait.value) lineOptions.link.connectWaitSeconds = static_cast<int>(*wait.value);
   // A stalled device must not hold its line, and so the run, for ever.
   lineOptions.downloadLimitSeconds = kDefaultDownloadLimitSeconds;
-  if (const std::optional<std::string> l = TakeValue(ctx.args, "--download-limit", &missing);
-      l || missing) {
-    long long v = 0;
-    if (missing || !TryStrToInt(*l, v) || v < 1 || v > 86400) {
-      return Fail("--download-limit takes 1 to 86400 seconds");
-    }
-    lineOptions.downloadLimitSeconds = static_cast<int>(v);
-  }
+  const IntOption limit = TakeInt(ctx.args, "--download-limit", 1, 86400, "seconds");
+  if (!limit.ok()) return Fail(limit.error);
+  if (limit.value) lineOptions.downloadLimitSeconds = static_cast<int>(*limit.value);
   const bool json = TakeFlag(ctx.args, "--json");
   const std::optional<std::string> kind = TakeValue(ctx.args, "--link", &missing);
   if (missing || (kind && *kind != "modem" && *kind != "rs485" && *kind != "cable")) {

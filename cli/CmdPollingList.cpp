@@ -14,10 +14,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl polling-list: %s\n", text.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"polling-list"};
 
 bool EntryNumber(const std::vector<std::string>& args, size_t at, const PollingList& list, int& n) {
   long long v = 0;

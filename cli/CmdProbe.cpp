@@ -6,12 +6,11 @@
 namespace vorn::cli {
 namespace {
 
+constexpr CommandFail Fail{"probe"};
+
 int Probe(CliContext& ctx) {
   CliLink cl(ctx);
-  if (!cl.OptionError().empty()) {
-    std::fprintf(stderr, "vorn2ctl probe: %s\n", cl.OptionError().c_str());
-    return 2;
-  }
+  if (!cl.OptionError().empty()) return Fail(cl.OptionError());
   if (!cl.Open()) return 1;
   DeviceLink& link = cl.Link();
   link.CurrentDeviceNumber.clear();
@@ -19,8 +18,7 @@ int Probe(CliContext& ctx) {
   const std::string serial = link.Port() ? link.Port()->Serial : std::string();
   cl.Close();
   if (answer != 'S' || link.CurrentDeviceNumber.empty()) {
-    std::fprintf(stderr, "vorn2ctl probe: the device did not answer the handshake\n");
-    return 1;
+    return Fail("the device did not answer the handshake", 1);
   }
   std::printf("%s\n", link.CurrentDeviceNumber.c_str());
   std::fprintf(stderr, "serial as sent by the device: %s\n", serial.c_str());

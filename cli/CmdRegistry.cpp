@@ -11,11 +11,10 @@
 namespace vorn::cli {
 namespace {
 
+constexpr CommandFail Fail{"registry"};
+
 int Registry(CliContext& ctx) {
-  if (!ctx.args.empty()) {
-    std::fprintf(stderr, "vorn2ctl registry: unexpected argument %s\n", ctx.args[0].c_str());
-    return 2;
-  }
+  if (!ctx.args.empty()) return Fail("unexpected argument " + ctx.args[0]);
   std::string dir;
   TIniRecord ini;
   if (!ReadProgramFolder(ctx, "vorn2ctl registry", dir, ini)) return 2;
@@ -25,10 +24,7 @@ int Registry(CliContext& ctx) {
   NullEventPump pump;
   Host host{SystemClock::Instance(), pump, dialogs, view};
   DeviceRegistry registry(host, devDir);
-  if (!registry.Exists()) {
-    std::fprintf(stderr, "vorn2ctl registry: no registry in %s\n", devDir.c_str());
-    return 1;
-  }
+  if (!registry.Exists()) return Fail("no registry in " + devDir, 1);
   std::printf("ID\tSERIAL\tIDENT\tOWNER\tUS\tSTART\tPO\tDATA\tTELEFON\n");
   for (const RegistryRow& r : registry.List()) {
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", r.id.c_str(), r.serial.c_str(),

@@ -16,10 +16,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& why, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl report: %s\n", why.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"report"};
 
 bool ParseChannels(const std::string& text, std::array<bool, 4>& on) {
   on = {};
@@ -77,7 +74,9 @@ int Report(CliContext& ctx) {
   job.printParamArchive = !noParams;
   job.pr.PrintSettings = settings;
   job.outputPath = out;
-  job.pr.Target = format == "txt" ? "txt" : format == "docx" ? "word" : "excel";
+  job.pr.Target = format == "txt"    ? ReportTarget::TextFile
+                  : format == "docx" ? ReportTarget::Word
+                                     : ReportTarget::Excel;
   if (archive) {
     if (*archive != "m" && *archive != "d" && *archive != "h")
       return Fail("--archive is m, d or h");

@@ -6,12 +6,11 @@
 namespace vorn::cli {
 namespace {
 
+constexpr CommandFail Fail{"set-clock"};
+
 int SetClock(CliContext& ctx) {
   CliLink cl(ctx);
-  if (!cl.OptionError().empty()) {
-    std::fprintf(stderr, "vorn2ctl set-clock: %s\n", cl.OptionError().c_str());
-    return 2;
-  }
+  if (!cl.OptionError().empty()) return Fail(cl.OptionError());
   if (!cl.Open()) return 1;
   // The outcome text goes through the message window (stderr here).
   const bool ok = cl.Session().WriteClock();

@@ -23,10 +23,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl store: %s\n", text.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"store"};
 
 struct Folder {
   std::string dataDir, devDir, url;
@@ -114,10 +111,8 @@ int Sync(const Folder& f, std::vector<std::string>& args) {
     return 1;
   }
   std::fflush(stdout);
-  if (failed) {
-    std::fprintf(stderr, "vorn2ctl store: %d of %zu devices not sent\n", failed, n);
-    return 1;
-  }
+  if (failed)
+    return Fail(std::to_string(failed) + " of " + std::to_string(n) + " devices not sent", 1);
   if (changed == 0) {
     std::printf("nothing to send: the server holds every row of %zu devices\n", n);
   } else {

@@ -14,10 +14,7 @@
 namespace vorn::cli {
 namespace {
 
-int Fail(const std::string& text, int code = 2) {
-  std::fprintf(stderr, "vorn2ctl trends: %s\n", text.c_str());
-  return code;
-}
+constexpr CommandFail Fail{"trends"};
 
 std::optional<TDateTime> ParseMoment(const std::string& text) {
   if (auto dt = StrToDateTime(text)) return dt;

@@ -6,50 +6,6 @@
 
 namespace vorn::cli {
 
-std::map<std::string, CommandInfo>& Commands() {
-  static std::map<std::string, CommandInfo> commands;
-  return commands;
-}
-
-std::optional<std::string> TakeValue(std::vector<std::string>& args, const std::string& name,
-                                     bool* missing) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const auto at = args.begin() + static_cast<long>(i);
-    if (args[i] == name) {
-      if (i + 1 == args.size()) {
-        args.erase(at);
-        if (missing) *missing = true;
-        return std::nullopt;
-      }
-      std::string v = args[i + 1];
-      args.erase(at, at + 2);
-      return v;
-    }
-    if (args[i].rfind(name + "=", 0) == 0) {
-      std::string v = args[i].substr(name.size() + 1);
-      args.erase(at);
-      return v;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string TakeOption(std::vector<std::string>& args, const std::string& name,
-                       const std::string& fallback) {
-  const std::optional<std::string> v = TakeValue(args, name);
-  return v && !v->empty() ? *v : fallback;
-}
-
-bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == name) {
-      args.erase(args.begin() + static_cast<long>(i));
-      return true;
-    }
-  }
-  return false;
-}
-
 static void Usage() {
   std::fprintf(stderr,
                "usage: vorn2ctl [--home DIR] [--yes] COMMAND [options]\n"

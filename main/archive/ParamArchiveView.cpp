@@ -1,35 +1,15 @@
 #include "main/archive/ParamArchiveView.h"
 
-#include "common/CodePage.h"
 #include "common/DateTime.h"
 #include "common/Numbers.h"
 #include "common/Utf8Text.h"
 #include "common/dbf/DbfTable.h"
+#include "main/archive/ParamChange.h"
 #include "main/archive/ParamRecord.h"
 
 namespace vorn {
 
 namespace {
-
-std::string ParameterUnit(const std::string& letter) {
-  if (letter == "P") return " мм рт.ст.";
-  if (letter == "R") return " кГ/м3";
-  if (letter == "C" || letter == "N") return " проц.";
-  if (letter == "T") return " *С";
-  return "";
-}
-
-std::string SensorText(const std::string& number) {
-  long long n = -1;
-  if (!TryStrToInt(number, n) || n < 0 || n > 255) return "";
-  return ParamSensorText(static_cast<int>(n));
-}
-
-// The byte 0xFF as the table stores it (code page 1251).
-const std::string& FF() {
-  static const std::string ff = Cp1251ToUtf8(std::string(1, '\xff'));
-  return ff;
-}
 
 bool IsNumber(const std::string& text) {
   double v;
@@ -60,20 +40,6 @@ bool SplitDateTime(const std::string& text, std::string& date, std::string& time
   return true;
 }
 
-int TypeOf(const std::string& f1, const std::string& f2, const std::string& f3) {
-  if (f1 == "P" && f2 == FF() && (f3 == "P" || f3 == "R" || f3 == "C" || f3 == "N" || f3 == "T")) {
-    return 1;
-  }
-  if (f1 == "P" && f2 != FF()) return 2;
-  if (f1 == "P" && f2 == FF() && (f3 == "E" || f3 == "D")) return 3;
-  if (f1 == "D" && f2 == "T") return 4;
-  if (f1 == "D" && f2 == "C") return 5;
-  if (f1 == "C") return 6;
-  if (f1 == "H") return 7;
-  if (f1 == "S") return 8;
-  return 0;
-}
-
 }  // namespace
 
 const std::array<std::string, 5>& ParamArchiveView::TableHeader() {
@@ -88,55 +54,58 @@ const std::array<std::string, 5>& ParamArchiveView::ReadingHeader() {
 
 std::optional<ParamListRow> ParamArchiveView::RowOf(const std::array<std::string, 7>& raw,
                                                     bool& badTime) {
-  std::array<std::string, 7> f;
+  ParamChange::Fields f;
   for (size_t i = 0; i < f.size(); ++i) f[i] = TrimSpaces(raw[i]);
-  const int type = TypeOf(f[0], f[1], f[2]);
+  const ParamChange c = ParamChange::Decode(f);
   badTime = false;
-  if (type == 0) return std::nullopt;
+  if (c.kind == ParamChangeKind::Unknown) return std::nullopt;
 
   ParamListRow row;
-  if (!SplitDateTime(type == 6 ? f[5] : f[3], row[0], row[1])) {
+  if (!SplitDateTime(c.when, row[0], row[1])) {
     badTime = true;
     row[0].clear();
     row[1].clear();
   }
-  row[2] = std::to_string(type);
-  row[3] = ParamRecordHeading(type);
+  row[2] = std::to_string(c.Type());
+  row[3] = ParamRecordHeading(c.Type());
   std::string& d = row[4];
-  switch (type) {
-    case 1: {
-      const std::string unit = ParameterUnit(f[2]);
-      d = ParamParameterText(f[2].size() == 1 ? static_cast<uint8_t>(f[2][0]) : 0) +
-          "  Новое зн. пар.: " + f[4] + unit +
-          " Зн. пар. до коррекции: " + (IsNumber(f[5]) ? f[5] : "Значение не определено9!") + unit;
+  switch (c.kind) {
+    case ParamChangeKind::ConditionalParam: {
+      const std::string unit = ParamParameterUnit(static_cast<uint8_t>(c.Parameter()));
+      d = ParamParameterText(static_cast<uint8_t>(c.Parameter())) +
+          "  Новое зн. пар.: " + c.newValue + unit + " Зн. пар. до коррекции: " +
+          (IsNumber(c.oldValue) ? c.oldValue : "Значение не определено9!") + unit;
       break;
     }
-    case 2:
-      d = SensorText(f[2]) + ". Канал №" + f[1] + "  Новое зн. пар.: " + f[4] +
-          " Зн. пар. до коррекции: " + (IsNumber(f[5]) ? f[5] : "Значение не определено8!");
+    case ParamChangeKind::ZeroCorrection:
+      d = (c.Sensor() >= 0 ? ParamSensorText(c.Sensor()) : "") + ". Канал №" + c.channel +
+          "  Новое зн. пар.: " + c.newValue + " Зн. пар. до коррекции: " +
+          (IsNumber(c.oldValue) ? c.oldValue : "Значение не определено8!");
       break;
-    case 3:
-      if (f[2] == "E") d = "включение настройки режима \"Лето\"";
-      if (f[2] == "D") d = "включение настройки режима \"Зима\"";
+    case ParamChangeKind::SummerWinter:
+      d = c.switched == ParamSwitch::On ? "включение настройки режима \"Лето\""
+                                        : "включение настройки режима \"Зима\"";
       break;
-    case 4:
-      break;
-    case 5:
+    case ParamChangeKind::ClockChange:
+      // Both times as stored, leading blanks kept.
       d = " Новое значение:  " + Prefix(raw[4], 20) +
           " Предыдущее заначение:  " + Prefix(raw[3], 20);
       break;
-    case 6:
-      d = f[6] + " Канал №" + f[4];
-      if (f[3] == "E") d += "  включение контрактного значения";
-      if (f[3] == "D") d += "  выключение контрактного значения";
+    case ParamChangeKind::ContractSwitch:
+      d = c.name + " Канал №" + c.channel;
+      if (c.switched == ParamSwitch::On) d += "  включение контрактного значения";
+      if (c.switched == ParamSwitch::Off) d += "  выключение контрактного значения";
       break;
-    case 7:
-      d = "Канал №" + f[4];
-      if (f[2] == "E") d += " включение режима удержания";
-      if (f[2] == "D") d += " выключение режима удержания";
+    case ParamChangeKind::Hold:
+      d = "Канал №" + c.channel;
+      if (c.switched == ParamSwitch::On) d += " включение режима удержания";
+      if (c.switched == ParamSwitch::Off) d += " выключение режима удержания";
       break;
-    case 8:
-      d = f[6] + "  Новое зн. пар.: " + f[4] + f[1];
+    case ParamChangeKind::ContractValue:
+      d = c.name + "  Новое зн. пар.: " + c.newValue + c.unit;
+      break;
+    case ParamChangeKind::TotalsReset:
+    case ParamChangeKind::Unknown:
       break;
   }
   return row;
@@ -153,11 +122,10 @@ ParamListResult ParamArchiveView::Build(const std::filesystem::path& tablePath) 
     result.messages.push_back(st.text);
     return result;
   }
-  static const char* kFields[7] = {"F_1BAIT", "F_2BAIT", "F_3", "F_4", "F_5", "F_6", "F_7"};
   bool badTimeShown = false;
   for (const DbfRecord& rec : records) {
     std::array<std::string, 7> f;
-    for (int i = 0; i < 7; ++i) f[i] = rec.GetText(kFields[i]);
+    for (int i = 0; i < 7; ++i) f[i] = rec.GetText(ParamChange::FieldNames()[i]);
     bool badTime = false;
     std::optional<ParamListRow> row = RowOf(f, badTime);
     if (!row) continue;

@@ -277,20 +277,36 @@ const char* const kHeadings[9] = {
 
 const char* ParamRecordHeading(int type) { return type >= 1 && type <= 8 ? kHeadings[type] : ""; }
 
-std::string ParamParameterText(uint8_t letter) {
-  switch (letter) {
-    case 'P':
-      return "изменение барометрического давления";
-    case 'R':
-      return "изменение плотности природного газа при стандартных условиях";
-    case 'C':
-      return "изменение молярного содержания CO2 в природном газе";
-    case 'N':
-      return "изменение молярного содержания N2 в природном газе";
-    case 'T':
-      return "изменение температуры холодной воды";
+namespace {
+// The conditionally constant parameters by their letter.
+struct ParameterInfo {
+  uint8_t letter;
+  const char* change;
+  const char* unit;
+};
+constexpr ParameterInfo kParameters[] = {
+    {'P', "изменение барометрического давления", " мм рт.ст."},
+    {'R', "изменение плотности природного газа при стандартных условиях", " кГ/м3"},
+    {'C', "изменение молярного содержания CO2 в природном газе", " проц."},
+    {'N', "изменение молярного содержания N2 в природном газе", " проц."},
+    {'T', "изменение температуры холодной воды", " *С"},
+};
+const ParameterInfo* ParameterOf(uint8_t letter) {
+  for (const ParameterInfo& p : kParameters) {
+    if (p.letter == letter) return &p;
   }
-  return "";
+  return nullptr;
+}
+}  // namespace
+
+std::string ParamParameterText(uint8_t letter) {
+  const ParameterInfo* p = ParameterOf(letter);
+  return p ? p->change : "";
+}
+
+std::string ParamParameterUnit(uint8_t letter) {
+  const ParameterInfo* p = ParameterOf(letter);
+  return p ? p->unit : "";
 }
 
 std::string ParamSensorText(int sensor) {

@@ -51,9 +51,11 @@ class ParamRecord {
 
 // Texts shared by the record decoder and the list rebuilt from the table:
 // the heading of a record type (1..8, else ""), the parameter a type 1
-// record changes (by its letter), and the sensor of a zero correction.
+// record changes and its unit (by its letter), and the sensor of a zero
+// correction.
 const char* ParamRecordHeading(int type);
 std::string ParamParameterText(uint8_t letter);
+std::string ParamParameterUnit(uint8_t letter);
 std::string ParamSensorText(int sensor);
 
 }  // namespace vorn

@@ -556,7 +556,7 @@ void TForm4::ContractDayChange() { ComputeContractPeriod(); }
 
 // ---------------------------------------------------------------- output
 
-bool TForm4::PrepareJob(const std::string& target, ReportJob& job) {
+bool TForm4::PrepareJob(ReportTarget target, ReportJob& job) {
   for (int ch = 1; ch <= 4; ++ch) {
     PrData.ChannelOn[ch - 1] = channels_[ch - 1]->isEnabled() && channels_[ch - 1]->isChecked();
   }
@@ -601,10 +601,10 @@ void TForm4::ShowText(const std::vector<std::string>& lines) {
 void TForm4::BitBtn1Click() {
   ReportJob job;
   if (!PrepareJob(TPrData::TargetOfIndex(target_->currentIndex()), job)) return;
-  const std::string& target = job.pr.Target;
-  if (target == "prin") {
+  const ReportTarget target = job.pr.Target;
+  if (target == ReportTarget::Printer) {
     Print(job);
-  } else if (target == "buff") {
+  } else if (target == ReportTarget::Clipboard) {
     const std::vector<std::string> lines = run_->FullText(job);
     QClipboard* clip = QGuiApplication::clipboard();
     clip->clear();
@@ -689,7 +689,7 @@ bool TForm4::PaintPages(QPrinter& printer, const std::vector<PrintPage>& pages) 
 
 void TForm4::PreviewClick() {
   ReportJob job;
-  if (!PrepareJob("txt", job)) return;
+  if (!PrepareJob(ReportTarget::TextFile, job)) return;
   ShowText(run_->FullText(job));
   ShowRunMessages();
   settingsGroup_->hide();

@@ -148,7 +148,7 @@ class TForm4 : public QDialog {
   void ApplyPeriodChoice();
   bool ComputeContractPeriod();
   // Step 1 and 2 of an output for `target`; false when the period is bad.
-  bool PrepareJob(const std::string& target, ReportJob& job);
+  bool PrepareJob(ReportTarget target, ReportJob& job);
   void Print(const ReportJob& job);
   void ShowRunMessages();
   void ShowText(const std::vector<std::string>& lines);

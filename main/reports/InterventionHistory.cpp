@@ -5,14 +5,13 @@
 
 #include "common/Numbers.h"
 #include "common/Utf8Text.h"
-#include "common/dbf/DbfTable.h"
+#include "main/archive/ParamRecord.h"
 #include "main/device/DevImage.h"
 
 namespace vorn {
 namespace {
 
-using Fields = InterventionHistory::Fields;
-enum { F1 = 0, F2, F3, F4, F5, F6, F7 };
+using Kind = ParamChangeKind;
 
 // A stored float whose exponent bits are all ones holds no value.
 bool IsUnset(float v) {
@@ -26,15 +25,8 @@ std::string ScaledText(float stored, double factor, double offset, int decimals)
   return FloatToStr(RoundDecimals(static_cast<double>(stored) * factor + offset, decimals));
 }
 
-bool IsConditionalParam(const Fields& f) {
-  return f[F1] == "P" && f[F2] == "я" && f[F3].size() == 1 &&
-         std::string("PRCNT").find(f[F3][0]) != std::string::npos;
-}
-bool IsZeroCorrection(const Fields& f) { return f[F1] == "P" && f[F2] != "я"; }
-bool IsSummerWinter(const Fields& f) {
-  return f[F1] == "P" && f[F2] == "я" && (f[F3] == "E" || f[F3] == "D");
-}
-
+// Columns of a conditionally constant parameter in the contract value table
+// and in the history of its changes.
 struct ParamLabel {
   char letter;
   const char* contractLabel;
@@ -50,22 +42,12 @@ constexpr ParamLabel kParams[] = {
     {'T', "  Txв      |", " *C           ", "  Txв    |", " *C"},
 };
 
-const ParamLabel* LabelOf(const std::string& f3) {
+const ParamLabel* LabelOf(char letter) {
   for (const ParamLabel& p : kParams) {
-    if (f3.size() == 1 && f3[0] == p.letter) return &p;
+    if (letter == p.letter) return &p;
   }
   return nullptr;
 }
-
-std::string ZeroSensorText(const std::string& f3) {
-  if (f3 == "0") return "  коррекция нуля датчика абсолютного/избыточного давления";
-  if (f3 == "1") return "  коррекция нуля датчика малого перепада давления";
-  if (f3 == "2") return "  коррекция нуля датчика большого перепада давления";
-  if (f3 == "3") return "  коррекция нуля датчика перепада давления";
-  return "";
-}
-
-bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
 
 // One entry of the contract value table of the on/off history.
 struct ContractEntry {
@@ -78,15 +60,27 @@ struct ContractEntry {
   std::string channel;
 };
 
-std::string NameKey(const std::string& f7) {
-  const std::string second = Utf8Sub(f7, 1, 1);
-  if (second.empty() || second == " ") return Utf8Prefix(f7, 1);
-  return Utf8Prefix(f7, 2);
+std::string NameKey(const std::string& name) {
+  const std::string second = Utf8Sub(name, 1, 1);
+  if (second.empty() || second == " ") return Utf8Prefix(name, 1);
+  return Utf8Prefix(name, 2);
 }
+
+// How one history section reads: its title, the column lines (shown before
+// the records are looked at, or only when there are some), and the texts
+// for no record of its kind at all and none in the period.
+struct SectionForm {
+  std::vector<std::string> title;
+  std::vector<std::string> columns;
+  bool columnsOnlyWithRecords = false;
+  std::string noneAtAll;
+  std::string noneInPeriod;
+};
 
 class Builder {
  public:
-  Builder(const HistoryRequest& r, const std::vector<Fields>& records) : r_(r), records_(records) {}
+  Builder(const HistoryRequest& r, const std::vector<ParamChange>& records)
+      : r_(r), records_(records) {}
 
   HistoryResult Run() {
     const bool textModes = r_.mode == HistoryMode::Text || r_.mode == HistoryMode::Word;
@@ -124,15 +118,31 @@ class Builder {
     return InterventionHistory::InPeriod(dateTime, r_.begin, r_.end);
   }
   std::string Period() const { return "с " + FormatDate(r_.begin) + " по " + FormatDate(r_.end); }
-  template <class Pred>
-  std::vector<const Fields*> Select(Pred pred) const {
-    std::vector<const Fields*> v;
-    for (const Fields& f : records_) {
-      if (pred(f)) v.push_back(&f);
-    }
-    return v;
-  }
   static std::string Cut(const std::string& s, size_t n) { return InterventionHistory::Cut(s, n); }
+
+  // The records of `kind` made in the period, each through `lines` (which
+  // returns false for a record it does not show).
+  template <class Lines>
+  void Section(const SectionForm& form, Kind kind, Lines lines) {
+    for (const std::string& l : form.title) Add(l);
+    bool found = false;
+    for (const ParamChange& c : records_) found = found || c.kind == kind;
+    if (!form.columnsOnlyWithRecords) {
+      for (const std::string& l : form.columns) Add(l);
+    }
+    if (!found) {
+      Add(form.noneAtAll);
+      return;
+    }
+    if (form.columnsOnlyWithRecords) {
+      for (const std::string& l : form.columns) Add(l);
+    }
+    bool any = false;
+    for (const ParamChange& c : records_) {
+      if (c.kind == kind && In(c.when) && lines(c)) any = true;
+    }
+    if (!any) Add(form.noneInPeriod);
+  }
 
   void ContractValues() {
     Add("    ");
@@ -140,57 +150,49 @@ class Builder {
     Add("  Параметр |Значение        |Дата последнего изменения");
     Add("  ----------------------------------------------------");
     for (const ParamLabel& p : kParams) {
-      auto sel =
-          Select([&](const Fields& f) { return IsConditionalParam(f) && f[F3][0] == p.letter; });
-      if (sel.empty()) continue;
-      const Fields& f = *sel.back();
-      Add(std::string(p.contractLabel) + Cut(f[F5] + p.contractUnit, 16) + "|" + f[F4]);
+      const ParamChange* last = nullptr;
+      for (const ParamChange& c : records_) {
+        if (c.kind == Kind::ConditionalParam && c.Parameter() == p.letter) last = &c;
+      }
+      if (!last) continue;
+      Add(std::string(p.contractLabel) + Cut(last->newValue + p.contractUnit, 16) + "|" +
+          last->when);
     }
   }
 
   void ZeroCorrections() {
-    Add("    ");
-    auto sel = Select(IsZeroCorrection);
-    if (sel.empty()) {
-      Add("  Коррекция нуля не производилась");
-      return;
-    }
-    Add("Коррекция нуля за период:" + Period());
-    bool any = false;
-    for (const Fields* f : sel) {
-      if (!In((*f)[F4])) continue;
-      any = true;
-      Add("  " + (*f)[F4] + ZeroSensorText((*f)[F3]));
-      const std::string before = (*f)[F6].empty() ? "Не определено1!" : (*f)[F6];
-      Add("  Канал №" + (*f)[F2] + "  Новое зн. пар.: " + (*f)[F5] +
+    const SectionForm form{{"    "},
+                           {"Коррекция нуля за период:" + Period()},
+                           true,
+                           "  Коррекция нуля не производилась",
+                           "  Коррекция нуля не производилась"};
+    Section(form, Kind::ZeroCorrection, [&](const ParamChange& c) {
+      const std::string sensor = c.Sensor() >= 0 ? ParamSensorText(c.Sensor()) : "";
+      Add("  " + c.when + (sensor.empty() ? sensor : "  " + sensor));
+      const std::string before = c.oldValue.empty() ? "Не определено1!" : c.oldValue;
+      Add("  Канал №" + c.channel + "  Новое зн. пар.: " + c.newValue +
           " Зн. пар. до коррекции: " + before);
-    }
-    if (!any) Add("  Коррекция нуля не производилась");
+      return true;
+    });
   }
 
   void ConditionalParams() {
-    Add(" ");
-    Add("История вмешательств за период:" + Period());
-    Add("  Условно-постоянные параметры");
-    auto sel = Select(IsConditionalParam);
-    if (sel.empty()) {
-      Add("  Изменений условно-постоянных параметров не производилось");
-      return;
-    }
-    Add("  Параметр|Новое значение  |Предыдущее значение|Дата последнего изменения");
-    Add("  ---------------------------------------------------------------------");
-    bool any = false;
-    for (const Fields* f : sel) {
-      if (!In((*f)[F4])) continue;
-      any = true;
-      const ParamLabel* p = LabelOf((*f)[F3]);
+    const SectionForm form{
+        {" ", "История вмешательств за период:" + Period(), "  Условно-постоянные параметры"},
+        {"  Параметр|Новое значение  |Предыдущее значение|Дата последнего изменения",
+         "  ---------------------------------------------------------------------"},
+        true,
+        "  Изменений условно-постоянных параметров не производилось",
+        "  Изменений условно-постоянных параметров за период не производилось"};
+    Section(form, Kind::ConditionalParam, [&](const ParamChange& c) {
+      const ParamLabel* p = LabelOf(c.Parameter());
       const std::string unit = p->historyUnit;
       const std::string before =
-          (*f)[F6].empty() ? "Значение не определено2!" + unit : (*f)[F6] + unit;
-      Add("  " + std::string(p->historyLabel) + Cut((*f)[F5] + unit, 16) + "|" + Cut(before, 19) +
-          "|" + (*f)[F4]);
-    }
-    if (!any) Add("  Изменений условно-постоянных параметров за период не производилось");
+          c.oldValue.empty() ? "Значение не определено2!" + unit : c.oldValue + unit;
+      Add("  " + std::string(p->historyLabel) + Cut(c.newValue + unit, 16) + "|" + Cut(before, 19) +
+          "|" + c.when);
+      return true;
+    });
   }
 
   void CurrentValues() {
@@ -210,8 +212,10 @@ class Builder {
       }
       Rebuild(rows);
       for (SensorRow& row : rows) {
-        auto sel = Select([&](const Fields& f) { return f[F3] == row.key; });
-        if (!sel.empty()) row.value = (*sel.back())[F5];
+        // The last stored value under the sensor's key replaces the image's.
+        for (const ParamChange& c : records_) {
+          if (c.code == row.key) row.value = c.newValue;
+        }
         Add("  " + Cut(row.description, 40) + row.value + row.unit);
       }
       Add("");
@@ -237,22 +241,17 @@ class Builder {
   }
 
   void ContractChanges() {
-    Add("");
-    Add("История изменения контрактных значений за период:" + Period());
-    auto sel = Select([](const Fields& f) { return f[F1] == "S"; });
-    Add("  Параметр                |Новое значение  |Дата последнего изменения");
-    Add("  -------------------------------------------------------------------");
-    if (sel.empty()) {
-      Add("  Изменений не производилось");
-      return;
-    }
-    bool any = false;
-    for (const Fields* f : sel) {
-      if (!In((*f)[F4])) continue;
-      any = true;
-      Add("  " + Cut((*f)[F7], 24) + "|" + Cut((*f)[F5] + (*f)[F2], 16) + "|" + (*f)[F4]);
-    }
-    if (!any) Add("  Изменений контрактных значений за период не было");
+    const SectionForm form{
+        {"", "История изменения контрактных значений за период:" + Period()},
+        {"  Параметр                |Новое значение  |Дата последнего изменения",
+         "  -------------------------------------------------------------------"},
+        false,
+        "  Изменений не производилось",
+        "  Изменений контрактных значений за период не было"};
+    Section(form, Kind::ContractValue, [&](const ParamChange& c) {
+      Add("  " + Cut(c.name, 24) + "|" + Cut(c.newValue + c.unit, 16) + "|" + c.when);
+      return true;
+    });
   }
 
   void ContractSwitching() {
@@ -265,24 +264,24 @@ class Builder {
       return;
     }
     bool any = false;
-    for (const Fields& f : records_) {
-      if (f[F1] == "S") {
-        const std::string key = NameKey(f[F7]);
+    for (const ParamChange& c : records_) {
+      if (c.kind == Kind::ContractValue) {
+        const std::string key = NameKey(c.name);
         for (ContractEntry& e : table_) {
           if (e.shortName != key) continue;
-          e.date = Utf8Prefix(f[F4], 10);
-          e.value = f[F5];
-          e.unit = f[F2];
-          e.channel = f[F6];
-          e.hour = Utf8Sub(f[F4], 11, 2);
-          e.minute = Utf8Sub(f[F4], 14, 2);
+          e.date = Utf8Prefix(c.when, 10);
+          e.value = c.newValue;
+          e.unit = c.unit;
+          e.channel = c.channel;
+          e.hour = Utf8Sub(c.when, 11, 2);
+          e.minute = Utf8Sub(c.when, 14, 2);
         }
-      } else if (f[F1] == "C") {
+      } else if (c.kind == Kind::ContractSwitch) {
         for (const ContractEntry& e : table_) {
-          if (e.shortName != f[F7] || !In(f[F6])) continue;
+          if (e.shortName != c.name || !In(c.when)) continue;
           any = true;
-          Add(Cut(f[F6], 20) + "|" + Cut(e.shortName, 8) + "|" + Cut(e.channel, 6) + "|" +
-              Cut(e.value + e.unit, 20) + "|" + (StartsWith(f[F4], 'E') ? "вкл" : "вык"));
+          Add(Cut(c.when, 20) + "|" + Cut(e.shortName, 8) + "|" + Cut(e.channel, 6) + "|" +
+              Cut(e.value + e.unit, 20) + "|" + (c.switched == ParamSwitch::On ? "вкл" : "вык"));
         }
       }
     }
@@ -290,59 +289,48 @@ class Builder {
   }
 
   void ClockChanges() {
-    Add("");
-    Add("История изменения даты за период:" + Period());
-    auto sel = Select([](const Fields& f) { return f[F1] == "D" && f[F2] == "C"; });
-    Add("  Старое значение   |Новое значение ");
-    Add("  ----------------------------------");
-    if (sel.empty()) {
-      Add("  Изменений не производилось");
-      return;
-    }
-    bool any = false;
-    for (const Fields* f : sel) {
-      if (!In((*f)[F4])) continue;
-      any = true;
-      Add("  " + Cut((*f)[F4], 18) + " |" + Cut((*f)[F5], 18));
-    }
-    if (!any) Add("  Изменений даты за период не было");
+    const SectionForm form{
+        {"", "История изменения даты за период:" + Period()},
+        {"  Старое значение   |Новое значение ", "  ----------------------------------"},
+        false,
+        "  Изменений не производилось",
+        "  Изменений даты за период не было"};
+    Section(form, Kind::ClockChange, [&](const ParamChange& c) {
+      Add("  " + Cut(c.when, 18) + " |" + Cut(c.newValue, 18));
+      return true;
+    });
   }
 
   void Holds() {
-    Add("");
-    Add("История удержаний за период:" + Period());
-    bool any = false;
-    for (const Fields* f : Select([](const Fields& f) { return f[F1] == "H"; })) {
-      if (!In((*f)[F4])) continue;
-      const bool on = StartsWith((*f)[F3], 'E');
-      if (!on && !StartsWith((*f)[F3], 'D')) continue;
-      any = true;
-      Add(Cut("  " + (*f)[F4] + "     ", 21) + "Канал №" + (*f)[F5] +
-          (on ? "  включение режима удержания" : "  выключение режима удержания"));
-    }
-    if (!any) Add("  Удержаний за период не было");
+    const SectionForm form{{"", "История удержаний за период:" + Period()},
+                           {},
+                           false,
+                           "  Удержаний за период не было",
+                           "  Удержаний за период не было"};
+    Section(form, Kind::Hold, [&](const ParamChange& c) {
+      if (c.switched == ParamSwitch::None) return false;
+      Add(Cut("  " + c.when + "     ", 21) + "Канал №" + c.channel +
+          (c.switched == ParamSwitch::On ? "  включение режима удержания"
+                                         : "  выключение режима удержания"));
+      return true;
+    });
   }
 
   void SummerWinter() {
-    Add("");
-    Add("История переключений зима/лето  за период:" + Period());
-    auto sel = Select(IsSummerWinter);
-    if (sel.empty()) {
-      Add("  Переключений не производилось");
-      return;
-    }
-    bool any = false;
-    for (const Fields* f : sel) {
-      if (!In((*f)[F4])) continue;
-      any = true;
-      Add(Cut("  " + (*f)[F4] + "     ", 21) + "  включение настройки режима " +
-          ((*f)[F3] == "E" ? "\"Лето\"" : "\"Зима\""));
-    }
-    if (!any) Add("  переключений зима/лето  за период не было");
+    const SectionForm form{{"", "История переключений зима/лето  за период:" + Period()},
+                           {},
+                           false,
+                           "  Переключений не производилось",
+                           "  переключений зима/лето  за период не было"};
+    Section(form, Kind::SummerWinter, [&](const ParamChange& c) {
+      Add(Cut("  " + c.when + "     ", 21) + "  включение настройки режима " +
+          (c.switched == ParamSwitch::On ? "\"Лето\"" : "\"Зима\""));
+      return true;
+    });
   }
 
   const HistoryRequest& r_;
-  const std::vector<Fields>& records_;
+  const std::vector<ParamChange>& records_;
   std::vector<ContractEntry> table_;
   HistoryResult out_;
 };
@@ -457,31 +445,20 @@ bool InterventionHistory::SensorRows(DevImage& image, int channel, std::vector<S
 }
 
 HistoryResult InterventionHistory::Build(const HistoryRequest& request,
-                                         const std::vector<Fields>& records) {
+                                         const std::vector<ParamChange>& records) {
   return Builder(request, records).Run();
 }
 
 HistoryResult InterventionHistory::Build(const HistoryRequest& request) {
-  std::vector<Fields> records;
-  HistoryResult failed;
-  if (!request.paramTable.empty() && std::filesystem::exists(request.paramTable)) {
-    DbfTable table;
-    DbfStatus st = table.Open(request.paramTable.string(), DbfOpenMode::ReadOnly);
-    std::vector<DbfRecord> rows;
-    if (st.ok()) st = table.Select(DbfQuery(), rows);
-    if (!st.ok()) {
-      failed.messages.push_back(st.text);
-    } else {
-      static const char* kNames[7] = {"F_1BAIT", "F_2BAIT", "F_3", "F_4", "F_5", "F_6", "F_7"};
-      for (const DbfRecord& rec : rows) {
-        Fields f;
-        for (int i = 0; i < 7; ++i) f[i] = rec.GetText(kNames[i]);
-        records.push_back(std::move(f));
-      }
-    }
+  std::vector<ParamChange> records;
+  std::vector<std::string> failed;
+  if (!request.paramTable.empty()) {
+    const DbfStatus st = ParamChange::ReadTable(request.paramTable, records);
+    // A device without a stored table simply has no history.
+    if (!st.ok() && st.code != DbfError::NotFound) failed.push_back(st.text);
   }
   HistoryResult result = Build(request, records);
-  result.messages.insert(result.messages.begin(), failed.messages.begin(), failed.messages.end());
+  result.messages.insert(result.messages.begin(), failed.begin(), failed.end());
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "main/archive/ParamChange.h"
 
 namespace vorn {
 
@@ -53,11 +54,10 @@ struct HistoryResult {
 
 class InterventionHistory {
  public:
-  using Fields = std::array<std::string, 7>;  // F_1BAIT .. F_7
-
   static HistoryResult Build(const HistoryRequest& request);
   // Lines from records already read (stored order).
-  static HistoryResult Build(const HistoryRequest& request, const std::vector<Fields>& records);
+  static HistoryResult Build(const HistoryRequest& request,
+                             const std::vector<ParamChange>& records);
 
   // Sensor rows of a channel; false when the channel cannot be selected.
   static bool SensorRows(DevImage& image, int channel, std::vector<SensorRow>& rows);

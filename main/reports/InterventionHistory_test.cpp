@@ -13,7 +13,14 @@
 namespace vorn {
 namespace {
 
-using Fields = InterventionHistory::Fields;
+using Fields = ParamChange::Fields;
+
+// Rows as the table stores them, decoded as the report reads them.
+std::vector<ParamChange> Decoded(const std::vector<Fields>& rows) {
+  std::vector<ParamChange> out;
+  for (const Fields& f : rows) out.push_back(ParamChange::Decode(f));
+  return out;
+}
 
 HistoryRequest Period(HistoryMode mode = HistoryMode::Text) {
   HistoryRequest r;
@@ -50,7 +57,7 @@ const std::vector<Fields> kRecords = {
 };
 
 TEST(InterventionHistoryTest, TextsOfEveryRecordKind) {
-  HistoryResult r = InterventionHistory::Build(Period(), kRecords);
+  HistoryResult r = InterventionHistory::Build(Period(), Decoded(kRecords));
   const auto& l = r.lines;
   // Contract values: the last record of each parameter, whatever its date.
   EXPECT_TRUE(Has(l, "  Pб       |745 мм рт.ст.   |02.03.2021 10:5"));
@@ -92,7 +99,7 @@ TEST(InterventionHistoryTest, EmptyTableTexts) {
 TEST(InterventionHistoryTest, NothingInPeriodTexts) {
   HistoryRequest req = Period();
   req.begin = req.end = EncodeDate(2022, 1, 1);
-  HistoryResult r = InterventionHistory::Build(req, kRecords);
+  HistoryResult r = InterventionHistory::Build(req, Decoded(kRecords));
   const auto& l = r.lines;
   EXPECT_EQ(Count(l, "  Коррекция нуля не производилась"), 1u);
   EXPECT_TRUE(Has(l, "  Изменений условно-постоянных параметров за период не производилось"));
@@ -104,7 +111,7 @@ TEST(InterventionHistoryTest, NothingInPeriodTexts) {
 TEST(InterventionHistoryTest, WithoutParamArchiveOnlyCurrentValues) {
   HistoryRequest req = Period();
   req.printParamArchive = false;
-  HistoryResult r = InterventionHistory::Build(req, kRecords);
+  HistoryResult r = InterventionHistory::Build(req, Decoded(kRecords));
   EXPECT_EQ(r.lines, (std::vector<std::string>{"", "Контрактные значения", "  Текущие значения"}));
 }
 
@@ -121,7 +128,7 @@ TEST_F(HistoryImageTest, ContractValuesModeHasOnlyItsBlock) {
   HistoryRequest req = Period(HistoryMode::ContractValues);
   req.printParamArchive = false;
   req.image = &image;
-  HistoryResult r = InterventionHistory::Build(req, kRecords);
+  HistoryResult r = InterventionHistory::Build(req, Decoded(kRecords));
   ASSERT_GE(r.lines.size(), 4u);
   EXPECT_EQ(r.lines[1], "Контрактные значения:");
   EXPECT_FALSE(Has(r.lines, "  Текущие значения"));
@@ -165,7 +172,7 @@ TEST_F(HistoryImageTest, SensorRowsOfFlowmeterAndStoredOverride) {
   };
   HistoryRequest req = Period();
   req.image = &image;
-  HistoryResult r = InterventionHistory::Build(req, recs);
+  HistoryResult r = InterventionHistory::Build(req, Decoded(recs));
   EXPECT_TRUE(Has(r.lines, "  Канал  1:   ГАЗ (С РАСХОДОМЕРОМ)"));
   EXPECT_TRUE(Has(r.lines, "  Канал  3:   СЖАТЫЙ ВОЗДУХ (С РАСХОДОМЕРОМ)"));
   EXPECT_TRUE(
@@ -186,8 +193,7 @@ TEST(InterventionHistoryTest, ReadsTheStoredTable) {
     ASSERT_TRUE(t.Open(path, DbfOpenMode::ReadWrite).ok());
     DbfRecord rec = t.NewRecord();
     const Fields& f = kRecords[10];  // clock change
-    static const char* kNames[7] = {"F_1BAIT", "F_2BAIT", "F_3", "F_4", "F_5", "F_6", "F_7"};
-    for (int i = 0; i < 7; ++i) ASSERT_TRUE(rec.SetText(kNames[i], f[i]).ok());
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(rec.SetText(ParamChange::FieldNames()[i], f[i]).ok());
     ASSERT_TRUE(t.Append(rec).ok());
   }
   HistoryRequest req = Period();

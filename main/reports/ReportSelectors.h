@@ -35,7 +35,7 @@ class ReportSelectors {
   static char ReportKind(int index);
   // The label in front of the report mode's day selector.
   static std::string DayLabel(char reportKind);
-  // "Печать (в/на):" in list order (index = TPrData::TargetOfIndex).
+  // "Печать (в/на):" in list order (the order of ReportTarget).
   static std::vector<std::string> Destinations();
 
   static std::vector<std::string> MonthList();        // "1".."12"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "main/reports/TPrData.h"
+
 namespace vorn {
 namespace {
 
@@ -66,6 +68,27 @@ TEST(ReportSelectors, DaysAndNames) {
   EXPECT_EQ(ReportSelectors::ArchiveKind(2), 'h');
   EXPECT_EQ(ReportSelectors::ReportKind(0), 'h');
   EXPECT_EQ(ReportSelectors::ReportKind(1), 'd');
+}
+
+TEST(ReportSelectors, DestinationListIndexGivesItsTarget) {
+  const struct {
+    int index;
+    const char* text;
+    ReportTarget target;
+  } kCases[] = {
+      {0, "Принтер", ReportTarget::Printer},         {1, "Текстовый файл", ReportTarget::TextFile},
+      {2, "Буффер обмена", ReportTarget::Clipboard}, {3, "Документ Word", ReportTarget::Word},
+      {4, "Таблица Excel", ReportTarget::Excel},
+  };
+  const std::vector<std::string> list = ReportSelectors::Destinations();
+  ASSERT_EQ(list.size(), std::size(kCases));
+  for (const auto& c : kCases) {
+    EXPECT_EQ(list[static_cast<size_t>(c.index)], c.text);
+    EXPECT_EQ(TPrData::TargetOfIndex(c.index), c.target) << c.index;
+  }
+  // No selection (-1) or an index past the list prints.
+  EXPECT_EQ(TPrData::TargetOfIndex(-1), ReportTarget::Printer);
+  EXPECT_EQ(TPrData::TargetOfIndex(5), ReportTarget::Printer);
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ ReportTextResult ReportText::BuildReportText(const TPrData& pr, const ReportText
                                              ReportMode mode) {
   ReportTextResult result;
   if (mode == ReportMode::Text && pr.PrintSettings) result.lines = request.settingsLines;
-  const bool shortPrefix = pr.Target == "txt" || pr.Target == "prin";
+  const bool shortPrefix =
+      pr.Target == ReportTarget::TextFile || pr.Target == ReportTarget::Printer;
   for (int ch = 1; ch <= 4; ++ch) {
     if (!pr.ChannelOn[ch - 1]) continue;
     for (std::string& l : HeadingLines(pr, request, ch)) result.lines.push_back(std::move(l));

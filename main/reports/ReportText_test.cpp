@@ -98,7 +98,7 @@ TEST(ReportTextTest, BuildReportTextHeadingsAndSettings) {
   pr.EndDate = EncodeDate(2021, 3, 31);
   pr.ChannelOn = {false, true, false, false};
   pr.KindLetter = "d";
-  pr.Target = "txt";
+  pr.Target = ReportTarget::TextFile;
   ReportTextRequest req;
   req.typeText = "Суточные архивы";
   req.today = EncodeDate(2021, 4, 2);
@@ -124,7 +124,7 @@ TEST(ReportTextTest, BuildReportTextHeadingsAndSettings) {
   req.typeText = "Отчет за сутки по часам";
   req.firstLabel = ReportPeriod::FirstLabel(10, pr.BeginDate);
   req.secondLabel = ReportPeriod::SecondLabel(10, pr.BeginDate);
-  pr.Target = "word";
+  pr.Target = ReportTarget::Word;
   asked.clear();
   r = ReportText::BuildReportText(pr, req, ReportMode::Word);
   EXPECT_EQ(r.lines[2],
@@ -132,7 +132,7 @@ TEST(ReportTextTest, BuildReportTextHeadingsAndSettings) {
   EXPECT_EQ(asked[0][2], 'l');
 
   pr.ChannelOn = {true, false, false, true};
-  pr.Target = "excel";
+  pr.Target = ReportTarget::Excel;
   r = ReportText::BuildReportText(pr, req, ReportMode::Excel);
   ASSERT_EQ(r.sheets.size(), 2u);
   EXPECT_EQ(r.sheets[0].name, "Канал1");

@@ -38,6 +38,24 @@ std::string Width(double v, int decimals) {
 
 std::string UsedText(bool used) { return used ? "Используется" : "Не используется"; }
 
+// Unit letters of the flow settings and their texts; a letter a line does
+// not accept reads as no unit.
+struct UnitName {
+  uint8_t letter;
+  const char* text;
+};
+constexpr UnitName kFlowUnits[] = {{'G', "г/ч"}, {'K', "кГ/ч"}, {'L', "л/ч"}, {'M', "м3/ч"}};
+constexpr UnitName kMassFlowUnits[] = {{'K', "кг/ч"}, {'T', "т/ч"}};
+
+template <size_t N>
+std::string UnitText(const UnitName (&table)[N], uint8_t letter, std::string_view accepted) {
+  if (accepted.find(static_cast<char>(letter)) == std::string_view::npos) return "";
+  for (const UnitName& u : table) {
+    if (u.letter == letter) return u.text;
+  }
+  return "";
+}
+
 std::string SummerMonthName(uint8_t bcd) {
   switch (bcd) {
     case 0x02:
@@ -222,52 +240,29 @@ void SettingsReportGenerator::General() {
   Line();
   Line();
 
+  // Units of the flow sensor readings (a device with propane channels marks
+  // them as doubtful), of the standard flow and of the propane mass flow.
+  auto readings = [&](std::string_view accepted, std::string_view mark) {
+    const std::string unit = UnitText(kFlowUnits, obj_.FlowUnit(), accepted);
+    Line("Единицы регистрации показаний");
+    Line("датчика расхода, Qр:         " + unit + (unit.empty() ? "" : std::string(mark)));
+  };
   if (gas) {
-    if (obj_.AnyChannelHasMedium('V')) {
-      const uint8_t u = obj_.FlowUnit();
-      Line("Единицы регистрации показаний");
-      Line(std::string("датчика расхода, Qр:         ") + (u == 'L'   ? "л/ч"
-                                                           : u == 'M' ? "м3/ч"
-                                                                      : ""));
-    }
-    if (obj_.AnyChannelHasMedium('P')) {
-      const uint8_t u = obj_.FlowUnit();
-      Line("Единицы регистрации показаний");
-      Line(std::string("датчика расхода, Qр:         ") + (u == 'L'   ? "л/ч?"
-                                                           : u == 'M' ? "м3/ч?"
-                                                                      : ""));
-    }
+    if (obj_.AnyChannelHasMedium('V')) readings("LM", "");
+    if (obj_.AnyChannelHasMedium('P')) readings("LM", "?");
     if (!obj_.AnyChannelHasMedium('Q')) {
-      const uint8_t u = obj_.StdFlowUnit();
-      std::string text;
-      if (u == 'G') text = "г/ч";
-      if (u == 'K') text = "кГ/ч";
-      if (u == 'L') text = "л/ч";
-      if (u == 'M') text = "м3/ч";
       Line("Единицы регистрации приведенного");
-      Line("расхода, Qc/Qm:              " + text);
+      Line("расхода, Qc/Qm:              " + UnitText(kFlowUnits, obj_.StdFlowUnit(), "GKLM"));
     }
   }
   if (propane) {
-    const uint8_t u = obj_.FlowUnit();
-    Line("Единицы регистрации показаний");
-    Line(std::string("датчика расхода, Qр:         ") + (u == 'L'   ? "л/ч"
-                                                         : u == 'M' ? "м3/ч"
-                                                                    : ""));
-    const uint8_t m = obj_.StdFlowUnit();
+    readings("LM", "");
     Line("Единицы регистрации массового");
-    Line(std::string("расхода, Qm:                 ") + (m == 'K'   ? "кг/ч"
-                                                         : m == 'T' ? "т/ч"
-                                                                    : ""));
+    Line("расхода, Qm:                 " + UnitText(kMassFlowUnits, obj_.StdFlowUnit(), "KT"));
   }
   if (liquid) {
-    const uint8_t u = obj_.FlowUnit();
-    Line("Единицы регистрации показаний");
-    Line(std::string("датчика расхода, Qр:         ") + (u == 'M'   ? "м3/ч"
-                                                         : u == 'L' ? "л/ч"
-                                                         : u == 'K' ? "кГ/ч"
-                                                                    : ""));
-    if (u == 'K') {
+    readings("MLK", "");
+    if (obj_.FlowUnit() == 'K') {
       const double density = obj_.LiquidDensity();
       Line("Плотность жидкости при р.у.  " +
            (std::isfinite(density) ? FormatFixed(density, 6) : std::string()) + " кГ/м3");

@@ -8,10 +8,9 @@ void TPrData::SetFileName(std::string_view name) {
   fileName_ = Utf8Prefix(name, kFileNameCapacity);
 }
 
-std::string TPrData::TargetOfIndex(int index) {
-  static const char* kTargets[] = {"prin", "txt", "buff", "word", "excel"};
-  if (index < 0 || index > 4) return "prin";
-  return kTargets[index];
+ReportTarget TPrData::TargetOfIndex(int index) {
+  if (index < 0 || index > static_cast<int>(ReportTarget::Excel)) return ReportTarget::Printer;
+  return static_cast<ReportTarget>(index);
 }
 
 }  // namespace vorn

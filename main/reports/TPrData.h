@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
+#include "main/reports/ReportTarget.h"
 
 namespace vorn {
 
@@ -19,7 +20,7 @@ class TPrData {
   TDateTime EndDate = 0;
   std::array<bool, 4> ChannelOn{};
   std::string KindLetter = "m";  // "m", "d" or "h"
-  std::string Target = "prin";   // "prin", "txt", "buff", "word", "excel"
+  ReportTarget Target = ReportTarget::Printer;
   bool PrintSettings = true;
 
   const std::string& FileName() const { return fileName_; }
@@ -29,8 +30,8 @@ class TPrData {
   char Kind() const { return KindLetter.empty() ? 'm' : KindLetter[0]; }
   bool AnyChannel() const { return ChannelOn[0] || ChannelOn[1] || ChannelOn[2] || ChannelOn[3]; }
 
-  // Destination list index 0..4 and its target word; "prin" outside.
-  static std::string TargetOfIndex(int index);
+  // The target of destination list index 0..4; the printer outside.
+  static ReportTarget TargetOfIndex(int index);
 
  private:
   std::string fileName_;

@@ -175,9 +175,17 @@ ReportStatus ReportRun::ExportToExcel(const ReportJob& job, const ReportProgress
 }
 
 ReportStatus ReportRun::Output(const ReportJob& job, const ReportProgress& progress) {
-  if (job.pr.Target == "txt") return WriteTxt(job);
-  if (job.pr.Target == "word") return ExportToWord(job, progress);
-  if (job.pr.Target == "excel") return ExportToExcel(job, progress);
+  switch (job.pr.Target) {
+    case ReportTarget::TextFile:
+      return WriteTxt(job);
+    case ReportTarget::Word:
+      return ExportToWord(job, progress);
+    case ReportTarget::Excel:
+      return ExportToExcel(job, progress);
+    case ReportTarget::Printer:
+    case ReportTarget::Clipboard:
+      break;
+  }
   return {};
 }
 

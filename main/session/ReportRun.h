@@ -5,7 +5,7 @@
 // prints and fills the clipboard from the same text.
 //
 //   ReportRun run(ini, current, session.Snapshot());
-//   ReportJob job; job.pr.ChannelOn = {true}; job.pr.Target = "txt"; ...
+//   ReportJob job; job.pr.ChannelOn = {true}; job.pr.Target = ReportTarget::TextFile; ...
 //   ReportStatus st = run.Output(job);
 #include <functional>
 #include <string>
@@ -80,7 +80,7 @@ class ReportRun {
   ReportStatus WriteTxt(const ReportJob& job);
   ReportStatus ExportToWord(const ReportJob& job, const ReportProgress& progress = {});
   ReportStatus ExportToExcel(const ReportJob& job, const ReportProgress& progress = {});
-  // "txt", "word" and "excel" write their file; other targets are the
+  // The text file, Word and Excel targets write their file; the others are the
   // window's and answer ok without doing anything.
   ReportStatus Output(const ReportJob& job, const ReportProgress& progress = {});
 

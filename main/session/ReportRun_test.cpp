@@ -44,7 +44,7 @@ TEST_F(ReportRunTest, TxtHoldsSettingsTablesAndHistory) {
   }
   ASSERT_NE(channel, 0);
   job.pr.ChannelOn[channel - 1] = true;
-  job.pr.Target = "txt";
+  job.pr.Target = ReportTarget::TextFile;
   ASSERT_TRUE(run.Output(job).ok());
   std::ifstream in(w.dir.path / "V12345_new.txt", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -67,13 +67,13 @@ TEST_F(ReportRunTest, WordAndExcelFilesWithProgress) {
   ReportProgress p;
   p.begin = [&](const std::string& c) { steps.push_back(c); };
   p.step = [&](const std::string& s, int pct) { steps.push_back(s + " " + std::to_string(pct)); };
-  job.pr.Target = "word";
+  job.pr.Target = ReportTarget::Word;
   ASSERT_TRUE(run.Output(job, p).ok());
   EXPECT_TRUE(std::filesystem::file_size(w.dir.path / "V12345_new.docx") > 0);
   EXPECT_EQ(steps, (std::vector<std::string>{"Создание отчета в MS Word", "Запись настроек 0",
                                              "Запись архива 30", "Редактирование таблицы 60",
                                              "Добавление архива параметров 90", " 100"}));
-  job.pr.Target = "excel";
+  job.pr.Target = ReportTarget::Excel;
   job.directory = (w.dir.path / "missing").string();
   const ReportStatus st = run.Output(job, p);
   EXPECT_EQ(st.code, ReportError::Excel);
@@ -100,7 +100,7 @@ namespace {
 // naming the device of the settings image.
 TEST_F(ReportRunTest, PrintPagesCarryTheTextUnderDeviceHeaders) {
   job.pr.ChannelOn = {true, true, true, true};
-  job.pr.Target = "prin";
+  job.pr.Target = ReportTarget::Printer;
   const TDateTime now = EncodeDate(2026, 3, 15) + EncodeTime(12, 30, 0);
   const std::vector<PrintPage> pages = run.PrintPages(job, now);
   const std::vector<std::string> text = run.FullText(job);
