@@ -17,7 +17,7 @@ int ReadClock(CliContext& ctx) {
   }
   if (!cl.Open()) return 1;
   uint8_t regs[10] = {};
-  const bool ok = cl.Link().ReadRTC(regs, 0, 10);
+  const bool ok = cl.Session().Service().ReadRTC(regs, 0, 10);
   cl.Close();
   if (!ok) {
     std::fprintf(stderr, "vorn2ctl clock: the clock could not be read\n");

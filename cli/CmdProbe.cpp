@@ -13,12 +13,12 @@ int Probe(CliContext& ctx) {
     return 2;
   }
   if (!cl.Open()) return 1;
-  DeviceLink& link = cl.Link();
+  DirectLink& link = cl.Link();
   link.CurrentDeviceNumber.clear();
-  const char answer = link.EnterServiceMode(DeviceLink::kBudgetTest);
+  const ServiceEntry answer = cl.Session().Service().EnterServiceMode(DeviceService::kBudgetTest);
   const std::string serial = link.Port() ? link.Port()->Serial : std::string();
   cl.Close();
-  if (answer != 'S' || link.CurrentDeviceNumber.empty()) {
+  if (answer != ServiceEntry::Entered || link.CurrentDeviceNumber.empty()) {
     std::fprintf(stderr, "vorn2ctl probe: the device did not answer the handshake\n");
     return 1;
   }

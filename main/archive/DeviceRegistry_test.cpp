@@ -23,7 +23,7 @@ class NoDevice : public DeviceService {
  public:
   bool OpenLink() override { return false; }
   void CloseLink() override {}
-  char EnterServiceMode(uint8_t) override { return 0; }
+  ServiceEntry EnterServiceMode(uint8_t) override { return ServiceEntry::NoResult; }
   bool ReadRTC(uint8_t*, int, int) override { return false; }
   bool ReadFLASH(uint8_t*, int, int, int) override { return false; }
 };

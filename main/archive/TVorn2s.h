@@ -29,7 +29,6 @@
 #include "main/device/TDevObjHeat.h"
 #include "main/device/TDevObjSteam.h"
 #include "main/link/CurrentValuesRecord.h"
-#include "main/link/DeviceLink.h"
 #include "main/link/DeviceService.h"
 #include "main/link/LinkFields.h"
 

@@ -17,7 +17,7 @@
 #include "main/archive/DeviceRegistry.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/TVorn2s.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/link/LinkFields.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/DateRangeSelection.h"
@@ -93,7 +93,7 @@ class TForm1 : public QMainWindow {
   CurrentDevice Current;
   // Exist once SetHost was called.
   DeviceSession* Session() const { return session_.get(); }
-  DeviceLink* DevLink() const { return session_ ? &session_->Link() : nullptr; }
+  DirectLink* DevLink() const { return session_ ? &session_->Link() : nullptr; }
   TVorn2s* Vorn2s() const { return session_ ? &session_->Acquisition() : nullptr; }
   // 1 after a user's range action until the next view has applied it.
   int RangeChosen = 0;

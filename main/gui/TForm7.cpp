@@ -340,7 +340,7 @@ void TForm7::ConfigureTavloClick() {
 
 void TForm7::RestartTavloClick() {
   RunTest([this] {
-    link_.CloseLink();
+    session_.Service().CloseLink();
     host_.clock.SleepMs(1000);
     session_.OpenLink();
   });
@@ -348,7 +348,7 @@ void TForm7::RestartTavloClick() {
 }
 
 void TForm7::UnloadTavloClick() {
-  RunTest([this] { link_.CloseLink(); });
+  RunTest([this] { session_.Service().CloseLink(); });
 }
 
 void TForm7::LoadTavloClick() {
@@ -573,12 +573,12 @@ void TForm7::ApplyClick() {
       // The old link goes down under its own kind and port settings.
       const LinkKind applied = kind;
       kind = k;
-      link_.CloseLink();
+      session_.Service().CloseLink();
       kind = applied;
     }
     host_.pump.ProcessMessages();
     session_.ApplyLinkSettings();
-    if (a.open) link_.OpenLink();
+    if (a.open) session_.Service().OpenLink();
   }
   session_.ApplyLinkSettings();
   PendingKind = kind;

@@ -14,7 +14,7 @@
 #include "common/Host.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/shell/TIniRecord.h"
@@ -163,7 +163,7 @@ class TForm7 : public QDialog {
   DeviceSession& session_;
   TIniRecord& ini_;
   Host& host_;
-  DeviceLink& link_;
+  DirectLink& link_;
   CurrentDevice& current_;
   std::string programDir_;
   TForm9* dirWindow_;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeSerialLine.h"
 #include "testing/RecordingDialogs.h"
@@ -72,7 +72,7 @@ struct ModemWorld {
   CallbackEventPump pump;
   Host host{clock, pump, dialogs, view};
   LinkFields fields;
-  DeviceLink link{host, fields};
+  DirectLink link{host, fields};
   HayesModemControl control{host, fields};
   std::string status;
 

@@ -16,7 +16,7 @@
 #include "common/Host.h"
 #include "common/StampedRecordFile.h"
 #include "main/device/DeviceKind.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/CurrentValuesRecord.h"
 #include "main/link/DeviceService.h"
 #include "main/link/LinkFields.h"
 #include "main/monitor/ChartModel.h"

@@ -26,13 +26,15 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
       current_(current),
       programDir_(std::move(programDir)),
       link_(host, fields),
+      readTrace_(link_.Trace()),
       monitor_(host, fields),
-      acq_(host, link_, fields, current),
+      route_(host, fields, link_, &monitor_),
+      acq_(host, route_, fields, current),
       modem_(host, fields),
       evidence_(host, acq_) {
   evidence_.SetSettings(EvidenceSettings::Load(programDir_));
   link_.SetModemControl(&modem_);
-  link_.SetMonitorService(&monitor_);
+  link_.SetReadObserver(&readTrace_);
   // A polling entry's address while the run polls it; else the connection
   // window's entered address when its box is ticked, else the one stored for
   // the chosen device.
@@ -159,10 +161,10 @@ bool DeviceSession::OpenLink() {
   LineWorkflow work(busy_, workflowView_);
   if (!work.Acquired()) return false;
   BeginTransfer();
-  return link_.OpenLink();
+  return route_.OpenLink();
 }
 
-void DeviceSession::CloseLink() { link_.CloseLink(); }
+void DeviceSession::CloseLink() { route_.CloseLink(); }
 
 void DeviceSession::EndMonitor() {
   const LinkKind kind = fields_.LinkKind;
@@ -179,7 +181,7 @@ bool DeviceSession::Connect(RegisterRequest& request, const std::function<void()
   lastDescription_.clear();
   acq_.SetOptions(OptionsFromSettings());
   acq_.StartPoll();
-  link_.OpenLink();
+  route_.OpenLink();
   const bool read = fields_.Connected && acq_.Settings();
   if (read && settingsRead) settingsRead();
   RegisterDevice(request);
@@ -199,7 +201,7 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   BeginTransfer();
   link_.RepeatConnectDevice = 0;
   acq_.SetOptions(options);
-  out.linkOpened = link_.OpenLink();
+  out.linkOpened = route_.OpenLink();
   // A monitor link that could not be made has said so once; reading through
   // it would only repeat the failure in other words.
   if (!out.linkOpened && IsMonitorKind(fields_.LinkKind)) {
@@ -275,7 +277,7 @@ bool DeviceSession::WriteClock() {
   LineWorkflow work(busy_, workflowView_);
   if (!work.Acquired()) return false;
   BeginTransfer();
-  return link_.WriteDeviceClock();
+  return link_.WriteDeviceClock(route_);
 }
 
 void DeviceSession::HangUp() {
@@ -296,7 +298,7 @@ void DeviceSession::LinkTest1() {
   LineWorkflow work(busy_, workflowView_);
   if (!work.Acquired()) return;
   BeginTransfer();
-  LinkCheck(link_).Test1();
+  LinkCheck(route_, link_).Test1();
 }
 
 void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& showCaption) {

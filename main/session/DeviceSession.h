@@ -21,9 +21,11 @@
 #include "main/archive/DeviceRegistry.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/TVorn2s.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/link/HayesModemControl.h"
 #include "main/link/LinkFields.h"
+#include "main/link/LinkRoute.h"
+#include "main/link/TransferReadTrace.h"
 #include "main/reports/SettingsReport.h"
 #include "main/session/SessionEvidence.h"
 #include "main/session/SessionStore.h"
@@ -80,7 +82,11 @@ class DeviceSession {
                 std::string programDir);
 
   Host& GetHost() { return host_; }
-  DeviceLink& Link() { return link_; }
+  // The cable link (its port, settings and modem) ...
+  DirectLink& Link() { return link_; }
+  // ... and the link every transfer goes through: the cable or the network
+  // monitor, as the link kind says when it opens.
+  LinkRoute& Service() { return route_; }
   HayesModemControl& Modem() { return modem_; }
   TVorn2s& Acquisition() { return acq_; }
   // The link of "RS485" / "RS232L" through a network monitor.
@@ -197,8 +203,10 @@ class DeviceSession {
   LinkFields& fields_;
   CurrentDevice& current_;
   std::string programDir_;
-  DeviceLink link_;
+  DirectLink link_;
+  TransferReadTrace readTrace_;
   TavloLink monitor_;
+  LinkRoute route_;
   TVorn2s acq_;
   HayesModemControl modem_;
   RegisterRequest* request_ = nullptr;

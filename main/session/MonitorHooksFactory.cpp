@@ -18,7 +18,7 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
                                const CurrentValuesWait& wait) {
     return s->Link().RequestCurrentValues(limitMs, rec, wait);
   };
-  h.Service = &session.Link();
+  h.Service = &session.Service();
   h.SharedFilePath = std::move(sharedFile);
   h.ConnectionType = [s] { return s->PortSettings().ConnectionType; };
   h.MediumOf = [s](int channel) -> char {
