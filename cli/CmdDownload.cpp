@@ -79,14 +79,14 @@ int Download(CliContext& ctx) {
   if (!phone && (dial.pulse || dial.connectWaitSeconds)) {
     return Fail("--pulse and --connect-wait go with --modem PHONE");
   }
-  if (phone) dial.connectionType = TIniRecord::kLinkModem;
+  if (phone) dial.type = LinkKind::RS232M;
   // RS-485: through the network monitor, to the device of this address.
   const std::optional<std::string> address = TakeValue(ctx.args, "--rs485", &missing);
   long long slave = 0;
   if (missing || (address && (!TryStrToInt(*address, slave) || slave < 1 || slave > 247)))
     return Fail("--rs485 takes the device's network address (1 to 247)");
   if (address && phone) return Fail("--rs485 and --modem exclude each other");
-  if (address) dial.connectionType = TIniRecord::kLinkRS485;
+  if (address) dial.type = LinkKind::RS485;
   const bool checkClock = TakeFlag(ctx.args, "--check-clock");
   const std::optional<std::string> limitText = TakeValue(ctx.args, "--clock-threshold", &missing);
   std::optional<int> clockLimit;

@@ -313,7 +313,8 @@ std::optional<std::string> DeviceRegistry::RepairIfDamaged(const std::filesystem
          "; восстановлено приборов: " + std::to_string(restored);
 }
 
-int DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDevice& current) {
+DeviceChoice DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq,
+                                          CurrentDevice& current) {
   LoadCurrent(row, current);
   const std::string serial = current.serial;
   SettingsImage image{};
@@ -322,7 +323,7 @@ int DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDe
                              : DeviceFileStatus{DeviceFileError::BadSerial, ""};
   if (!usd.ok()) {
     host_.dialogs.ShowMessageBox("Информация о настройке прибора з/н " + serial + " отсутствует");
-    return 0;
+    return DeviceChoice::NoSettings;
   }
   for (auto& raw : acq.RawImages) raw = image;
   acq.DevObj->LoadImage(image);
@@ -355,7 +356,7 @@ int DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDe
     current.EarliestDate = now;
     current.LatestDate = now;
   }
-  return 1;
+  return DeviceChoice::Loaded;
 }
 
 std::string DeviceRegistry::StatusText(const CurrentDevice& current, const TVorn2s* acq) {

@@ -184,7 +184,7 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   auto row = *registry.FindBySerial("4321");
 
   // Without the saved image the device cannot be viewed offline.
-  EXPECT_EQ(registry.SelectDevice(row, acq, current), 0);
+  EXPECT_EQ(registry.SelectDevice(row, acq, current), DeviceChoice::NoSettings);
   EXPECT_TRUE(dialogs.Saw("Информация о настройке прибора з/н 4321 отсутствует"));
 
   ImageBuilder b = ImageBuilder::Heat("4321");
@@ -199,7 +199,7 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   vc.LatestDate = EncodeDate(2025, 2, 10);
   ASSERT_TRUE(WriteVc(dev / "V2_4321.vc", vc).ok());
   dialogs.Clear();
-  EXPECT_EQ(registry.SelectDevice(row, acq, current), 1);
+  EXPECT_EQ(registry.SelectDevice(row, acq, current), DeviceChoice::Loaded);
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(acq.DeviceKind, DeviceKind::Heat);
   EXPECT_EQ(current.LatestDate, EncodeDate(2025, 2, 10));

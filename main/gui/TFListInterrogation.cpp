@@ -21,6 +21,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFEditDataListInterr.h"
+#include "main/shell/ConnectionForm.h"
 
 namespace vorn {
 
@@ -477,7 +478,7 @@ void TFListInterrogation::PollClick(PollMode mode) {
     lent->setTransientParent(windowHandle());
   }
   SetRunning(true);
-  run_.Run(mode, selected_, type, hooks);
+  run_.Run(mode, selected_, PendingKindOf(type), hooks);
   SetRunning(false);
   if (lent) lent->setTransientParent(owner);
 }

@@ -758,7 +758,7 @@ TEST_F(LineFixture, ModemPortWithoutCarrierIsRedialled) {
   ModemStub modem;
   link.SetModemControl(&modem);
   DirectPortSettings s = link.PortSettings();
-  s.ConnectionType = 2;
+  s.Type = LinkKind::RS232M;
   link.SetPortSettings(s);
   line.Lines.carrier = true;
   link.OpenLink();  // no port yet, so no carrier seen: the modem code dials

@@ -178,7 +178,7 @@ bool HayesModemControl::ProgramModemAutoAnswer(DirectLink& link, int rings) {
   // the link opens as a direct one, without dialling.
   const DirectPortSettings saved = link.PortSettings();
   DirectPortSettings direct = saved;
-  direct.ConnectionType = 1;
+  direct.Type = LinkKind::RS232;
   link.SetPortSettings(direct);
   const auto restore = [&] { link.SetPortSettings(saved); };
 

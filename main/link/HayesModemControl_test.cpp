@@ -78,7 +78,7 @@ struct ModemWorld {
 
   explicit ModemWorld(bool pulse = false, std::string phone = "84951234567", int wait = 60) {
     DirectPortSettings s;
-    s.ConnectionType = 2;
+    s.Type = LinkKind::RS232M;
     s.OpenTransport = [this](std::string*) { return line.Open(); };
     link.SetPortSettings(s);
     link.SetModemControl(&control);
@@ -290,7 +290,7 @@ TEST(HayesModemControl, ProgrammingAutoAnswer) {
     EXPECT_EQ(w.dialogs.calls.front().text, c.box);
     // A modem that does not answer is hung up at once.
     EXPECT_EQ(w.Written().size() > program.size(), c.silent);
-    EXPECT_EQ(w.link.PortSettings().ConnectionType, 2);
+    EXPECT_EQ(w.link.PortSettings().Type, LinkKind::RS232M);
   }
 }
 

@@ -76,17 +76,14 @@ void DeviceSession::SetPortOverride(std::string portName, std::optional<int> tim
 
 void DeviceSession::SetLinkOverride(const LinkOverride& o) {
   linkOverride_ = o;
-  if (o.connectionType) fields_.LinkKind = LinkKindOf(*o.connectionType);
+  if (o.type) fields_.LinkKind = OpenedAs(*o.type);
 }
 
 DirectPortSettings DeviceSession::PortSettings() const {
   DirectPortSettings s = link_.PortSettings();
   // The modem flag chooses the modem, as the connection window shows it.
-  const int type = linkOverride_.connectionType.value_or(
-      ini_.ModemLink() ? int(TIniRecord::kLinkModem) : int(ini_.LinkType()));
-  s.ConnectionType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
-                         ? type
-                         : int(TIniRecord::kLinkDirect);
+  s.Type = linkOverride_.type.value_or(ini_.ModemLink() ? LinkKind::RS232M
+                                                        : PendingKindOf(ini_.LinkType()));
   s.ComPortNo = ini_.ComPortNo() < 1 ? 1 : ini_.ComPortNo();
   s.PortName = portName_;
   s.ProgramDir = programDir_;
@@ -308,9 +305,9 @@ void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& sho
   LinkCheck(link_).Test2(showCaption);
 }
 
-int DeviceSession::SelectDevice(const RegistryRow& row) {
+DeviceChoice DeviceSession::SelectDevice(const RegistryRow& row) {
   DeviceRegistry registry(host_, ini_.DevDir());
-  const int found = registry.SelectDevice(row, acq_, current_);
+  const DeviceChoice found = registry.SelectDevice(row, acq_, current_);
   ini_.SetLastSerial(current_.serial);
   return found;
 }

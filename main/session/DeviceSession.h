@@ -37,7 +37,7 @@ namespace vorn {
 // A link type and dialling rules given on a command line instead of the
 // settings record's.
 struct LinkOverride {
-  std::optional<int> connectionType;  // 1 cable, 2 modem, 3 RS-485
+  std::optional<LinkKind> type;  // RS232 cable, RS232M modem, RS485
   std::optional<bool> pulse;
   std::optional<int> connectWaitSeconds;
 };
@@ -187,9 +187,10 @@ class DeviceSession {
   // when it is that device. "Ошибка записи в список приборов" when the
   // registry could not be written (the row keeps its old values).
   RegistryStatus EditDevice(const RegistryRow& row, const RegistryEdit& edit);
-  // A registry row as the current device with its saved settings image; 1
-  // when its ".usd" file was found, else 0. The serial is remembered.
-  int SelectDevice(const RegistryRow& row);
+  // A registry row as the current device with its saved settings image
+  // (NoSettings when its ".usd" file was not found). The serial is
+  // remembered.
+  DeviceChoice SelectDevice(const RegistryRow& row);
   // Asks, then deletes the tables of the remembered device, its directory
   // when empty, its ".usd" and ".vc"; tells the user the outcome.
   ArchiveDeletion DeleteArchives();

@@ -2,6 +2,7 @@
 
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/shell/ConnectionForm.h"
 
 namespace vorn {
 
@@ -20,7 +21,7 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
   };
   h.Service = &session.Service();
   h.SharedFilePath = std::move(sharedFile);
-  h.ConnectionType = [s] { return s->PortSettings().ConnectionType; };
+  h.ConnectionType = [s] { return LinkTypeNumber(s->PortSettings().Type); };
   h.MediumOf = [s](int channel) -> char {
     TVorn2s& acq = s->Acquisition();
     DevImage* image = nullptr;
@@ -58,8 +59,8 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
   return h;
 }
 
-int SelectDeviceBySerial(DeviceSession& session, const std::string& serial) {
-  if (!IsValidSerial(serial)) return 0;
+DeviceChoice SelectDeviceBySerial(DeviceSession& session, const std::string& serial) {
+  if (!IsValidSerial(serial)) return DeviceChoice::NotListed;
   RegistryRow chosen;
   chosen.serial = CanonicalSerial(serial);
   for (const RegistryRow& r : DeviceRegistry(session.GetHost(), session.Ini().DevDir()).List()) {

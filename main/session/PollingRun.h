@@ -59,9 +59,9 @@ class PollingRun {
   PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
              const CurrentDevice& current);
 
-  // `connectionType` as chosen in the connection window: 1 cable, 2 modem,
-  // 3 RS-485. `selected` is the selected row (0: none, taken as 1).
-  void Run(PollMode mode, int selected, int connectionType, const PollingHooks& hooks);
+  // `type` as chosen in the connection window: RS232 cable, RS232M modem,
+  // RS485. `selected` is the selected row (0: none, taken as 1).
+  void Run(PollMode mode, int selected, LinkKind type, const PollingHooks& hooks);
 
   // "преравать": the running loop ends after the current entry.
   void Stop();
@@ -82,7 +82,7 @@ class PollingRun {
 
  private:
   // True when the user stopped the poll of this entry: the loop ends.
-  bool PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks);
+  bool PollEntry(int n, LinkKind type, bool skipPolled, const PollingHooks& hooks);
   void Say(const PollingHooks& hooks, const std::string& text);
 
   Host& host_;
