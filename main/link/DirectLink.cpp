@@ -35,7 +35,11 @@ ReadObserver silentReads;
 
 DirectLink::DirectLink(Host& host, LinkFields& fields)
     : host_(host), fields_(fields), trace_(&host.view) {
-  observer_ = &silentReads;
+  SetReadObserver(nullptr);
+}
+
+void DirectLink::SetReadObserver(ReadObserver* observer) {
+  observer_ = observer ? observer : &silentReads;
 }
 
 DirectLink::~DirectLink() = default;

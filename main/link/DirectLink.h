@@ -41,8 +41,8 @@ class DirectLink final : public DeviceService {
   const DirectPortSettings& PortSettings() const { return settings_; }
   void SetModemControl(ModemControl* modem) { modem_ = modem; }
   // Who is told the steps of every block read (the transfer window's
-  // TransferReadTrace); none by default.
-  void SetReadObserver(ReadObserver* observer) { observer_ = observer; }
+  // TransferReadTrace); none by default or with null.
+  void SetReadObserver(ReadObserver* observer);
 
   // The current port (null when none) and its replacement by the modem code.
   TComPort* Port() { return port_.get(); }

@@ -385,6 +385,24 @@ TEST_F(LinkFixture, FlashReadFramesSectorAndAddress) {
   EXPECT_EQ(view.labels[TransferLabel::StateLabel], "Получены данные Flash байт=-1");
 }
 
+// Showing the steps is the observer's alone: without one the same bytes
+// are read and the window's read labels stay untouched.
+TEST_F(LinkFixture, ReadWithoutObserverReadsTheSameAndShowsNothing) {
+  link.SetReadObserver(nullptr);
+  Session();
+  std::vector<uint8_t> dest(234);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 9, 0x1234, 234));
+  EXPECT_EQ(dest, Flash(1, 0x1234, 234));
+  uint8_t regs[10];
+  EXPECT_TRUE(link.ReadRTC(regs, 0, 10));
+  for (TransferLabel label :
+       {TransferLabel::StepLabel, TransferLabel::RequestLabel, TransferLabel::StateLabel}) {
+    EXPECT_EQ(view.labels.count(label), 0u) << static_cast<int>(label);
+  }
+  EXPECT_TRUE(view.Logged("Flash OK").empty());
+  EXPECT_TRUE(view.Logged("RTS").empty());
+}
+
 TEST_F(LinkFixture, FlashReadOpensSessionWithItsBudget) {
   link.OpenLink();
   std::vector<uint8_t> dest(256);
