@@ -1,10 +1,12 @@
 // vorn2ctl store: the central PostgreSQL mirror of the folder's devices.
 //   store init [--url URL]                     schema onto the server
-//   store sync [--serial S | --all] [--url URL] the server brought up to the tables
+//   store sync [--serial S | --all] [--jobs N] [--url URL]  the server brought up to
+//                                             the tables over N connections (2)
 //   store status [--url URL]                   rows per device here and there
 // The URL defaults to "store.url" of Vorn2a.options; the password comes from
 // ~/.pgpass or PGPASSWORD only and is never printed.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/CliCommand.h"
@@ -15,6 +17,7 @@
 #include "main/store/CentralStore.h"
 #include "main/store/StorePending.h"
 #include "main/store/StoreSchema.h"
+#include "main/store/StoreSync.h"
 #include "main/store/StoreUrl.h"
 
 namespace vorn::cli {
@@ -49,6 +52,18 @@ int Sync(const Folder& f, std::vector<std::string>& args) {
   if (missing) return Fail("--serial needs a serial number");
   const bool all = TakeFlag(args, "--all");
   if (one && all) return Fail("--serial and --all exclude each other");
+  const std::optional<std::string> jobsText = TakeValue(args, "--jobs", &missing);
+  if (missing) return Fail("--jobs needs a number");
+  // Two connections keep this program and the server busy at once.
+  int jobs = 2;
+  if (jobsText) {
+    char* end = nullptr;
+    const long v = std::strtol(jobsText->c_str(), &end, 10);
+    if (jobsText->empty() || *end != '\0' || v < 1 || v > 16)
+      return Fail("--jobs takes 1 to 16: " + *jobsText);
+    jobs = static_cast<int>(v);
+  }
+  std::string lostError;
   if (!args.empty()) return Fail("unexpected argument " + args[0]);
   std::vector<std::string> serials;
   if (one) {
@@ -61,33 +76,42 @@ int Sync(const Folder& f, std::vector<std::string>& args) {
   } else {
     serials = LocalDeviceSerials(f.dataDir);
   }
-  CentralStore store(f.url, f.dataDir, f.devDir);
-  if (!store.Open()) return Unavailable(store);
+  StoreSync sync(f.url, f.dataDir, f.devDir);
+  sync.SetProgress([](const std::string& s, long long rows) {
+    if (rows > 0) std::fprintf(stderr, "store sync:   %s: %lld rows read\n", s.c_str(), rows);
+  });
   long long sent = 0, changed = 0;
   int failed = 0;
   const size_t n = serials.size();
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& s = serials[i];
-    std::fprintf(stderr, "store sync: [%zu/%zu] %s\n", i + 1, n, s.c_str());
-    store.Mirror().SetProgress([&s](long long rows) {
-      if (rows > 0) std::fprintf(stderr, "store sync:   %s: %lld rows read\n", s.c_str(), rows);
-    });
-    const MirrorResult r = store.Send(s, MirrorScope{});
-    for (const std::string& w : r.warnings) std::fprintf(stderr, "store sync:   %s\n", w.c_str());
-    if (!r.ok) {
-      ++failed;
-      std::printf("%s: not sent, pending: %s\n", s.c_str(), r.error.c_str());
-      if (store.Connection().Broken()) {
-        // The server went away: the rest stays as it was for the next run.
-        std::fprintf(stderr, "%s%s\n", SessionStore::kUnavailable, r.error.c_str());
-        return 1;
-      }
-      continue;
-    }
-    sent += r.rowsSent;
-    changed += r.rowsChanged;
-    std::printf("%s: %lld rows, %lld changed on the server\n", s.c_str(), r.rowsSent,
-                r.rowsChanged);
+  const bool ran = sync.Run(
+      serials, jobs,
+      [n](size_t i, const std::string& s) {
+        std::fprintf(stderr, "store sync: [%zu/%zu] %s\n", i + 1, n, s.c_str());
+      },
+      [&](size_t, const std::string& s, const MirrorResult& r) {
+        for (const std::string& w : r.warnings)
+          std::fprintf(stderr, "store sync:   %s\n", w.c_str());
+        if (!r.ok) {
+          ++failed;
+          std::printf("%s: not sent, pending: %s\n", s.c_str(), r.error.c_str());
+          if (sync.ServerLost()) lostError = r.error;
+          return;
+        }
+        sent += r.rowsSent;
+        changed += r.rowsChanged;
+        std::printf("%s: %lld rows, %lld changed on the server\n", s.c_str(), r.rowsSent,
+                    r.rowsChanged);
+      });
+  if (!ran) {
+    std::fprintf(stderr, "%s%s (%s)\n", SessionStore::kUnavailable, sync.Error().c_str(),
+                 RedactStoreUrl(f.url).c_str());
+    return 1;
+  }
+  if (sync.ServerLost()) {
+    // The server went away: the rest stays as it was for the next run.
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s%s\n", SessionStore::kUnavailable, lostError.c_str());
+    return 1;
   }
   std::fflush(stdout);
   if (failed) {
@@ -154,7 +178,7 @@ int Store(CliContext& ctx) {
 }
 
 RegisterCommand reg("store",
-                    "store init|sync [--serial S | --all]|status [--url URL]   central "
+                    "store init|sync [--serial S | --all] [--jobs N]|status [--url URL]   central "
                     "PostgreSQL mirror",
                     Store);
 

@@ -38,6 +38,9 @@ std::string DamagedSettingsText(const std::string& path, const std::string& why)
 }  // namespace
 
 ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool tidy) {
+  // Beside a running writer every file of the folder is the writer's: read
+  // as any reader does and make, move or remove nothing.
+  if (!tidy) return ReadProgramSettings(programDir, ini);
   ProgramStart out;
   ProgramDirResult prep = PrepareProgramDirectory(programDir);
   if (!prep.ok()) {
@@ -52,14 +55,8 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool t
     if (const std::string why = ini.DirectoryProblem(); !why.empty()) {
       // Tables must never go where a damaged record points: the file is
       // kept for a look, and this start goes on as the first one would.
-      // A reader beside a running writer leaves the file to the writer.
-      const std::string aside = tidy ? RenameAside(path) : std::string();
-      if (!tidy) {
-        out.messages.push_back(DamagedSettingsText(path, why) + "; взяты настройки по умолчанию");
-        out.settingsUnreadable = true;
-        ini.Clear();
-        ini.SetOtherDefaults();
-      } else if (aside.empty()) {
+      const std::string aside = RenameAside(path);
+      if (aside.empty()) {
         r = {IniError::ReadFailed, DamagedSettingsText(path, why) + ": " + SystemErrorText(errno)};
       } else {
         out.messages.push_back(DamagedSettingsText(path, why) + " и сохранён как " + aside +
@@ -88,11 +85,9 @@ ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool t
     out.messages.push_back("Путь каталога программы не помещается в файл настроек: " + programDir);
   }
 
-  if (tidy) {
-    RemoveLeftovers(programDir, ini);
-    if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
-      out.messages.push_back(*repaired);
-    }
+  RemoveLeftovers(programDir, ini);
+  if (auto repaired = DeviceRegistry::RepairIfDamaged(ini.DevDir(), ini.DataDir())) {
+    out.messages.push_back(*repaired);
   }
   TemplateStatus templates = EnsureTemplates(ini.ProgDir(), ini.DevDir());
   if (!templates.ok()) {

@@ -35,9 +35,8 @@ struct ProgramStart {
 // defaults when the record on disk cannot be read. A record whose
 // directory entries are damaged is set aside as "Vorn2a.ini.damaged-…" and
 // made anew with the defaults. Without `tidy` (a reader while another
-// process writes the folder) nothing left by unfinished writes is removed
-// and a damaged registry is not rebuilt: those files may be the writer's
-// own, still being written.
+// process writes the folder) this is ReadProgramSettings: nothing is made,
+// moved or removed, for every file may be the writer's, still being written.
 ProgramStart StartProgram(const std::string& programDir, TIniRecord& ini, bool tidy = true);
 
 // What a command or window that only reads takes from the program

@@ -18,6 +18,7 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/store/CentralStore.h"
 #include "main/store/StorePending.h"
+#include "main/store/StoreSync.h"
 #include "testing/FakeClock.h"
 #include "testing/PgCluster.h"
 #include "testing/RecordingDialogs.h"
@@ -193,6 +194,51 @@ void BM_SyncDevicesFromScratch(benchmark::State& state) {
 BENCHMARK(BM_SyncDevicesFromScratch)
     ->Arg(10)
     ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// `store sync --all` as the console runs it: devices over several connections.
+void BM_SyncDevicesParallel(benchmark::State& state) {
+  if (Server().Port() == 0) {
+    state.SkipWithError("no PostgreSQL cluster");
+    return;
+  }
+  const int devices = static_cast<int>(state.range(0));
+  const int jobs = static_cast<int>(state.range(1));
+  TempDir home("vorn_store_bench_");
+  MakeDevice(home.path, "1000");
+  for (int i = 1; i < devices; ++i) CopyDevice(home.path, "1000", std::to_string(1000 + i));
+  const std::vector<std::string> serials = LocalDeviceSerials(home.path / "Data");
+  long long rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string db = Server().CreateDatabase();
+    {
+      // Schema in place first, as after `store init`.
+      CentralStore init(Server().Url(db), home.path / "Data", home.path / "Data" / "Dev");
+      if (!init.Open()) state.SkipWithError(init.Error().c_str());
+    }
+    StoreSync sync(Server().Url(db), home.path / "Data", home.path / "Data" / "Dev");
+    rows = 0;
+    state.ResumeTiming();
+    const bool ran =
+        sync.Run(serials, jobs, nullptr, [&](size_t, const std::string&, const MirrorResult& r) {
+          if (!r.ok) state.SkipWithError(r.error.c_str());
+          rows += r.rowsSent;
+        });
+    if (!ran) state.SkipWithError(sync.Error().c_str());
+  }
+  state.counters["jobs"] = jobs;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["self_cpu_s"] = SelfCpuSeconds();
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+BENCHMARK(BM_SyncDevicesParallel)
+    ->Args({100, 2})
+    ->Args({100, 4})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -15,6 +15,7 @@
 #include "main/store/CentralStore.h"
 #include "main/store/StorePending.h"
 #include "main/store/StoreSchema.h"
+#include "main/store/StoreSync.h"
 #include "main/store/StoreUrl.h"
 #include "testing/FakeClock.h"
 #include "testing/PgCluster.h"
@@ -94,6 +95,19 @@ class Folder {
     d.family = TableFamily::GVRas;
     d.VC = 100.5;
     ASSERT_TRUE(w.Write({1, 'd', EncodeDate(2026, 3, 1), 0}, d).ok());
+  }
+
+  // Device 777's tables again under another serial.
+  void CloneDevice(const std::string& to) {
+    const fs::path src = DeviceTableDir(DataDir(), "777");
+    const fs::path dst = DeviceTableDir(DataDir(), to);
+    fs::create_directories(dst);
+    for (const auto& e : fs::directory_iterator(src)) {
+      std::string name = e.path().filename().string();
+      const size_t at = name.find("777");
+      if (at != std::string::npos) name.replace(at, 3, to);
+      fs::copy_file(e.path(), dst / name);
+    }
   }
 
   void WriteRegistry(const std::string& owner, const std::string& object) {
@@ -308,6 +322,63 @@ TEST_F(MirrorTest, AFailedSendMarksThePendingDeviceAndTheNextClearsIt) {
   EXPECT_EQ(Query(db_, "SELECT count(*) FROM device"), "0");  // the transaction was undone
   Query(db_, "ALTER TABLE gone RENAME TO archive_gvras");
   ASSERT_TRUE(store.Send("777", MirrorScope{}).ok);
+  EXPECT_FALSE(IsStorePending(f.DataDir(), "777"));
+}
+
+// Several connections at once: every device exactly once on the server, each
+// reported once, and a second run finds nothing to change.
+TEST_F(MirrorTest, ASyncOverSeveralConnectionsSendsEveryDeviceOnce) {
+  Folder f;
+  f.WriteArchives(5);
+  const std::vector<std::string> serials = {"777", "778", "779", "780", "781"};
+  for (size_t i = 1; i < serials.size(); ++i) f.CloneDevice(serials[i]);
+  ASSERT_EQ(LocalDeviceSerials(f.DataDir()), serials);
+  const long long perDevice = DeviceMirror::LocalRows(f.DataDir(), f.DevDir(), "777").Total();
+  ASSERT_GT(perDevice, 0);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    StoreSync sync(Url(), f.DataDir(), f.DevDir());
+    std::vector<int> started(serials.size()), done(serials.size());
+    long long changed = 0;
+    ASSERT_TRUE(sync.Run(
+        serials, 3, [&](size_t i, const std::string&) { ++started[i]; },
+        [&](size_t i, const std::string& s, const MirrorResult& r) {
+          ++done[i];
+          EXPECT_EQ(s, serials[i]);
+          EXPECT_TRUE(r.ok) << r.error;
+          changed += r.rowsChanged;
+        }))
+        << sync.Error();
+    EXPECT_EQ(sync.Jobs(), 3);
+    EXPECT_FALSE(sync.ServerLost());
+    EXPECT_EQ(started, std::vector<int>(serials.size(), 1));
+    EXPECT_EQ(done, std::vector<int>(serials.size(), 1));
+    if (pass == 0) {
+      EXPECT_GT(changed, 0);
+    } else {
+      EXPECT_EQ(changed, 0);
+    }
+  }
+  CentralStore store(Url(), f.DataDir(), f.DevDir());
+  ASSERT_TRUE(store.Open()) << store.Error();
+  for (const std::string& s : serials) {
+    DeviceRowCounts server;
+    ASSERT_TRUE(store.ServerRows(s, server)) << store.Error();
+    EXPECT_EQ(server.archive, DeviceMirror::LocalRows(f.DataDir(), f.DevDir(), s).archive) << s;
+  }
+  EXPECT_EQ(Query(db_, "SELECT count(*) FROM device"), std::to_string(serials.size()));
+}
+
+TEST_F(MirrorTest, ASyncThatCannotConnectSaysWhyAndMarksNothing) {
+  Folder f;
+  f.WriteArchives(1);
+  StoreSync sync(Server::Get().Url("no_such_db"), f.DataDir(), f.DevDir());
+  int calls = 0;
+  EXPECT_FALSE(sync.Run({"777"}, 2, nullptr,
+                        [&](size_t, const std::string&, const MirrorResult&) { ++calls; }));
+  EXPECT_FALSE(sync.Error().empty());
+  EXPECT_EQ(calls, 0);
   EXPECT_FALSE(IsStorePending(f.DataDir(), "777"));
 }
 
