@@ -95,5 +95,74 @@ TEST(WriteFaults, EveryFailedWriteOfADownloadMakesItFail) {
 #endif
 }
 
+// The same for an unattended poll: a device whose rows or whose entry of the
+// polling list did not reach the disk is not counted as polled.
+TEST(WriteFaults, APollWithAFailedWriteDoesNotSayPolled) {
+#ifndef VORN_FAIL_WRITES
+  GTEST_SKIP() << "no failing-disk shim in this build";
+#else
+  const fs::path root =
+      fs::temp_directory_path() / ("vorn_faults_poll_" + std::to_string(std::random_device{}()));
+  fs::create_directories(root);
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--scenario", "gas", "--modem", "--connect-delay", "1500"}))
+      << sim.Error();
+
+  struct Run {
+    int rc;
+    std::string out, err, log;
+  };
+  auto poll = [&](long n, const char* error) {
+    const fs::path home = root / ("home" + std::to_string(n));
+    const fs::path log = root / ("log" + std::to_string(n));
+    std::string out, err;
+    EXPECT_EQ(RunProgram({VORN2CTL_PATH, "--home", home.string(), "polling-list", "add", "0000",
+                          "Котельная", "111"},
+                         &out, &err),
+              0)
+        << err;
+    Run r;
+    r.rc = RunProgram({"/usr/bin/env", std::string("LD_PRELOAD=") + VORN_FAIL_WRITES,
+                       "VORN_FAIL_CALL=" + std::to_string(n),
+                       std::string("VORN_FAIL_ERRNO=") + error, "VORN_FAIL_UNDER=" + home.string(),
+                       "VORN_FAIL_LOG=" + log.string(), VORN2CTL_PATH, "--home", home.string(),
+                       "--yes", "poll", "--link", "modem", "--port", sim.Link(), "--depth", "1"},
+                      &r.out, &r.err);
+    r.log = Slurp(log);
+    return r;
+  };
+
+  const Run clean = poll(0, "ENOSPC");
+  ASSERT_EQ(clean.rc, 0) << clean.out << clean.err;
+  const size_t at = clean.log.find("calls ");
+  ASSERT_NE(at, std::string::npos) << clean.log;
+  const long total = std::stol(clean.log.substr(at + 6));
+  ASSERT_GT(total, 20);
+
+  std::set<long> positions;
+  for (long n = 1; n <= total; n += std::max(1L, total / 5)) positions.insert(n);
+  positions.insert(total);
+  for (long n : positions) {
+    const Run r = poll(n, n % 2 ? "ENOSPC" : "EIO");
+    const size_t failed = r.log.find("failed " + std::to_string(n) + " ");
+    ASSERT_NE(failed, std::string::npos) << n << ": " << r.log;
+    const std::string call = r.log.substr(failed, r.log.find('\n', failed) - failed);
+    EXPECT_NE(r.rc, 0) << call << "\n" << r.out << r.err;
+    // The disk's reason reaches the user whichever file it was.
+    const std::string reason = n % 2 ? "нет места на диске" : "ошибка ввода-вывода";
+    EXPECT_NE(r.err.find(reason), std::string::npos) << call << "\n" << r.out << r.err;
+    // The device counts as polled only when all it sent was stored: a poll
+    // list that could not be rewritten afterwards does not undo that.
+    if (call.find("ListInterrogation") == std::string::npos &&
+        r.err.find("ListInterrogation") == std::string::npos) {
+      EXPECT_EQ(r.out.find("polled 1, not polled 0"), std::string::npos) << call << "\n"
+                                                                         << r.out << r.err;
+    }
+  }
+  sim.Stop();
+  fs::remove_all(root);
+#endif
+}
+
 }  // namespace
 }  // namespace vorn::e2e

@@ -217,6 +217,7 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   out.abort = host_.AbortCode;
   out.registration = RegisterDevice(request);
   out.serial = acq_.Serial;
+  out.notSaved = acq_.NotSaved;
   KeepChosenDevice();
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);

@@ -66,6 +66,8 @@ struct DownloadOutcome {
   RegistryStatus registration = RegistryStatus::NotRegistered;
   // The central database's copy of the rows written ("store.url").
   StoreMirrorOutcome store;
+  // What this download could not save (empty when every write reached the disk).
+  std::vector<std::string> notSaved;
 };
 
 enum class ArchiveDeletion {

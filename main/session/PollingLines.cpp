@@ -199,7 +199,7 @@ void PollingLines::Line(int index, PollLine& line, LinkKind type, const PollingL
     busy_.erase("@" + DeviceKey(n));
     busy_.erase("#" + entry.SerialNo);
     const DownloadOutcome& d = out.download;
-    const PollJudgement j = JudgePoll(d.abort, stop_);
+    const PollJudgement j = JudgePoll(d.abort, stop_, !d.notSaved.empty());
     const bool lineFault = out.lineFailed && !stop_;
     if ((lineFault || j.failed) && !stop_) {
       // A dead port says nothing about the device: only the device's own

@@ -38,7 +38,7 @@ std::string_view PollStatusText(PollStatus status) {
   return "";
 }
 
-PollJudgement JudgePoll(AbortCode outcome, bool userAbort) {
+PollJudgement JudgePoll(AbortCode outcome, bool userAbort, bool notSaved) {
   PollJudgement j;
   switch (outcome) {
     case AbortCode::LinkFailed:
@@ -55,6 +55,11 @@ PollJudgement JudgePoll(AbortCode outcome, bool userAbort) {
       j.status = PollStatus::Polled;
       j.dated = true;
       break;
+  }
+  if (notSaved && j.status == PollStatus::Polled) {
+    j.status = PollStatus::NotPolled;
+    j.dated = false;
+    j.notSaved = true;
   }
   j.stopped = outcome == AbortCode::Stopped || userAbort;
   if (j.stopped) j.status = PollStatus::Stopped;
@@ -157,9 +162,10 @@ bool PollingRun::PollEntry(int n, LinkKind type, bool skipPolled, const PollingH
       request_.usePhone = false;
     }
   }
-  const PollJudgement j = JudgePoll(outcome.abort, host_.UserAbort);
+  const PollJudgement j = JudgePoll(outcome.abort, host_.UserAbort, !outcome.notSaved.empty());
   if (j.status != PollStatus::None) SetStatus(n, j.status);
   if (j.failed) Say(hooks, "Прибор " + entry.SerialNo + " не опрошен");
+  if (j.notSaved) Say(hooks, "Прибор " + entry.SerialNo + " не опрошен: данные не сохранены");
   if (j.dated) list_.SetLastPollDate(n, FormatDateTime(host_.clock.Now()));
   const bool stopped = j.stopped;
   if (stopped) Say(hooks, "Опрос прибора " + entry.SerialNo + " прерван пользователем");

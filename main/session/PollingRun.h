@@ -37,8 +37,11 @@ struct PollJudgement {
   bool failed = false;   // the device was not reached
   bool dated = false;    // the entry's last poll date is now
   bool stopped = false;  // the run ends after this entry
+  // The device answered but what it sent did not all reach the disk: not
+  // polled, and another line would meet the same disk.
+  bool notSaved = false;
 };
-PollJudgement JudgePoll(AbortCode outcome, bool userAbort);
+PollJudgement JudgePoll(AbortCode outcome, bool userAbort, bool notSaved = false);
 
 // "Внимение по адресу …" when the device found is not the entry's; empty
 // when it is, or when the entry was added by hand and its device not known.

@@ -142,6 +142,7 @@ TEST(PollingRun, OutcomesOfOnePoll) {
     std::string status;
     bool dated;
     bool goesOn;
+    bool notSaved = false;
   } cases[] = {
       {AbortCode::None, false, "Опрошен", true, true},
       {AbortCode::LinkFailed, false, "Не опрошен", false, true},
@@ -151,19 +152,20 @@ TEST(PollingRun, OutcomesOfOnePoll) {
       {AbortCode::Stopped, false, "Опрос прерван", false, false},
       // Stopped after the transfer went through: it counts, and the run ends.
       {AbortCode::None, true, "Опрос прерван", true, false},
+      // Read whole but not all stored: not polled, and not dated.
+      {AbortCode::None, false, "Не опрошен", false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.outcome));
     PollWorld w;
     w.devices["111"] = {c.outcome, "1001"};
-    if (c.userAbort) {
-      auto download = w.hooks.download;
-      w.hooks.download = [&w, download] {
-        const DownloadOutcome out = download();
-        w.host.UserAbort = true;
-        return out;
-      };
-    }
+    auto download = w.hooks.download;
+    w.hooks.download = [&w, &c, download] {
+      DownloadOutcome out = download();
+      if (c.userAbort) w.host.UserAbort = true;
+      if (c.notSaved && out.serial == "1001") out.notSaved = {"Ошибка записи файла V2_1001.vc"};
+      return out;
+    };
     w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
     EXPECT_EQ(w.Statuses()[0], c.status);
     EXPECT_EQ(!w.list.Entry(1).LastPollDate.empty(), c.dated);
@@ -173,6 +175,9 @@ TEST(PollingRun, OutcomesOfOnePoll) {
           std::find(w.lines.begin(), w.lines.end(), "Опрос прибора 1001 прерван пользователем"),
           w.lines.end());
     }
+    EXPECT_EQ(std::find(w.lines.begin(), w.lines.end(),
+                        "Прибор 1001 не опрошен: данные не сохранены") != w.lines.end(),
+              c.notSaved);
   }
 }
 
