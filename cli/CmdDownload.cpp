@@ -165,7 +165,7 @@ int Download(CliContext& ctx) {
   }
   cl.Close();
   const TVorn2s& acq = session.Acquisition();
-  std::vector<std::string> notSaved = acq.NotSaved;
+  std::vector<std::string> notSaved = acq.NotSaved();
   if (!out.serial.empty()) {
     ini.SetLastSerial(out.serial);
     const IniResult saved = ini.Save(ProgramDir::IniPath(dir.dir));
@@ -193,12 +193,12 @@ int Report(CliLink& cl, DeviceSession& session, const DownloadOptions& options,
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::string tables;
-  for (const auto& [name, rows] : acq.RowsWritten) {
+  for (const auto& [name, rows] : acq.RowsWritten()) {
     tables += (tables.empty() ? "" : ", ") + name + " " + std::to_string(rows);
   }
   if (options.readParamArchive && !out.serial.empty()) {
     tables += (tables.empty() ? "" : ", ") + ParamTableName(out.serial) + " " +
-              std::to_string(acq.ParamRows.size());
+              std::to_string(session.Snapshot().ParamRows.size());
   }
   for (const ClockReading& r : session.Evidence().Readings()) {
     std::printf("clock: %s\n", ClockCheckLine(r).c_str());

@@ -157,7 +157,7 @@ int Export(CliContext& ctx) {
     const int channel = tableName[1] - '0';
     const char kind = tableName[0];
     label = ArchiveTableName(current.serial, channel, kind);
-    ReportRun run(ini, current, cl.Session().Acquisition());
+    ReportRun run(ini, current, cl.Session().Snapshot());
     const GridCells g =
         run.StoredGrid(channel, kind, false, begin.value_or(-693593), end.value_or(2958465));
     for (const std::string& m : run.Messages()) Fail(m, 1);

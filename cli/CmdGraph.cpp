@@ -57,20 +57,19 @@ int Graph(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!OutputAllowed("vorn2ctl graph", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
-  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded ||
-      !session.Acquisition().DevObj) {
+  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
     return Fail("no saved settings of device " + serial, 1);
   }
-  TVorn2s& acq = session.Acquisition();
+  const DeviceSnapshot& device = session.Snapshot();
   const int channel = table[1] - '0';
   ArchiveViewRequest r;
   r.dataDir = ini.DataDir();
   r.serial = CanonicalSerial(serial);
   r.imageSerial = r.serial;
-  r.deviceKind = acq.DeviceKind;
+  r.deviceKind = device.Kind();
   r.channel = channel;
   r.period = table[0];
-  r.info = ArchiveView::ChannelInfo(*acq.DevObj, channel);
+  r.info = ArchiveView::ChannelInfo(device.Settings(), channel);
   r.rangeFilter = from || to;
   r.begin = from.value_or(0);
   r.end = to.value_or(EncodeDate(9999, 12, 31));
@@ -83,7 +82,7 @@ int Graph(CliContext& ctx) {
   src.cells = grid.cells;
   src.kind = table[0];
   src.deviceLine = "Ворн-2 №" + r.serial;
-  src.channelCaption = ArchiveView::TabCaption(acq.DeviceKind, channel, r.info.medium);
+  src.channelCaption = ArchiveView::TabCaption(device.Kind(), channel, r.info.medium);
   src.periodOn = r.rangeFilter;
   src.fromDate = from ? FormatDate(*from) : "";
   src.toDate = to ? FormatDate(*to) : "";

@@ -111,14 +111,14 @@ int Report(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!OutputAllowed("vorn2ctl report", out, dir.dir, ini, force)) return 2;
   if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
-  TVorn2s& acq = cl.Session().Acquisition();
+  DeviceSnapshot& device = cl.Session().Snapshot();
 
   // Channels whose medium keeps an archive, unless a list is given.
   std::array<bool, 4> wanted{true, true, true, true};
   if (channels && !ParseChannels(*channels, wanted)) return Fail("--channels is a list of 1..4");
   static const std::string kMedia = "ABDHLPQSV";
   for (int ch = 1; ch <= 4; ++ch) {
-    const uint8_t m = acq.DevObj->MediumOf(ch);
+    const uint8_t m = device.MediumOf(ch);
     const bool usable = m != 0 && kMedia.find(static_cast<char>(m)) != std::string::npos;
     job.pr.ChannelOn[ch - 1] = wanted[ch - 1] && usable;
     if (channels && wanted[ch - 1] && !usable) {
@@ -130,11 +130,11 @@ int Report(CliContext& ctx) {
     // does; the console's message window tells what is missing.
     DeviceSession& session = cl.Session();
     const SettingsDescription d = DescribeStoredSettings(
-        acq, session.Current(), ini, session.GetHost().dialogs, false, session.ReportHooks());
+        device, session.Current(), ini, session.GetHost().dialogs, false, session.ReportHooks());
     job.settingsLines = d.lines;
   }
 
-  ReportRun run(ini, cl.Session().Current(), acq);
+  ReportRun run(ini, cl.Session().Current(), device);
   const ReportStatus st = run.Output(job);
   for (const std::string& m : run.Messages())
     std::fprintf(stderr, "vorn2ctl report: %s\n", m.c_str());

@@ -71,11 +71,7 @@ int Trends(CliContext& ctx) {
                  "vorn2ctl trends: no saved settings of device %s; its records cannot be decoded\n",
                  serial.c_str());
   }
-  const MonitorHooks hooks = MonitorHooksFor(session);
-  TrendSource source;
-  source.MediumOf = hooks.MediumOf;
-  source.FlowUnit = hooks.FlowUnit();
-  source.StdFlowUnit = hooks.StdFlowUnit();
+  const TrendSource source = TrendSource::Of(session.Snapshot());
 
   std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, fclose);
   FILE* out = stdout;

@@ -69,7 +69,7 @@ LineOutcome PollLineSession::Download(const PollTarget& target) {
   if (!out.download.started && out.download.abort == AbortCode::None) {
     out.download.abort = AbortCode::LinkFailed;
   }
-  for (const auto& [table, rows] : session_->Acquisition().RowsWritten) out.rowsWritten += rows;
+  for (const auto& [table, rows] : session_->Acquisition().RowsWritten()) out.rowsWritten += rows;
   if (session_->Evidence().DriftExceeded()) clockExceeded_ = true;
   fields_.BatchPolling = false;
   fields_.PollingAddress = 0;

@@ -52,19 +52,19 @@ class CountingService final : public DeviceService {
 };
 
 // Fewest requests of at most 256 bytes that cover the records the walk of
-// `acq` reads, plus the 16 of the settings image.
-int MinimumRequests(TVorn2s& acq, const DownloadOptions& o, Host& host) {
+// `device` reads, plus the 16 of the settings image.
+int MinimumRequests(const DeviceSnapshot& device, const DownloadOptions& o, Host& host) {
   std::map<int, std::set<uint32_t>> records;  // sector -> record addresses
   ArchiveSchedule plan(host, [&](ArchiveCursor& c) {
     records[c.sector].insert(c.address);
     c.AdvanceAfterRecord();
   });
-  int D = acq.DevObj->ContractHour();
+  int D = device.Settings().ContractHour();
   RecordingDialogs quiet;
-  ArchiveDates dates = ArchiveSchedule::FirstUsableDate(acq.StartText, acq.DevObj->DeviceDate,
-                                                        acq.DevObj->DeviceHour, D, o.depth, quiet);
+  ArchiveDates dates = ArchiveSchedule::FirstUsableDate(device.StartText, device.ClockDate,
+                                                        device.ClockHour, D, o.depth, quiet);
   for (int n = 1; n <= 4; ++n) {
-    auto f = RecordFamilyOfMedium(static_cast<char>(acq.DevObj->MediumOf(n)));
+    auto f = RecordFamilyOfMedium(static_cast<char>(device.MediumOf(n)));
     if (!f) continue;
     std::string name(TableFamilyName(*f));
     if (o.Hourly(n)) plan.Hourly(n, name, dates);
@@ -121,7 +121,8 @@ void BM_FullDownload9600(benchmark::State& state) {
     }
     CountingService service(link);
     CurrentDevice current;
-    TVorn2s acq(host, service, fields, current);
+    DeviceSnapshot device;
+    TVorn2s acq(host, service, fields, current, device);
     acq.HandshakeSerial = [&link] { return link.CurrentDeviceNumber; };
     acq.RequestCurrentValues = [&link](int limit, CurrentValuesRecord& rec,
                                        const CurrentValuesWait& wait) {
@@ -142,7 +143,7 @@ void BM_FullDownload9600(benchmark::State& state) {
     const double t1 = MonoSeconds();
     const double cpu1 = CpuSeconds();
     link.CloseLink();
-    if (host.AbortCode != AbortCode::None || acq.Serial.empty()) {
+    if (host.AbortCode != AbortCode::None || device.Serial.empty()) {
       state.SkipWithError("the download did not complete");
       return;
     }
@@ -152,8 +153,8 @@ void BM_FullDownload9600(benchmark::State& state) {
     bytes += static_cast<double>(counts.written + counts.read);
     wire += static_cast<double>(counts.written + counts.read) * 10.0 / kBaud;
     requests += service.flashRequests;
-    minimum += MinimumRequests(acq, o, host);
-    for (const auto& [table, n] : acq.RowsWritten) rows += n;
+    minimum += MinimumRequests(device, o, host);
+    for (const auto& [table, n] : acq.RowsWritten()) rows += n;
   }
   sim.Stop();
   const double n = static_cast<double>(state.iterations());

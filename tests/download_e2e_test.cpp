@@ -392,7 +392,8 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   link.BeginTransfer();
   ASSERT_TRUE(link.OpenLink());
   CurrentDevice current;
-  TVorn2s acq(host, link, fields, current);
+  DeviceSnapshot device;
+  TVorn2s acq(host, link, fields, current, device);
   DownloadOptions o;
   o.dataDir = home / "Data";
   o.devDir = home / "Data" / "Dev";
@@ -414,8 +415,8 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   t.Count(DbfQuery(), rows);
   t.Close();
   EXPECT_GT(rows, 0u);
-  EXPECT_LT(rows, d.Hourly(1, f, acq.StartText, kDepth).size());
-  d.Check(1, 'h', f, d.Hourly(1, f, acq.StartText, kDepth), /*allowMissing=*/true);
+  EXPECT_LT(rows, d.Hourly(1, f, device.StartText, kDepth).size());
+  d.Check(1, 'h', f, d.Hourly(1, f, device.StartText, kDepth), /*allowMissing=*/true);
   EXPECT_FALSE(fs::exists(o.devDir / ("V2_" + d.Serial() + ".vc")));
   // Nothing after the stop: channel 2's tables stay empty.
   DbfTable t2;

@@ -65,7 +65,8 @@ RunResult Download(const fs::path& home, const std::string& link, bool missingOn
   if (!dl.OpenLink()) return r;
   FlashCounter service(dl);
   CurrentDevice current;
-  TVorn2s acq(host, service, fields, current);
+  DeviceSnapshot device;
+  TVorn2s acq(host, service, fields, current, device);
   acq.HandshakeSerial = [&dl] { return dl.CurrentDeviceNumber; };
   acq.RequestCurrentValues = [&dl](int limit, CurrentValuesRecord& rec,
                                    const CurrentValuesWait& wait) {
@@ -87,10 +88,10 @@ RunResult Download(const fs::path& home, const std::string& link, bool missingOn
   r.wall = MonoSeconds() - t0;
   r.cpu = CpuSeconds() - cpu0;
   dl.CloseLink();
-  r.ok = host.AbortCode == AbortCode::None && !acq.Serial.empty();
+  r.ok = host.AbortCode == AbortCode::None && !device.Serial.empty();
   r.bytes = counts.written + counts.read;
   r.requests = service.requests;
-  for (const auto& [table, n] : acq.RowsWritten) r.rows += n;
+  for (const auto& [table, n] : acq.RowsWritten()) r.rows += n;
   return r;
 }
 

@@ -88,7 +88,8 @@ void Seed(const fs::path& home, const std::string& link, int depth, const std::s
   dl.BeginTransfer();
   ASSERT_TRUE(dl.OpenLink());
   CurrentDevice current;
-  TVorn2s acq(host, dl, fields, current);
+  DeviceSnapshot device;
+  TVorn2s acq(host, dl, fields, current, device);
   DownloadOptions o;
   o.dataDir = home / "Data";
   o.devDir = home / "Data" / "Dev";

@@ -69,7 +69,7 @@ void BM_PollModem9600(benchmark::State& state) {
     PollingList list;
     for (int i = 1; i <= kEntries; ++i) list.Add("12345", "Объект", std::to_string(100 + i));
     RegisterRequest request;
-    PollingRun run(host, fields, list, request, current);
+    PollingRun run(session, list, request);
     PollingHooks hooks;
     hooks.download = [&] {
       DownloadOptions o = session.OptionsFromSettings();

@@ -3,7 +3,7 @@
 #include "common/Numbers.h"
 #include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/device/TDevObj.h"
+#include "main/device/DevImage.h"
 
 namespace vorn {
 
@@ -221,7 +221,7 @@ std::string ArchiveView::MonitorCaption(char medium) {
   }
 }
 
-ArchiveChannelInfo ArchiveView::ChannelInfo(const TDevObj& image, int channel) {
+ArchiveChannelInfo ArchiveView::ChannelInfo(const DevImage& image, int channel) {
   ArchiveChannelInfo info;
   info.medium = static_cast<char>(image.MediumOf(channel));
   info.flowUnit = image.FlowUnitText();

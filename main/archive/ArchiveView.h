@@ -5,8 +5,8 @@
 //
 //   ArchiveViewRequest r;
 //   r.dataDir = ini.DataDir(); r.serial = current.serial;
-//   r.deviceKind = acq.DeviceKind; r.channel = 2; r.period = 'h';
-//   r.info = ArchiveView::ChannelInfo(*acq.DevObj, 2);
+//   r.deviceKind = device.Kind(); r.channel = 2; r.period = 'h';
+//   r.info = ArchiveView::ChannelInfo(device.Settings(), 2);
 //   ArchiveGrid g = ArchiveView::Build(r);
 //   if (!g.message.empty()) dialogs.ShowMessageBox(g.message);
 #include <filesystem>
@@ -20,7 +20,7 @@
 
 namespace vorn {
 
-class TDevObj;
+class DevImage;
 
 // What the settings image says about one channel.
 struct ArchiveChannelInfo {
@@ -94,7 +94,7 @@ class ArchiveView {
   // Caption variant of the monitoring windows: a blank and the medium text.
   static std::string MonitorCaption(char medium);
   // Medium, units and liquid sensors of channel 1..4 of an image.
-  static ArchiveChannelInfo ChannelInfo(const TDevObj& image, int channel);
+  static ArchiveChannelInfo ChannelInfo(const DevImage& image, int channel);
 
   // Cell rules, exposed for the report builder.
   static std::string PressureText(TableFamily family, double stored);

@@ -9,7 +9,6 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/archive/TVorn2s.h"
 #include "main/device/ClockStamp.h"
 #include "main/device/DeviceIdentity.h"
 #include "main/device/DeviceKind.h"
@@ -154,10 +153,10 @@ RegistryStatus DeviceRegistry::Edit(const RegistryRow& row, const RegistryEdit& 
   return RegistryStatus::Ok;
 }
 
-RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& request,
-                                              CurrentDevice& current) {
+RegistryStatus DeviceRegistry::RegisterDevice(const DeviceSnapshot& device, const LinkFields& link,
+                                              RegisterRequest& request, CurrentDevice& current) {
   if (!Exists()) return RegistryStatus::NoRegistry;
-  const std::string s = acq.Serial;
+  const std::string s = device.Serial;
   if (s.empty()) return RegistryStatus::NotRegistered;  // no completed settings read
   if (!DeviceIdentity::IsValidSerial(s)) {
     Timed(host_, 10, "При выполнении программы произошла ошибка");
@@ -168,7 +167,7 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
   bool remember = false;
   bool phoneAsked = false, addressAsked = false;
   if (request.usePhone) {
-    if (existing && acq.fields.BatchPolling) {
+    if (existing && link.BatchPolling) {
       remember = true;
     } else {
       remember =
@@ -179,21 +178,20 @@ RegistryStatus DeviceRegistry::RegisterDevice(TVorn2s& acq, RegisterRequest& req
   }
   // A polling run reads the entry's address, not the one entered in the
   // connection window: nothing to ask, nothing of the window's to store.
-  if (request.useAddress && !acq.fields.BatchPolling) {
+  if (request.useAddress && !link.BatchPolling) {
     remember = AskTimed(host_, "Запомнить адрес " + request.address + " за прибором " + s + "?",
                         "Подтверждение") == Answer::Yes;
     addressAsked = remember;
   }
   if (phoneAsked) request.usePhone = false;
   if (addressAsked) request.useAddress = false;
-  const std::string telefon =
-      acq.fields.LinkKind == LinkKind::RS485 ? request.address : request.phone;
+  const std::string telefon = link.LinkKind == LinkKind::RS485 ? request.address : request.phone;
 
-  const DevImage& obj = acq.KindObject();
-  const std::string ident = Clean(acq.DeviceName, 10);
-  const std::string us = Clean(acq.Object, 18);
-  const std::string owner = Clean(acq.Owner, 18);
-  const std::string start = Clean(acq.StartText, 17);
+  const DevImage& obj = device.Settings();
+  const std::string ident = Clean(device.Identity.name, 10);
+  const std::string us = Clean(device.Identity.object, 18);
+  const std::string owner = Clean(device.Identity.owner, 18);
+  const std::string start = Clean(device.StartText, 17);
   const std::string po = Clean(obj.ProgramVersion(), 20);
   const std::string data = Clean(ProgrammedAtText(obj.ProgrammedAt().Text()), 11);
   const std::string tel = Clean(telefon, 30);
@@ -313,7 +311,7 @@ std::optional<std::string> DeviceRegistry::RepairIfDamaged(const std::filesystem
          "; восстановлено приборов: " + std::to_string(restored);
 }
 
-DeviceChoice DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq,
+DeviceChoice DeviceRegistry::SelectDevice(const RegistryRow& row, DeviceSnapshot& device,
                                           CurrentDevice& current) {
   LoadCurrent(row, current);
   const std::string serial = current.serial;
@@ -325,26 +323,22 @@ DeviceChoice DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq,
     host_.dialogs.ShowMessageBox("Информация о настройке прибора з/н " + serial + " отсутствует");
     return DeviceChoice::NoSettings;
   }
-  for (auto& raw : acq.RawImages) raw = image;
-  acq.DevObj->LoadImage(image);
-  acq.DevObjHeat->LoadImage(image);
-  acq.DevObjFluid->LoadImage(image);
-  acq.DevObjSteam->LoadImage(image);
-  acq.DevObjC3H8->LoadImage(image);
-  acq.DeviceKind = DeviceKindOfImage(image);
+  // The device just read keeps what it said (clock, identity, start);
+  // another device has said nothing yet.
+  if (!device.Serial.empty() && device.Serial == serial) {
+    device.SetImage(image);
+  } else {
+    device = DeviceSnapshot::FromImage(image);
+  }
 
   TDateTime now = host_.clock.Now();
   current.LatestDate = now;
-  auto earliest = ClockStamp(acq.KindImage().data() + image::kStartOfOperation).ToDateTime();
+  auto earliest = ClockStamp(device.Image().data() + image::kStartOfOperation).ToDateTime();
   bool dateOk = earliest.has_value();
   if (earliest) current.EarliestDate = *earliest;
   VolumeRecord vc;
   if (ReadVc(VcPath(devDir_, serial), vc).ok()) {
-    for (int n = 1; n <= 4; ++n) {
-      uint8_t bytes[4];
-      PutF32(bytes, vc.VcTotal[n - 1]);
-      acq.DevObj->SetVcTotal(n, bytes);
-    }
+    device.SetVcTotals(vc);
     if (vc.LatestDate > 0 && vc.LatestDate < 2958466) {
       current.LatestDate = vc.LatestDate;
     } else {
@@ -359,10 +353,10 @@ DeviceChoice DeviceRegistry::SelectDevice(const RegistryRow& row, TVorn2s& acq,
   return DeviceChoice::Loaded;
 }
 
-std::string DeviceRegistry::StatusText(const CurrentDevice& current, const TVorn2s* acq) {
+std::string DeviceRegistry::StatusText(const CurrentDevice& current, const DeviceSnapshot* device) {
   std::string clock = "  Сист.время: ------";
-  if (acq && acq->DevObj && acq->DevObj->DeviceDate > 0) {
-    clock = "  Сист.время:" + FormatDate(acq->DevObj->DeviceDate);
+  if (device && device->ClockDate > 0) {
+    clock = "  Сист.время:" + FormatDate(device->ClockDate);
   }
   return current.name + "  З/н:" + current.serial + "  Владелец:" + current.owner +
          "  Объект:" + current.object + clock + "  Начало раб.:" + current.start;

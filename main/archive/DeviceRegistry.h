@@ -10,11 +10,10 @@
 
 #include "common/Host.h"
 #include "main/archive/CurrentDevice.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/link/LinkFields.h"
 
 namespace vorn {
-
-class TVorn2s;
 
 struct RegistryRow {
   int64_t recNo = -1;  // row in the file
@@ -52,10 +51,12 @@ class DeviceRegistry {
   std::filesystem::path Path() const;
   bool Exists() const;
 
-  // Inserts the device of the last settings read, or refreshes its row; then
-  // selects it as the current device. A box whose number was remembered is
-  // unchecked in `request`.
-  RegistryStatus RegisterDevice(TVorn2s& acq, RegisterRequest& request, CurrentDevice& current);
+  // Inserts the device of a settings read, or refreshes its row; then
+  // selects it as the current device. `link` says whether a polling run read
+  // it and over which link (an RS-485 address or a telephone number is
+  // remembered). A box whose number was remembered is unchecked in `request`.
+  RegistryStatus RegisterDevice(const DeviceSnapshot& device, const LinkFields& link,
+                                RegisterRequest& request, CurrentDevice& current);
 
   // Rows that are not deleted, in file order.
   std::vector<RegistryRow> List() const;
@@ -75,9 +76,9 @@ class DeviceRegistry {
                       RegistryRow* stored = nullptr);
 
   // Loads the row as the current device, and its saved settings image and
-  // totals into `acq`. NoSettings (the user told) when the ".usd" file was
-  // not found.
-  DeviceChoice SelectDevice(const RegistryRow& row, TVorn2s& acq, CurrentDevice& current);
+  // totals as `device`. NoSettings (the user told, `device` as it was) when
+  // the ".usd" file was not found.
+  DeviceChoice SelectDevice(const RegistryRow& row, DeviceSnapshot& device, CurrentDevice& current);
 
   // A registry file in `devDir` that is no dBase table any more (cut short,
   // emptied) is renamed to "Vorn2dev.dbf.damaged-YYYYMMDD-HHMMSS", made anew
@@ -89,7 +90,7 @@ class DeviceRegistry {
                                                     const std::filesystem::path& dataDir);
 
   // "<name>  З/н:<serial>  Владелец:... " for the status bar.
-  static std::string StatusText(const CurrentDevice& current, const TVorn2s* acq);
+  static std::string StatusText(const CurrentDevice& current, const DeviceSnapshot* device);
   // Text of the programming stamp as stored in DATA: the stamp text from
   // its seventh character ("" for "Нет").
   static std::string ProgrammedAtText(const std::string& stampText);

@@ -8,7 +8,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
-#include "main/archive/TVorn2s.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "testing/FakeClock.h"
 #include "testing/ImageBuilder.h"
 #include "testing/RecordingDialogs.h"
@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoDevice : public DeviceService {
- public:
-  bool OpenLink() override { return false; }
-  void CloseLink() override {}
-  ServiceEntry EnterServiceMode(uint8_t) override { return ServiceEntry::NoResult; }
-  bool ReadRTC(uint8_t*, int, int) override { return false; }
-  bool ReadFLASH(uint8_t*, int, int, int) override { return false; }
-};
-
 struct RegistryFixture : ::testing::Test {
   fs::path home;
   FakeClock clock{EncodeDate(2025, 3, 15) + 0.5};
@@ -35,10 +26,9 @@ struct RegistryFixture : ::testing::Test {
   RecordingDialogs dialogs;
   RecordingTransferView view;
   Host host{clock, pump, dialogs, view};
-  NoDevice device;
   LinkFields fields;
   CurrentDevice current;
-  TVorn2s acq{host, device, fields, current};
+  DeviceSnapshot snapshot;
   fs::path home0 =
       fs::temp_directory_path() / ("vorn_registry_" + std::to_string(std::random_device{}()));
   DeviceRegistry registry{host, home0 / "Data" / "Dev"};
@@ -50,21 +40,19 @@ struct RegistryFixture : ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home); }
 
-  // The acquisition object as a completed settings read leaves it.
+  // The snapshot as a completed settings read leaves it.
   void Read(const std::string& serial, const std::string& name = "Ворн-2",
             const std::string& object = "Котельная 1") {
     ImageBuilder b = ImageBuilder::GasOrifice(serial);
     b.DeviceName(name).Object(object).Owner("Горгаз").ProgramVersion("MPrgV5.1");
     b.ProgrammedAt(13, 5, 3, 2008).StartOfOperation(0, 1, 2, 2020).ContractHour(10);
     auto img = b.Build();
-    for (auto& raw : acq.RawImages) std::copy(img.begin(), img.end(), raw.begin());
-    acq.DevObj->LoadImage(img);
-    acq.DeviceKind = DeviceKind::Gas;
-    acq.Serial = serial;
-    acq.DeviceName = name;
-    acq.Object = object;
-    acq.Owner = "Горгаз";
-    acq.StartText = "10:00  01-02-2020";
+    snapshot = DeviceSnapshot::FromImage(img);
+    snapshot.Serial = serial;
+    snapshot.Identity.name = name;
+    snapshot.Identity.object = object;
+    snapshot.Identity.owner = "Горгаз";
+    snapshot.StartText = "10:00  01-02-2020";
   }
   void AddRow(const std::string& serial) {
     DbfTable t;
@@ -84,7 +72,7 @@ TEST_F(RegistryFixture, FirstConnectionInsertsAndRemembersPhone) {
   Read("1234", "Ворн\"2");
   RegisterRequest req{true, false, "8-495-1234567", ""};
   dialogs.Script({1});
-  ASSERT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::Ok);
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].text, "Запомнить телефонный номер 8-495-1234567 за прибором 1234?");
   EXPECT_EQ(dialogs.calls[0].caption, "Подтверждение");
@@ -109,15 +97,15 @@ TEST_F(RegistryFixture, FirstConnectionInsertsAndRemembersPhone) {
 TEST_F(RegistryFixture, SecondConnectionOverRs485UpdatesAndRemembersAddress) {
   Read("1234");
   RegisterRequest first;
-  ASSERT_EQ(registry.RegisterDevice(acq, first, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, first, current), RegistryStatus::Ok);
   EXPECT_TRUE(dialogs.calls.empty());
 
   Read("1234", "Другое", "Цех 5");
-  acq.StartText = "11:00  02-02-2020";
+  snapshot.StartText = "11:00  02-02-2020";
   fields.LinkKind = LinkKind::RS485;
   RegisterRequest req{false, true, "", "17"};
   dialogs.Script({1});
-  ASSERT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::Ok);
   EXPECT_EQ(dialogs.Last().text, "Запомнить адрес 17 за прибором 1234?");
   EXPECT_FALSE(req.useAddress);
   auto rows = registry.List();
@@ -132,14 +120,14 @@ TEST_F(RegistryFixture, DeclinedOrBatchRemembering) {
   Read("555");
   RegisterRequest no{true, false, "123", ""};
   dialogs.Script({2});
-  ASSERT_EQ(registry.RegisterDevice(acq, no, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, no, current), RegistryStatus::Ok);
   EXPECT_TRUE(no.usePhone);
   EXPECT_EQ(registry.FindBySerial("555")->telefon, "");
 
   fields.BatchPolling = true;  // an existing row during a polling run: no question
   dialogs.Clear();
   RegisterRequest batch{true, false, "456", ""};
-  ASSERT_EQ(registry.RegisterDevice(acq, batch, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, batch, current), RegistryStatus::Ok);
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(registry.FindBySerial("555")->telefon, "456");
 }
@@ -148,7 +136,7 @@ TEST_F(RegistryFixture, SerialsCompareAsNumbers) {
   AddRow("0012345");
   Read("12345");
   RegisterRequest req;
-  ASSERT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::Ok);
   EXPECT_EQ(registry.List().size(), 1u);  // the padded row was refreshed
   struct Case {
     const char* query;
@@ -160,12 +148,12 @@ TEST_F(RegistryFixture, SerialsCompareAsNumbers) {
 
 TEST_F(RegistryFixture, NothingWithoutRegistryOrSerial) {
   RegisterRequest req;
-  acq.Serial.clear();
-  EXPECT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::NotRegistered);
+  snapshot.Serial.clear();
+  EXPECT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::NotRegistered);
   EXPECT_TRUE(registry.List().empty());
   fs::remove(registry.Path());
   Read("1234");
-  EXPECT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::NoRegistry);
+  EXPECT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::NoRegistry);
   EXPECT_FALSE(current.selected);
 }
 
@@ -180,11 +168,11 @@ TEST_F(RegistryFixture, ProgrammingStampText) {
 TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   Read("4321");
   RegisterRequest req;
-  ASSERT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::Ok);
   auto row = *registry.FindBySerial("4321");
 
   // Without the saved image the device cannot be viewed offline.
-  EXPECT_EQ(registry.SelectDevice(row, acq, current), DeviceChoice::NoSettings);
+  EXPECT_EQ(registry.SelectDevice(row, snapshot, current), DeviceChoice::NoSettings);
   EXPECT_TRUE(dialogs.Saw("Информация о настройке прибора з/н 4321 отсутствует"));
 
   ImageBuilder b = ImageBuilder::Heat("4321");
@@ -199,23 +187,23 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   vc.LatestDate = EncodeDate(2025, 2, 10);
   ASSERT_TRUE(WriteVc(dev / "V2_4321.vc", vc).ok());
   dialogs.Clear();
-  EXPECT_EQ(registry.SelectDevice(row, acq, current), DeviceChoice::Loaded);
+  EXPECT_EQ(registry.SelectDevice(row, snapshot, current), DeviceChoice::Loaded);
   EXPECT_TRUE(dialogs.calls.empty());
-  EXPECT_EQ(acq.DeviceKind, DeviceKind::Heat);
+  EXPECT_EQ(snapshot.Kind(), DeviceKind::Heat);
   EXPECT_EQ(current.LatestDate, EncodeDate(2025, 2, 10));
   EXPECT_DOUBLE_EQ(current.EarliestDate, EncodeDate(2021, 1, 9) + 7.0 / 24);
-  EXPECT_FLOAT_EQ(acq.DevObj->VcTotalValue(2), 2.5f);
+  EXPECT_FLOAT_EQ(snapshot.VcTotalValue(2), 2.5f);
 }
 
 TEST_F(RegistryFixture, DeleteAndStatusText) {
   Read("1");
   RegisterRequest req;
-  ASSERT_EQ(registry.RegisterDevice(acq, req, current), RegistryStatus::Ok);
+  ASSERT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::Ok);
   EXPECT_EQ(DeviceRegistry::StatusText(current, nullptr),
             "Ворн-2  З/н:1  Владелец:Горгаз  Объект:Котельная 1  Сист.время: ------  Начало "
             "раб.:10:00  01-02-2020");
-  acq.DevObj->DeviceDate = EncodeDate(2025, 3, 15);
-  EXPECT_NE(DeviceRegistry::StatusText(current, &acq).find("  Сист.время:15.03.2025  "),
+  snapshot.ClockDate = EncodeDate(2025, 3, 15);
+  EXPECT_NE(DeviceRegistry::StatusText(current, &snapshot).find("  Сист.время:15.03.2025  "),
             std::string::npos);
   auto row = registry.FindBySerial("1");
   ASSERT_TRUE(row);

@@ -32,102 +32,57 @@ void TimedMessage(Host& host, int seconds, const std::string& text) {
 
 }  // namespace
 
-TVorn2s::TVorn2s(Host& h, DeviceService& link, LinkFields& f, CurrentDevice& cur)
-    : host(h), fields(f), current(cur), link_(link) {
-  CreateObjects();
-}
+TVorn2s::TVorn2s(Host& h, DeviceService& link, LinkFields& f, CurrentDevice& cur,
+                 DeviceSnapshot& device)
+    : host_(h), fields_(f), current_(cur), device_(device), link_(link) {}
 
 TVorn2s::~TVorn2s() = default;
-
-void TVorn2s::CreateObjects() {
-  DevObj = std::make_unique<TDevObj>();
-  DevObjHeat = std::make_unique<TDevObjHeat>();
-  DevObjFluid = std::make_unique<TDevObjFluid>();
-  DevObjSteam = std::make_unique<TDevObjSteam>();
-  DevObjC3H8 = std::make_unique<TDevObjC3H8>();
-}
-
-ImageKind TVorn2s::ImageOfKind(vorn::DeviceKind kind) {
-  switch (kind) {
-    case vorn::DeviceKind::Heat:
-      return ImageKind::Heat;
-    case vorn::DeviceKind::Liquid:
-      return ImageKind::Fluid;
-    case vorn::DeviceKind::Steam:
-      return ImageKind::Steam;
-    case vorn::DeviceKind::Propane:
-      return ImageKind::C3H8;
-    case vorn::DeviceKind::Gas:
-      break;
-  }
-  return ImageKind::Gas;
-}
-
-SettingsImage& TVorn2s::KindImage() {
-  return RawImages[static_cast<size_t>(ImageOfKind(DeviceKind))];
-}
-
-DevImage& TVorn2s::KindObject() {
-  switch (ImageOfKind(DeviceKind)) {
-    case ImageKind::Heat:
-      return *DevObjHeat;
-    case ImageKind::Fluid:
-      return *DevObjFluid;
-    case ImageKind::Steam:
-      return *DevObjSteam;
-    case ImageKind::C3H8:
-      return *DevObjC3H8;
-    case ImageKind::Gas:
-      break;
-  }
-  return *DevObj;
-}
 
 void TVorn2s::LinkFailed() {
   // A read through the RS-232 monitor that gave up stops the transfer, as
   // the network monitor's does.
-  if (host.AbortCode == AbortCode::None && fields.LinkKind == LinkKind::RS232L)
-    host.AbortCode = AbortCode::LinkFailed;
+  if (host_.AbortCode == AbortCode::None && fields_.LinkKind == LinkKind::RS232L)
+    host_.AbortCode = AbortCode::LinkFailed;
 }
 
 void TVorn2s::StartPoll() {
-  pollStartMs_ = host.clock.MonotonicMs();
+  pollStartMs_ = host_.clock.MonotonicMs();
   periodStartMs_ = pollStartMs_;
 }
 
 void TVorn2s::ShowDuration() {
-  int64_t s = (host.clock.MonotonicMs() - pollStartMs_) / 1000;
+  int64_t s = (host_.clock.MonotonicMs() - pollStartMs_) / 1000;
   char text[32];
   std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
                 static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-  host.view.SetText(TransferLabel::Duration, std::string("Длительность опроса: ") + text);
+  host_.view.SetText(TransferLabel::Duration, std::string("Длительность опроса: ") + text);
 }
 
 bool TVorn2s::FiveMinuteCheck() {
-  if (host.clock.MonotonicMs() - periodStartMs_ <= kFiveMinutesMs) return true;
-  const Answer answer = host.dialogs.AskYesNo(
+  if (host_.clock.MonotonicMs() - periodStartMs_ <= kFiveMinutesMs) return true;
+  const Answer answer = host_.dialogs.AskYesNo(
       "Ошибка 23:Превышено время опроса прибора 5 минуты. Уменьшите глубину скачивания ахрива и "
       "повторите попытку. При продолжении опроса в приборе возникает нештатная ситуация. "
       "Продолжить опрос?",
       "Ошибка", 20);
   if (answer != Answer::Yes) {
-    host.AbortCode = AbortCode::NoAnswer;
+    host_.AbortCode = AbortCode::NoAnswer;
     return false;
   }
-  periodStartMs_ = host.clock.MonotonicMs();
+  periodStartMs_ = host_.clock.MonotonicMs();
   return true;
 }
 
 bool TVorn2s::ReadDeviceClock() {
   link_.OpenLink();
-  host.pump.ProcessMessages();
+  host_.pump.ProcessMessages();
   uint8_t regs[256] = {};
   bool ok = link_.ReadRTC(regs, 0, 240);
   if (!ok) LinkFailed();
-  if (host.AbortCode != AbortCode::None) return false;
+  if (host_.AbortCode != AbortCode::None) return false;
   if (!ok) {
-    if (fields.LinkKind == LinkKind::RS232) {
-      host.dialogs.ShowMessageBox("Не удалось получить системное время прибора");
+    if (fields_.LinkKind == LinkKind::RS232) {
+      host_.dialogs.ShowMessageBox("Не удалось получить системное время прибора");
     }
     return false;
   }
@@ -138,12 +93,12 @@ bool TVorn2s::ReadDeviceClock() {
   if (bcd && hour <= 23)
     date = TryEncodeDate(2000 + FromBcd(regs[9]), FromBcd(regs[8]), FromBcd(regs[7]));
   if (!date) {
-    TimedMessage(host, 5, "Ошибка в дате прибора");
-    host.AbortCode = AbortCode::ModemFailed;
+    TimedMessage(host_, 5, "Ошибка в дате прибора");
+    host_.AbortCode = AbortCode::ModemFailed;
     return false;
   }
-  DevObj->DeviceDate = *date;
-  DevObj->DeviceHour = hour;
+  device_.ClockDate = *date;
+  device_.ClockHour = hour;
   if (ClockRead) {
     const int minute = IsValidBcd(regs[2]) ? FromBcd(regs[2]) : 0;
     const int second = IsValidBcd(regs[0]) ? FromBcd(regs[0]) : 0;
@@ -154,15 +109,15 @@ bool TVorn2s::ReadDeviceClock() {
 
 bool TVorn2s::ReadSettings() {
   SettingsImage image{};
-  if (fields.LinkKind == LinkKind::RS485 && !fields.Connected) {
+  if (fields_.LinkKind == LinkKind::RS485 && !fields_.Connected) {
     link_.EnterServiceMode(DeviceService::kBudgetFlash);
-    fields.Connected = true;
-  } else if (fields.LinkKind == LinkKind::RS232L) {
+    fields_.Connected = true;
+  } else if (fields_.LinkKind == LinkKind::RS232L) {
     link_.EnterServiceMode(DeviceService::kBudgetFlash);
   }
   bool complete = true;
   for (int k = 1; k <= 16; ++k) {
-    host.view.SetText(TransferLabel::StateLabel, "Read Set " + std::to_string(k) + " из 16)");
+    host_.view.SetText(TransferLabel::StateLabel, "Read Set " + std::to_string(k) + " из 16)");
     ShowDuration();
     if (!FiveMinuteCheck()) {
       complete = false;
@@ -175,184 +130,187 @@ bool TVorn2s::ReadSettings() {
       break;
     }
     std::memcpy(image.data() + 256 * (k - 1), buffer, 256);
-    host.pump.ProcessMessages();
+    host_.pump.ProcessMessages();
   }
-  if (fields.LinkKind == LinkKind::RS485) {
+  if (fields_.LinkKind == LinkKind::RS485) {
     link_.FinishServiceMode();
-    fields.Connected = false;
-  } else if (fields.LinkKind == LinkKind::RS232L) {
+    fields_.Connected = false;
+  } else if (fields_.LinkKind == LinkKind::RS232L) {
     link_.FinishServiceMode();
   }
   // An image that was not read whole names nothing and creates nothing.
-  if (!complete || host.AbortCode != AbortCode::None) return false;
+  if (!complete || host_.AbortCode != AbortCode::None) return false;
+  return TakeImage(image);
+}
 
-  for (auto& raw : RawImages) raw = image;
-  DevObj->LoadImage(image);
-  DevObjHeat->LoadImage(image);
-  DevObjFluid->LoadImage(image);
-  DevObjSteam->LoadImage(image);
-  DevObjC3H8->LoadImage(image);
-  DeviceKind = DeviceKindOfImage(image);
-
-  SettingsImage& raw = KindImage();
-  if (DeviceKind == vorn::DeviceKind::Gas && fields.Connected &&
-      fields.LinkKind == LinkKind::RS232 && HandshakeSerial) {
+bool TVorn2s::TakeImage(const SettingsImage& image) {
+  device_.SetImage(image);
+  auto raw = std::span<uint8_t>(device_.Settings().ImageBytes());
+  if (device_.Kind() == DeviceKind::Gas && fields_.Connected &&
+      fields_.LinkKind == LinkKind::RS232 && HandshakeSerial) {
     std::string hs = HandshakeSerial();
     if (DeviceIdentity::IsValidSerial(hs)) DeviceIdentity::StoreSerial(raw, hs);
   }
-  DeviceIdentity id = DeviceIdentity::FromImage(raw, DeviceKind);
-  DeviceName = id.name;
-  SetupBy = id.setupBy;
-  Owner = id.owner;
-  Object = id.object;
-  ProgramOwner = id.programOwner;
+  device_.Identity = DeviceIdentity::FromImage(raw, device_.Kind());
   std::string digits = DeviceIdentity::NormalizeSerial(raw);
-  KindObject().LoadImage(raw);
 
   // One name per device: the image's serial without leading zeros, whatever
   // the device kind and the link.
   if (!DeviceIdentity::IsValidSerial(digits)) {
-    Serial.clear();
-    host.view.AddLine(TransferList::EventLog, "Серийный номер прибора не прочитан");
+    device_.Serial.clear();
+    host_.view.AddLine(TransferList::EventLog, "Серийный номер прибора не прочитан");
     return false;
   }
-  Serial = DeviceIdentity::CanonicalSerial(digits);
-  current.serial = Serial;
+  device_.Serial = DeviceIdentity::CanonicalSerial(digits);
+  current_.serial = device_.Serial;
   return true;
 }
 
 bool TVorn2s::Settings() {
-  CreateObjects();
-  Serial.clear();
-  // Set again only when this read gets that far; never a previous device's.
-  StartText.clear();
-  ParamRows.clear();
-  NotSaved.clear();
-  if (host.AbortCode != AbortCode::None || !ReadDeviceClock()) return false;
+  // Everything is set again only when this read gets that far; never a
+  // previous device's.
+  device_ = DeviceSnapshot{};
+  notSaved_.clear();
+  if (host_.AbortCode != AbortCode::None || !ReadDeviceClock()) return false;
   if (!ReadSettings()) {
-    if (host.AbortCode == AbortCode::None) TimedMessage(host, 10, kSettingsFailure);
+    if (host_.AbortCode == AbortCode::None) TimedMessage(host_, 10, kSettingsFailure);
     return false;
   }
+  const std::string& serial = device_.Serial;
   std::array<char, 4> media{};
-  for (int n = 1; n <= 4; ++n) media[n - 1] = static_cast<char>(DevObj->MediumOf(n));
+  for (int n = 1; n <= 4; ++n) media[n - 1] = static_cast<char>(device_.MediumOf(n));
   TemplateStatus prepared =
-      PrepareDeviceTables(options_.dataDir, options_.progDir, Serial, DeviceKind, media);
+      PrepareDeviceTables(options_.dataDir, options_.progDir, serial, device_.Kind(), media);
   for (const std::string& note : prepared.repaired) {
-    host.view.AddLine(TransferList::EventLog, note);
-    TimedMessage(host, 10, note);
+    host_.view.AddLine(TransferList::EventLog, note);
+    TimedMessage(host_, 10, note);
   }
   if (!prepared.ok()) {
-    NotSaved.push_back(prepared.text);
-    host.view.AddLine(TransferList::EventLog, prepared.text);
-    TimedMessage(host, 10, kSettingsFailure + std::string(" ") + prepared.text);
-    host.AbortCode = AbortCode::Stopped;
+    notSaved_.push_back(prepared.text);
+    host_.view.AddLine(TransferList::EventLog, prepared.text);
+    TimedMessage(host_, 10, kSettingsFailure + std::string(" ") + prepared.text);
+    host_.AbortCode = AbortCode::Stopped;
     return false;
   }
-  const auto tableDir = DeviceTableDir(options_.dataDir, Serial);
+  const auto tableDir = DeviceTableDir(options_.dataDir, serial);
   if (options_.readParamArchive) {
-    host.view.SetText(TransferLabel::StepText, "Считывание архива параметров");
-    if (host.AbortCode == AbortCode::None && ReadDeviceClock()) {
-      ParamArchiveReader reader(host, link_, fields);
-      reader.Read(ParamTablePath(tableDir, Serial), KindImage(), ParamRows);
-      if (!reader.WriteFailure().empty()) NotSaved.push_back(reader.WriteFailure());
+    host_.view.SetText(TransferLabel::StepText, "Считывание архива параметров");
+    if (host_.AbortCode == AbortCode::None && ReadDeviceClock()) {
+      ParamArchiveReader reader(host_, link_, fields_);
+      reader.Read(ParamTablePath(tableDir, serial), device_.Image(), device_.ParamRows);
+      if (!reader.WriteFailure().empty()) notSaved_.push_back(reader.WriteFailure());
     }
   }
-  if (host.AbortCode == AbortCode::None) {
-    StartText = Utf8Prefix(DeviceIdentity::StartText(KindObject(), DeviceKind), 20);
-    current.LatestDate = DevObj->DeviceDate;
+  if (host_.AbortCode == AbortCode::None) {
+    device_.StartText =
+        Utf8Prefix(DeviceIdentity::StartText(device_.Settings(), device_.Kind()), 20);
+    current_.LatestDate = device_.ClockDate;
     if (WriteSettingsReport) WriteSettingsReport(*this);
-    DeviceFileStatus usd = WriteUsd(UsdPath(options_.devDir, Serial), KindImage());
+    DeviceFileStatus usd = WriteUsd(UsdPath(options_.devDir, serial), device_.Image());
     if (!usd.ok()) {
-      NotSaved.push_back(usd.text);
-      host.dialogs.ShowMessageBox(usd.text);
+      notSaved_.push_back(usd.text);
+      host_.dialogs.ShowMessageBox(usd.text);
     }
   }
   // Channels this run does not read keep their stored totals.
   VolumeRecord stored;
-  if (ReadVc(VcPath(options_.devDir, Serial), stored).ok()) {
-    for (int n = 1; n <= 4; ++n) {
-      uint8_t bytes[4];
-      PutF32(bytes, stored.VcTotal[n - 1]);
-      DevObj->SetVcTotal(n, bytes);
-    }
-  }
+  if (ReadVc(VcPath(options_.devDir, serial), stored).ok()) device_.SetVcTotals(stored);
   return true;
 }
 
 void TVorn2s::DowArch() {
-  NotSaved.clear();
-  host.view.SetText(TransferLabel::StepText, "Считывание настроек с прибора");
-  if (!fields.Connected && fields.LinkKind != LinkKind::RS485) {
-    if (options_.modem && fields.ModemConnected) {
-      host.dialogs.ShowMessageBox(
+  notSaved_.clear();
+  host_.view.SetText(TransferLabel::StepText, "Считывание настроек с прибора");
+  if (!fields_.Connected && fields_.LinkKind != LinkKind::RS485) {
+    if (options_.modem && fields_.ModemConnected) {
+      host_.dialogs.ShowMessageBox(
           "Ошибка39: Отсутствует связь с прибором. Пожалуйста проверте подключение");
     } else if (!options_.modem) {
-      host.dialogs.ShowMessageBox(
+      host_.dialogs.ShowMessageBox(
           "Ошибка31: Отсутствует связь с прибором. Пожалуйста проверте подключение");
     }
     return;
   }
-  RowsWritten.clear();
-  FirstKeyWritten.clear();
+  rowsWritten_.clear();
+  firstKeyWritten_.clear();
   bool ok = Settings();
-  if (host.AbortCode != AbortCode::None) TimedMessage(host, 5, "Передача данных оборвана");
+  if (host_.AbortCode != AbortCode::None) TimedMessage(host_, 5, "Передача данных оборвана");
   if (ok) {
-    for (int n = 1; n <= 4; ++n) {
-      DevObj->SelectChannel(n);
-      auto family = RecordFamilyOfMedium(static_cast<char>(DevObj->Medium()));
-      if (DeviceKind == vorn::DeviceKind::Heat && n == 1) ReadAllData("Heat", 1);
-      if (family) ReadAllData(std::string(TableFamilyName(*family)), n);
-    }
+    const std::vector<ChannelRead> reads = PlannedReads();
+    PlanProgress(reads);
+    for (const ChannelRead& r : reads) ReadAllData(r.family, r.channel);
   }
-  if (fields.LinkKind == LinkKind::RS485) {
+  total_ = 0;
+  if (fields_.LinkKind == LinkKind::RS485) {
     link_.FinishServiceMode();
-    fields.Connected = false;
+    fields_.Connected = false;
   }
+}
+
+std::vector<TVorn2s::ChannelRead> TVorn2s::PlannedReads() const {
+  std::vector<ChannelRead> reads;
+  for (int n = 1; n <= 4; ++n) {
+    auto family = RecordFamilyOfMedium(static_cast<char>(device_.MediumOf(n)));
+    if (device_.Kind() == DeviceKind::Heat && n == 1) reads.push_back({"Heat", 1});
+    if (family) reads.push_back({std::string(TableFamilyName(*family)), n});
+  }
+  return reads;
+}
+
+bool TVorn2s::ReadsTotalVolume(int channel) const {
+  const char medium = static_cast<char>(device_.MediumOf(channel));
+  return fields_.LinkKind == LinkKind::RS232 &&
+         (medium == 'V' || medium == 'S' || medium == 'A' || medium == 'B') && RequestCurrentValues;
+}
+
+void TVorn2s::PlanProgress(const std::vector<ChannelRead>& reads) {
+  // Shares of the work the run will do, not of the boxes ticked: a channel
+  // that keeps no archive is not read, and the bar reaches 100 % only after
+  // the last step of the last channel read (its month table, its total).
+  total_ = 5;
+  for (const ChannelRead& r : reads) {
+    if (options_.Hourly(r.channel)) total_ += kHourlyShare;
+    if (options_.Daily(r.channel)) total_ += kDailyShare;
+    if (options_.Monthly(r.channel)) total_ += kMonthlyShare;
+    if (ReadsTotalVolume(r.channel)) total_ += kVolumeShare;
+  }
+  remaining_ = total_ - 5;
+  host_.view.SetProgress(static_cast<int>(RoundHalfEven(500 / (total_ + 0.001))));
 }
 
 void TVorn2s::ShowPercent(int remaining) {
   double p = (total_ - remaining) * 100.0 / (total_ + 0.001);
-  host.view.SetProgress(static_cast<int>(RoundHalfEven(p)));
+  host_.view.SetProgress(static_cast<int>(RoundHalfEven(p)));
 }
 
 uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
-  host.view.SetText(TransferLabel::StepLabel, "ReadAllData");
-  if (host.AbortCode != AbortCode::None) return 0;
-  if (fields.Connected) fields.Connected = false;  // the next request repeats the handshake
+  host_.view.SetText(TransferLabel::StepLabel, "ReadAllData");
+  if (host_.AbortCode != AbortCode::None) return 0;
+  if (fields_.Connected) fields_.Connected = false;  // the next request repeats the handshake
   link_.OpenLink();
 
-  int D = DevObj->ContractHour();
+  int D = device_.Settings().ContractHour();
   if (D > 23) D = 0;  // a garbled image must not move the archive addresses
   ArchiveDates dates = ArchiveSchedule::FirstUsableDate(
-      StartText, DevObj->DeviceDate, DevObj->DeviceHour, D, options_.depth, host.dialogs);
+      device_.StartText, device_.ClockDate, device_.ClockHour, D, options_.depth, host_.dialogs);
 
-  if (channel == 1) {
-    total_ = 5;
-    for (int n = 1; n <= 4; ++n) {
-      if (options_.Hourly(n)) total_ += 60;
-      if (options_.Daily(n)) total_ += 8;
-      // The monthly archive takes a few seconds too: the bar reaches 100 %
-      // only when the last table has been read.
-      if (options_.Monthly(n)) total_ += kMonthlyShare;
-    }
-    remaining_ = total_ - 5;
-    host.view.SetProgress(static_cast<int>(RoundHalfEven(500 / (total_ + 0.001))));
-  }
+  if (total_ == 0) PlanProgress({{family, channel}});  // a channel read on its own
 
-  ArchiveTableWriter writer(host, options_.dataDir, Serial, options_.updateExisting);
+  const std::string& serial = device_.Serial;
+  ArchiveTableWriter writer(host_, options_.dataDir, serial, options_.updateExisting);
   writer_ = &writer;
-  mprgV6_ = IsMPrgV6(KindObject().ProgramVersion());
+  mprgV6_ = IsMPrgV6(device_.Settings().ProgramVersion());
   blockLoop_.clear();
   LoadStored(channel, D);
-  ArchiveSchedule schedule(host, [this](ArchiveCursor& c) { ReadWriteArh(c); });
+  ArchiveSchedule schedule(host_, [this](ArchiveCursor& c) { ReadWriteArh(c); });
   if (options_.Hourly(channel)) {
     schedule.Hourly(channel, family, dates);
-    remaining_ -= 60;
+    remaining_ -= kHourlyShare;
     ShowPercent(remaining_);
   }
   if (options_.Daily(channel)) {
     schedule.Daily(channel, family, dates);
-    remaining_ -= 8;
+    remaining_ -= kDailyShare;
     ShowPercent(remaining_);
   }
   if (options_.Monthly(channel)) {
@@ -362,73 +320,75 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   }
   for (char kind : {'h', 'd', 'm'}) {
     int rows = writer.RowsWritten(channel, kind);
-    if (rows > 0) RowsWritten[ArchiveTableName(Serial, channel, kind)] += rows;
+    if (rows > 0) rowsWritten_[ArchiveTableName(serial, channel, kind)] += rows;
   }
   writer.Close();
   writer_ = nullptr;
   for (const std::string& failure : writer.Failures()) {
-    if (std::find(NotSaved.begin(), NotSaved.end(), failure) != NotSaved.end()) continue;
-    NotSaved.push_back(failure);
+    if (std::find(notSaved_.begin(), notSaved_.end(), failure) != notSaved_.end()) continue;
+    notSaved_.push_back(failure);
     // A failed row write stopped the run and was shown; a failed flush was
     // not seen yet.
-    if (host.AbortCode == AbortCode::None) {
-      host.view.AddLine(TransferList::EventLog, failure);
-      TimedMessage(host, 5, failure);
+    if (host_.AbortCode == AbortCode::None) {
+      host_.view.AddLine(TransferList::EventLog, failure);
+      TimedMessage(host_, 5, failure);
     }
   }
 
-  DevObj->SelectChannel(channel);
   ReadTotalVolume(channel);
+  if (ReadsTotalVolume(channel)) {
+    remaining_ -= kVolumeShare;
+    ShowPercent(remaining_);
+  }
   return 0;
 }
 
 void TVorn2s::ReadTotalVolume(int channel) {
-  const char medium = static_cast<char>(DevObj->Medium());
-  bool applies = host.AbortCode == AbortCode::None && fields.LinkKind == LinkKind::RS232 &&
-                 (medium == 'V' || medium == 'S' || medium == 'A' || medium == 'B') &&
-                 RequestCurrentValues;
+  const char medium = static_cast<char>(device_.MediumOf(channel));
+  const bool applies = host_.AbortCode == AbortCode::None && ReadsTotalVolume(channel);
   if (applies) {
-    host.view.SetText(TransferLabel::StepText,
-                      "Получение итогового объема газа в стандартных условиях Vc (м3)");
+    host_.view.SetText(TransferLabel::StepText,
+                       "Получение итогового объема газа в стандартных условиях Vc (м3)");
     CurrentValuesWait wait;
-    wait.Stop = [this] { return host.AbortCode != AbortCode::None; };
+    wait.Stop = [this] { return host_.AbortCode != AbortCode::None; };
     wait.Waited = [this](int seconds) {
-      host.view.SetText(
+      host_.view.SetText(
           TransferLabel::StateLabel,
           "Получение итогового объема Vc Ожидание ответа " + std::to_string(seconds) + " сек");
     };
     for (int request = 1; request <= 4; ++request) {
       CurrentValuesRecord rec;
       bool ok = RequestCurrentValues(60000, rec, wait);
-      std::string now = FormatDateTime(host.clock.Now());
+      std::string now = FormatDateTime(host_.clock.Now());
       if (!ok) {
         bool anything =
             std::any_of(rec.Bytes.begin(), rec.Bytes.end(), [](uint8_t b) { return b; });
         std::string text = anything ? now + " Принял некоректные данные"
                                     : "Нет ответа от прибора в течении 20 сек";
-        host.view.SetText(TransferLabel::StateLabel, text);
-        host.view.AddLine(TransferList::EventLog, text);
+        host_.view.SetText(TransferLabel::StateLabel, text);
+        host_.view.AddLine(TransferList::EventLog, text);
         return;  // no ".vc" either
       }
-      host.view.SetText(TransferLabel::StateLabel, now + " Данные приняты успешно");
+      host_.view.SetText(TransferLabel::StateLabel, now + " Данные приняты успешно");
       if (rec.ChannelIndex() + 1 == channel) {
         int offset = (medium == 'D' || medium == 'A') ? 27 : 31;
-        DevObj->SetVcTotal(channel, rec.Bytes.data() + offset);
+        device_.SetVcTotal(channel, GetF32(rec.Bytes.data() + offset));
         break;
       }
     }
   }
-  if (host.AbortCode == AbortCode::None) WriteVolumeFile();
+  if (host_.AbortCode == AbortCode::None) WriteVolumeFile();
 }
 
 void TVorn2s::WriteVolumeFile() {
-  for (int n = 1; n <= 4; ++n) Volume.VcTotal[n - 1] = DevObj->VcTotalValue(n);
-  Volume.LatestDate = current.LatestDate;
-  const DeviceFileStatus st = WriteVc(VcPath(options_.devDir, Serial), Volume);
+  VolumeRecord volume;
+  for (int n = 1; n <= 4; ++n) volume.VcTotal[n - 1] = device_.VcTotalValue(n);
+  volume.LatestDate = current_.LatestDate;
+  const DeviceFileStatus st = WriteVc(VcPath(options_.devDir, device_.Serial), volume);
   if (!st.ok()) {
-    NotSaved.push_back(st.text);
-    host.view.AddLine(TransferList::EventLog, st.text);
-    TimedMessage(host, 5, st.text);
+    notSaved_.push_back(st.text);
+    host_.view.AddLine(TransferList::EventLog, st.text);
+    TimedMessage(host_, 5, st.text);
   }
 }
 
@@ -442,8 +402,8 @@ void TVorn2s::LoadStored(int channel, int contractHour) {
     a = StoredArchive{};
     if (!options_.missingOnly) continue;
     // A table that cannot be read counts as empty: everything is read.
-    const auto table =
-        ArchiveTablePath(DeviceTableDir(options_.dataDir, Serial), Serial, channel, kind);
+    const auto table = ArchiveTablePath(DeviceTableDir(options_.dataDir, device_.Serial),
+                                        device_.Serial, channel, kind);
     ArchiveCoverage::Load(table, kind, contractHour, a);
   }
 }
@@ -521,9 +481,9 @@ bool TVorn2s::ReadBlock(ArchiveCursor& c) {
         return false;
       }
       if (attempt == 2 || !SlotLooksZero(block_.data(), probe)) break;
-      host.view.SetText(TransferLabel::ModemResponse,
-                        attempt == 0 ? "1-й. Прочитались нулевые значения. Читаю повторно"
-                                     : "2-й. Прочитались нулевые значения. Читаю повторно");
+      host_.view.SetText(TransferLabel::ModemResponse,
+                         attempt == 0 ? "1-й. Прочитались нулевые значения. Читаю повторно"
+                                      : "2-й. Прочитались нулевые значения. Читаю повторно");
     }
     blockLeft_ = kArchiveRecordsPerBlock;
     blockAddress_ = c.address;
@@ -535,10 +495,10 @@ bool TVorn2s::ReadBlock(ArchiveCursor& c) {
 void TVorn2s::ReceiveError(const ArchiveCursor& c) {
   std::string text = "Ошибка приема данных. Сектор:" + std::to_string(c.sector) +
                      " Адрес:" + std::to_string(c.address) + c.Context();
-  host.view.SetText(TransferLabel::SerialLabel, text);
-  TimedMessage(host, 10, "Ошибка14: " + text);
-  TimedMessage(host, 5, "Опрос прибора прерван. Попробуйте уменьшить глубину скачивания архивов");
-  host.AbortCode = AbortCode::ModemFailed;
+  host_.view.SetText(TransferLabel::SerialLabel, text);
+  TimedMessage(host_, 10, "Ошибка14: " + text);
+  TimedMessage(host_, 5, "Опрос прибора прерван. Попробуйте уменьшить глубину скачивания архивов");
+  host_.AbortCode = AbortCode::ModemFailed;
 }
 
 void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
@@ -548,18 +508,18 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
     c.AdvanceAfterRecord();
     return;
   }
-  host.view.SetText(TransferLabel::StepLabel, "ReadWriteArh1");
+  host_.view.SetText(TransferLabel::StepLabel, "ReadWriteArh1");
   ShowDuration();
   if (!FiveMinuteCheck()) {
     c.stop = true;
     return;
   }
   if (!ReadBlock(c)) {
-    if (host.AbortCode == AbortCode::None) ReceiveError(c);
+    if (host_.AbortCode == AbortCode::None) ReceiveError(c);
     c.stop = true;
     return;
   }
-  host.view.SetText(TransferLabel::StepLabel, "ReadWriteArh2");
+  host_.view.SetText(TransferLabel::StepLabel, "ReadWriteArh2");
   RawArchiveRecord raw{};
   const int slot = kArchiveRecordsPerBlock - blockLeft_;
   std::memcpy(raw.data(), block_.data() + slot * kArchiveRecordSize, kArchiveRecordSize);
@@ -568,40 +528,40 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
 
   RecordState shape = ClassifyRecord(raw);
   if (shape == RecordState::Erased) {
-    host.view.SetText(TransferLabel::SerialLabel, "Запись пустая. Все ячейки равны 255");
+    host_.view.SetText(TransferLabel::SerialLabel, "Запись пустая. Все ячейки равны 255");
   } else if (shape == RecordState::Skip) {
-    host.view.SetText(TransferLabel::SerialLabel, "Запись пустая. Все ячейки равны 0");
+    host_.view.SetText(TransferLabel::SerialLabel, "Запись пустая. Все ячейки равны 0");
   }
   const auto family = TableFamilyFromName(c.family).value_or(TableFamily::GVRas);
   DecodedRecord decoded = DecodeArchiveRecord(raw, c.kind, family, mprgV6_, c.K);
   if (decoded.state == RecordState::Skip && shape != RecordState::Skip) {
-    host.view.SetText(TransferLabel::ModemResponse, "Исключение1 Ошибка разбора данных");
+    host_.view.SetText(TransferLabel::ModemResponse, "Исключение1 Ошибка разбора данных");
   }
   const ArchiveCursor at = c;  // where the record was, for an error text
   c.AdvanceAfterRecord();
-  host.view.SetText(TransferLabel::StepLabel, "ReadWriteArh8");
+  host_.view.SetText(TransferLabel::StepLabel, "ReadWriteArh8");
   if (c.stop || decoded.state == RecordState::Skip || !writer_) return;
 
   ArchiveWriteKey key{c.channel, c.kind, c.K, c.kind == 'h' ? c.H : 0};
   ArchiveWriteResult result = writer_->Write(key, decoded.record);
   if (result.status == ArchiveWriteStatus::Inserted ||
       result.status == ArchiveWriteStatus::Updated) {
-    auto [it, first] = FirstKeyWritten.try_emplace({key.channel, key.kind}, key.date);
+    auto [it, first] = firstKeyWritten_.try_emplace({key.channel, key.kind}, key.date);
     if (!first && key.date < it->second) it->second = key.date;
   }
   if (result.ok()) return;
   c.stop = true;
   if (result.status == ArchiveWriteStatus::Mismatch) return;  // "Ошибка 18" already shown
   if (family == TableFamily::GVRas || family == TableFamily::C3H8) {
-    if (host.AbortCode == AbortCode::None)
-      host.AbortCode = AbortCode::ModemFailed;  // the writer showed its own texts
+    if (host_.AbortCode == AbortCode::None)
+      host_.AbortCode = AbortCode::ModemFailed;  // the writer showed its own texts
     return;
   }
   if (result.status == ArchiveWriteStatus::DbError) {
     // The table, not the line, failed: no advice about the depth.
-    host.view.AddLine(TransferList::EventLog, result.text);
-    TimedMessage(host, 10, result.text);
-    host.AbortCode = AbortCode::ModemFailed;
+    host_.view.AddLine(TransferList::EventLog, result.text);
+    TimedMessage(host_, 10, result.text);
+    host_.AbortCode = AbortCode::ModemFailed;
     return;
   }
   ReceiveError(at);

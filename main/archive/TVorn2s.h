@@ -1,13 +1,15 @@
 #pragma once
-// The acquisition object: reads a device's clock, settings image, parameter
-// changes and archives into the program directory's tables. One lives for
-// the whole program run; the windows and the console tool drive it.
+// The archive download: reads a device's clock, settings image and
+// parameter changes into a device snapshot, then the chosen archives of
+// every channel into the program directory's tables. It keeps what the run
+// did (rows written, what could not be saved) and the transfer window's
+// progress; the device itself is the snapshot's.
 //
-//   TVorn2s acq(host, link, fields, current);
+//   TVorn2s acq(host, link, fields, current, device);
 //   acq.SetOptions(options);
 //   link.BeginTransfer(); link.OpenLink();
-//   acq.DowArch();            // settings, then every channel's archives
-//   registry.RegisterDevice(acq, ...);
+//   acq.DowArch();            // settings into `device`, then every channel's archives
+//   registry.RegisterDevice(device, fields, ...);
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,14 +22,9 @@
 #include "main/archive/ArchiveCursor.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceFiles.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/ParamArchiveReader.h"
-#include "main/device/DeviceKind.h"
-#include "main/device/TDevObj.h"
-#include "main/device/TDevObjC3H8.h"
-#include "main/device/TDevObjFluid.h"
-#include "main/device/TDevObjHeat.h"
-#include "main/device/TDevObjSteam.h"
 #include "main/link/CurrentValuesRecord.h"
 #include "main/link/DeviceService.h"
 #include "main/link/LinkFields.h"
@@ -36,12 +33,11 @@ namespace vorn {
 
 class ArchiveTableWriter;
 
-// Raw images, one per settings object.
-enum class ImageKind { Gas = 0, Heat, Fluid, Steam, C3H8 };
-
 class TVorn2s {
  public:
-  TVorn2s(Host& host, DeviceService& link, LinkFields& fields, CurrentDevice& current);
+  // `device` receives every settings read and is what the archives are read by.
+  TVorn2s(Host& host, DeviceService& link, LinkFields& fields, CurrentDevice& current,
+          DeviceSnapshot& device);
   ~TVorn2s();
 
   void SetOptions(const DownloadOptions& options) { options_ = options; }
@@ -61,12 +57,12 @@ class TVorn2s {
   // --- operations ---
   // Settings and every channel's archives.
   void DowArch();
-  // Clock, settings image, tables, parameter changes, ".usd". True when the
-  // settings read completed with a serial.
+  // Clock, settings image, tables, parameter changes, ".usd": a new device
+  // snapshot. True when the settings read completed with a serial.
   bool Settings();
   // The 16 flash reads of the settings image; device kind, identity, serial.
   bool ReadSettings();
-  // Device clock into DevObj's DeviceDate and DeviceHour.
+  // Device clock into the snapshot's clock date and hour.
   bool ReadDeviceClock();
   // One channel's archives of the selected kinds; returns 0.
   uint8_t ReadAllData(const std::string& family, int channel);
@@ -77,44 +73,24 @@ class TVorn2s {
   // Starts the poll duration (the transfer window's start time).
   void StartPoll();
 
-  // --- state ---
-  Host& host;
-  LinkFields& fields;
-  CurrentDevice& current;
-
-  vorn::DeviceKind DeviceKind = vorn::DeviceKind::Gas;
-  std::string DeviceName, SetupBy, Owner, Object, ProgramOwner;
-  std::string StartText;  // start of operation as the settings report prints it
-  std::array<SettingsImage, 5> RawImages{};
-  std::unique_ptr<TDevObj> DevObj;
-  std::unique_ptr<TDevObjHeat> DevObjHeat;
-  std::unique_ptr<TDevObjFluid> DevObjFluid;
-  std::unique_ptr<TDevObjSteam> DevObjSteam;
-  std::unique_ptr<TDevObjC3H8> DevObjC3H8;
-  VolumeRecord Volume;
-
-  // Canonical serial of the last completed settings read; empty otherwise.
-  std::string Serial;
-  // Parameter changes of the last read (list lines for the window).
-  std::vector<ParamRow> ParamRows;
+  // --- what the run did ---
   // Rows written per table name ("V1234" + channel + kind) in this run.
-  std::map<std::string, int> RowsWritten;
+  const std::map<std::string, int>& RowsWritten() const { return rowsWritten_; }
   // Earliest record date K inserted or replaced per (channel, kind) in this
   // run: what a mirror of the run has to send.
-  std::map<std::pair<int, char>, TDateTime> FirstKeyWritten;
+  const std::map<std::pair<int, char>, TDateTime>& FirstKeyWritten() const {
+    return firstKeyWritten_;
+  }
   // What this run could not save, one text per failed write naming the file
   // and the reason; empty when every write reached the disk.
-  std::vector<std::string> NotSaved;
-
-  // Raw image of the device kind.
-  SettingsImage& KindImage();
-  // The settings object of the device kind, as its common base.
-  DevImage& KindObject();
-  static ImageKind ImageOfKind(vorn::DeviceKind kind);
+  const std::vector<std::string>& NotSaved() const { return notSaved_; }
+  void AddNotSaved(const std::string& text) { notSaved_.push_back(text); }
 
  private:
-  void CreateObjects();
   void LinkFailed();
+  // The image read whole into the snapshot: kind, identity, serial (from the
+  // handshake on a gas device over the cable). False without a valid serial.
+  bool TakeImage(const SettingsImage& image);
   void ShowDuration();
   bool ReadBlock(ArchiveCursor& c);
   bool BlockHolds(const ArchiveCursor& c) const;
@@ -127,14 +103,37 @@ class TVorn2s {
   void ReceiveError(const ArchiveCursor& c);
   void ReadTotalVolume(int channel);
   void WriteVolumeFile();
+  // One archive read of the download: a table family of a channel.
+  struct ChannelRead {
+    std::string family;
+    int channel;
+  };
+  // The reads of the settings just read, in order ("Heat" first on a heat
+  // device, then each channel whose medium keeps archives).
+  std::vector<ChannelRead> PlannedReads() const;
+  // The channel's total at standard conditions is asked for after its archives.
+  bool ReadsTotalVolume(int channel) const;
+  // The percentage counters for `reads`; shows the first step.
+  void PlanProgress(const std::vector<ChannelRead>& reads);
   void ShowPercent(int remaining);
 
+  Host& host_;
+  LinkFields& fields_;
+  CurrentDevice& current_;
+  DeviceSnapshot& device_;
   DeviceService& link_;
   DownloadOptions options_;
+  std::map<std::string, int> rowsWritten_;
+  std::map<std::pair<int, char>, TDateTime> firstKeyWritten_;
+  std::vector<std::string> notSaved_;
   int64_t pollStartMs_ = 0;
   int64_t periodStartMs_ = 0;      // of the five-minute question
-  int total_ = 0, remaining_ = 0;  // percentage counters
+  int total_ = 0, remaining_ = 0;  // percentage counters; total_ 0: none planned
+  // Shares of the bar by the time each step takes.
+  static constexpr int kHourlyShare = 60;
+  static constexpr int kDailyShare = 8;
   static constexpr int kMonthlyShare = 2;
+  static constexpr int kVolumeShare = 2;
 
   // Block buffer of the record reads: nine slots of 26 bytes, eight used.
   std::array<uint8_t, 257> block_{};

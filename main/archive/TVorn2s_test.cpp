@@ -80,7 +80,8 @@ struct AcqFixture : ::testing::Test {
   FakeDevice device{clock};
   LinkFields fields;
   CurrentDevice current;
-  TVorn2s acq{host, device, fields, current};
+  DeviceSnapshot snapshot;
+  TVorn2s acq{host, device, fields, current, snapshot};
   DownloadOptions options;
 
   void SetUp() override {
@@ -132,15 +133,15 @@ TEST_F(AcqFixture, SettingsNameEverythingByTheCanonicalSerial) {
     fields.LinkKind = link;
     current.serial = "999";  // a previously selected device
     ASSERT_TRUE(acq.Settings()) << link;
-    EXPECT_EQ(acq.Serial, "12345");
+    EXPECT_EQ(snapshot.Serial, "12345");
     EXPECT_EQ(current.serial, "12345");
-    EXPECT_EQ(acq.DeviceKind, DeviceKind::Gas);
+    EXPECT_EQ(snapshot.Kind(), DeviceKind::Gas);
     EXPECT_TRUE(fs::is_directory(home / "Data" / "V2_12345"));
     EXPECT_TRUE(fs::exists(home / "Data" / "Dev" / "V2_12345.usd"));
     EXPECT_FALSE(fs::exists(home / "Data" / "V2_0012345"));
-    EXPECT_EQ(acq.StartText, "10:00  01-01-2024");
+    EXPECT_EQ(snapshot.StartText, "10:00  01-01-2024");
     EXPECT_EQ(current.LatestDate, EncodeDate(2025, 3, 15));
-    EXPECT_EQ(acq.DevObj->DeviceHour, 14);
+    EXPECT_EQ(snapshot.ClockHour, 14);
     EXPECT_EQ(device.flashRequests, 16);
     device.flashRequests = 0;
   }
@@ -152,7 +153,7 @@ TEST_F(AcqFixture, HeatDeviceOverMonitorGetsItsOwnSerial) {
   current.serial = "999";
   device.SetImage(ImageBuilder::Heat("0023456").Build());
   ASSERT_TRUE(acq.Settings());
-  EXPECT_EQ(acq.DeviceKind, DeviceKind::Heat);
+  EXPECT_EQ(snapshot.Kind(), DeviceKind::Heat);
   EXPECT_EQ(current.serial, "23456");
   EXPECT_TRUE(fs::exists(home / "Data" / "V2_23456" / "V234561h.dbf"));
 }
@@ -178,7 +179,7 @@ TEST_F(AcqFixture, NothingIsCreatedWithoutACompleteSettingsRead) {
     host.AbortCode = AbortCode::None;
     c.arrange();
     EXPECT_FALSE(acq.Settings()) << c.what;
-    EXPECT_TRUE(acq.Serial.empty()) << c.what;
+    EXPECT_TRUE(snapshot.Serial.empty()) << c.what;
     for (auto& e : fs::directory_iterator(home / "Data")) {
       EXPECT_EQ(e.path().filename(), "Dev") << c.what;
     }
@@ -233,7 +234,7 @@ TEST_F(AcqFixture, MissingOnlyReadsTheHoleAndTheLastStoredDay) {
   EXPECT_EQ(Rows("V123451h.dbf"), 76u);
   // Settings, the hole, one block from 10 h of the 15th.
   EXPECT_EQ(device.flashRequests, 16 + 1 + 1);
-  EXPECT_EQ(acq.RowsWritten.at("V123451h.dbf"), 1 + 4);
+  EXPECT_EQ(acq.RowsWritten().at("V123451h.dbf"), 1 + 4);
 }
 
 TEST_F(AcqFixture, ZeroBlocksAreReadAgainTwice) {
@@ -397,6 +398,44 @@ TEST_F(AcqFixture, PercentageReachesTheEndWithTheMonthlyArchive) {
   EXPECT_EQ(view.progressHistory, (std::vector<int>{33, 87, 100}));
 }
 
+// The bar follows the work done, not the boxes ticked: it reaches 100 % with
+// the last step of the last channel read, never before it.
+TEST_F(AcqFixture, PercentageEndsWithTheLastStepRead) {
+  const struct {
+    const char* what;
+    std::initializer_list<int> boxes;
+    bool totalVolume;  // RS-232 with current values: channel 1's total is asked for
+    std::vector<int> progress;
+  } cases[] = {
+      // М1 and the total: 5 + 2 + 2 = 9.
+      {"the total after the month table", {0}, true, {56, 78, 100}},
+      // С1, С4: channel 4 keeps no archive and is not read: 5 + 8 = 13.
+      {"a ticked channel without archives", {1, 10}, false, {38, 100}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    host.AbortCode = AbortCode::None;
+    view.progressHistory.clear();
+    acq.RequestCurrentValues = nullptr;
+    if (c.totalVolume) {
+      fields.LinkKind = LinkKind::RS232;
+      acq.RequestCurrentValues = [](int, CurrentValuesRecord& rec, const CurrentValuesWait&) {
+        rec.Bytes[0] = 0xC9;
+        rec.Bytes[4] = 0;  // channel 1
+        PutF32(rec.Bytes.data() + 31, 77.5f);
+        return true;
+      };
+    }
+    Kinds(c.boxes);
+    options.depth = 2;
+    acq.SetOptions(options);
+    acq.StartPoll();
+    acq.DowArch();
+    ASSERT_EQ(host.AbortCode, AbortCode(0)) << c.what;
+    EXPECT_EQ(view.progressHistory, c.progress) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vorn
 
@@ -415,7 +454,7 @@ TEST_F(AcqFixture, DeviceWithoutStartOfOperation) {
   acq.StartPoll();
   acq.DowArch();
   ASSERT_EQ(host.AbortCode, AbortCode(0));
-  EXPECT_EQ(acq.StartText, "Нет");
+  EXPECT_EQ(snapshot.StartText, "Нет");
   EXPECT_TRUE(view.HasLine(TransferList::EventLog, "Ошибка в дате прибора"));
   EXPECT_EQ(Rows("V123451m.dbf"), 0u);
   EXPECT_EQ(Rows("V123451h.dbf"), 2u * 24 + 4);  // 13 March 10 h up to 13 h of the 15th

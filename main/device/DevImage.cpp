@@ -189,4 +189,49 @@ uint8_t DevImage::ChannelCount() const { return image_[image::kChannelCount]; }
 float DevImage::LiquidDensity() const { return FloatAt(image::kLiquidDensity); }
 uint8_t DevImage::SteamOutputParameter() const { return image_[image::kSteamOutputParameter]; }
 
+std::string DevImage::FlowUnitText() const {
+  std::string unit = "м3";
+  if (AnyChannelHasMedium('V')) {
+    if (FlowUnit() == 'L') unit = "л";
+    if (FlowUnit() == 'M') unit = "м3";
+  }
+  if (AnyChannelHasMedium('P')) {
+    if (FlowUnit() == 'L') unit = "л?";
+    if (FlowUnit() == 'M') unit = "м3";
+  }
+  return unit;
+}
+
+std::string DevImage::StdFlowUnitText() const {
+  std::string unit = "м3";
+  switch (StdFlowUnit()) {
+    case 'G':
+      unit = "г";
+      break;
+    case 'K':
+      unit = "кг";
+      break;
+    case 'L':
+      unit = "л";
+      break;
+    case 'M':
+      unit = "м3";
+      break;
+  }
+  if (AnyChannelHasMedium('P')) {
+    switch (StdFlowUnit()) {
+      case 'K':
+        unit = "т";
+        break;
+      case 'L':
+        unit = "л?";
+        break;
+      case 'M':
+        unit = "м3";
+        break;
+    }
+  }
+  return unit;
+}
+
 }  // namespace vorn

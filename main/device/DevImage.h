@@ -92,6 +92,10 @@ class DevImage {
   uint8_t AutoContractValues() const;  // 'A' = used
   uint8_t FlowUnit() const;            // offset 1361
   uint8_t StdFlowUnit() const;         // offset 1362
+  // Units of the flow and standard-volume columns, from the two unit bytes
+  // and the media of the channels (the same in every layout).
+  std::string FlowUnitText() const;
+  std::string StdFlowUnitText() const;
   uint8_t PressureCorrection() const;  // 'C' = used
   uint8_t AveragingTime() const;       // 24 or 240
   uint8_t WinterSummerMode() const;    // 'W' = set

@@ -58,51 +58,6 @@ std::string TDevObj::OutputQuantityText(int channel) const {
   }
 }
 
-std::string TDevObj::FlowUnitText() const {
-  std::string unit = "м3";
-  if (AnyChannelHasMedium('V')) {
-    if (FlowUnit() == 'L') unit = "л";
-    if (FlowUnit() == 'M') unit = "м3";
-  }
-  if (AnyChannelHasMedium('P')) {
-    if (FlowUnit() == 'L') unit = "л?";
-    if (FlowUnit() == 'M') unit = "м3";
-  }
-  return unit;
-}
-
-std::string TDevObj::StdFlowUnitText() const {
-  std::string unit = "м3";
-  switch (StdFlowUnit()) {
-    case 'G':
-      unit = "г";
-      break;
-    case 'K':
-      unit = "кг";
-      break;
-    case 'L':
-      unit = "л";
-      break;
-    case 'M':
-      unit = "м3";
-      break;
-  }
-  if (AnyChannelHasMedium('P')) {
-    switch (StdFlowUnit()) {
-      case 'K':
-        unit = "т";
-        break;
-      case 'L':
-        unit = "л?";
-        break;
-      case 'M':
-        unit = "м3";
-        break;
-    }
-  }
-  return unit;
-}
-
 const SensorIndexTable* TDevObj::IndexTableFor(uint8_t medium) const {
   switch (medium) {
     case 'A':

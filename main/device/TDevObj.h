@@ -29,8 +29,6 @@ class TDevObj : public DevImage {
   static std::string SignalUnitText(uint8_t type);
   // "Qс, м3/ч" for 'A','B','D','V'; "Qм, т/ч" for 'Q','S'; else empty.
   std::string OutputQuantityText(int channel) const;
-  std::string FlowUnitText() const;
-  std::string StdFlowUnitText() const;
 
   const SensorIndexTable* IndexTableFor(uint8_t medium) const override;
 

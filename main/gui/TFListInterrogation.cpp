@@ -65,7 +65,7 @@ TFListInterrogation::TFListInterrogation(DeviceSession& session, RegisterRequest
     : QDialog(parent),
       host_(session.GetHost()),
       ini_(session.Ini()),
-      run_(session.GetHost(), session.Link().Fields(), list_, request, session.Current()) {
+      run_(session, list_, request) {
   setObjectName("FListInterrogation");
   setWindowTitle("Список опрашиваемых приборов");
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);

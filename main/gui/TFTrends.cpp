@@ -196,11 +196,7 @@ void TFTrends::FormShow() {
 void TFTrends::Button1Click() {
   const TrendRange r = NormalizeTrendRange(Pickers(), host_.clock.Now());
   SetPickers(r);
-  const MonitorHooks hooks = MonitorHooksFor(session_);
-  TrendSource source;
-  source.MediumOf = hooks.MediumOf;
-  source.FlowUnit = hooks.FlowUnit();
-  source.StdFlowUnit = hooks.StdFlowUnit();
+  const TrendSource source = TrendSource::Of(session_.Snapshot());
   const TrendFileError e =
       view_.Load(session_.Ini().DataDir(), session_.Current().serial, r.From(), r.To(), source);
   for (int n = 1; n <= 4; ++n) {

@@ -79,7 +79,7 @@ void TForm1::SetHost(Host* host) {
   host_ = host;
   if (host_ && !session_) {
     session_ = std::make_unique<DeviceSession>(*host_, Ini, Link, Current, programDir_);
-    vorn2s_ = &session_->Acquisition();
+    device_ = &session_->Snapshot();
     const bool evidence = session_->Evidence().Settings().AnyOn();
     settingsHistoryAction_->setVisible(evidence);
     evidenceBundleAction_->setVisible(evidence);
@@ -590,8 +590,8 @@ void TForm1::DataView(int rangeMode, int shortPrefix) {
   if (rangeMode == 0) SetSelectorMode(SelectorMode::Neutral);
 
   // Channel captions.
-  TDevObj* obj = vorn2s_ ? vorn2s_->DevObj.get() : nullptr;
-  const DeviceKind kind = vorn2s_ ? vorn2s_->DeviceKind : DeviceKind::Gas;
+  DevImage* obj = device_ ? &device_->Settings() : nullptr;
+  const DeviceKind kind = device_ ? device_->Kind() : DeviceKind::Gas;
   for (int ch = 1; ch <= 4; ++ch) {
     const char medium = obj ? static_cast<char>(obj->MediumOf(ch)) : '\xff';
     channelTabs_->setTabText(ch - 1, Q(ArchiveView::TabCaption(kind, ch, medium)));
@@ -646,7 +646,7 @@ void TForm1::DataView(int rangeMode, int shortPrefix) {
   if (!grid.message.empty()) ShowMessage(grid.message);
 }
 
-void TForm1::ShowCoverage(int channel, char period, const TDevObj* obj) {
+void TForm1::ShowCoverage(int channel, char period, const DevImage* obj) {
   if (!IsValidSerial(Current.serial)) {
     coverage_->Clear();
     return;
@@ -791,9 +791,9 @@ RegisterRequest& TForm1::Request() { return registerRequest_ ? registerRequest_(
 
 void TForm1::ShowReadDevice() {
   if (Current.selected && !Current.serial.empty()) {
-    SetStatusText(DeviceRegistry::StatusText(Current, vorn2s_));
+    SetStatusText(DeviceRegistry::StatusText(Current, device_));
   }
-  if (!vorn2s_->Serial.empty()) ShowDevicePeriod();
+  if (!device_->Serial.empty()) ShowDevicePeriod();
 }
 
 void TForm1::ShowDevicePeriod() {
@@ -807,20 +807,20 @@ void TForm1::ShowDevicePeriod() {
   // the device's whole period is meant.
   if (NewDate.EndDate < Current.EarliestDate) NewDate.EndDate = Current.LatestDate;
   PickerDates p = NewDate.ClampAndShowPeriod(
-      Limits(), vorn2s_->StartText, vorn2s_->KindObject().SerialNumber(), host_->clock.Now());
+      Limits(), device_->StartText, device_->Settings().SerialNumber(), host_->clock.Now());
   SetPickers(p.From, p.To);
   if (!p.Message.empty()) ShowMessage(p.Message);
 }
 
 void TForm1::ChooseDeviceClick() {
-  if (!deviceList_ || !vorn2s_) return;
+  if (!deviceList_ || !device_) return;
   deviceList_->Execute();
-  if (IsValidSerial(vorn2s_->DevObj->SerialNumber())) DataView(0, 0);
+  if (IsValidSerial(device_->Settings().SerialNumber())) DataView(0, 0);
 }
 
 void TForm1::ShowChosenDevice() {
-  if (!vorn2s_ || !vorn2s_->DevObj || !Current.selected) return;
-  if (!IsValidSerial(vorn2s_->DevObj->SerialNumber())) return;
+  if (!device_ || !Current.selected) return;
+  if (!IsValidSerial(device_->Settings().SerialNumber())) return;
   if (Current.LatestDate > 0) {
     SetPickers(Current.EarliestDate > 0 ? Current.EarliestDate : Current.LatestDate,
                Current.LatestDate);
@@ -896,7 +896,7 @@ void TForm1::N2Click() {
   steps.archivesRead = [this] {
     // An open parameter-archive window shows what was just read.
     if (paramWindow_ && paramWindow_->isVisible() && Ini.ReadParamArchive()) {
-      paramWindow_->ShowReadRows(vorn2s_->ParamRows);
+      paramWindow_->ShowReadRows(device_->ParamRows);
     }
   };
   // Shown before a modem call is hung up, whose " Связь разорвана" follows.
@@ -961,11 +961,11 @@ void TForm1::PrintClick() {
   // The description is written and loaded into the settings viewer, not
   // shown; a device that is not chosen does not stop the command.
   const SettingsDescription description = DescribeStoredSettings(
-      *vorn2s_, Current, Ini, session_->GetHost().dialogs, false, session_->ReportHooks());
+      *device_, Current, Ini, session_->GetHost().dialogs, false, session_->ReportHooks());
   if (description.outcome == SettingsDescriptionOutcome::Written && LoadSettingsViewer) {
     LoadSettingsViewer(description.lines);
   }
-  if (!HasSettingsObject(*vorn2s_)) {
+  if (!HasSettingsObject(*device_)) {
     ShowMessage("Для печати надо выбрать вычислитель");
     return;
   }

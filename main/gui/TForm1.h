@@ -15,8 +15,8 @@
 #include "main/archive/ArchiveView.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
-#include "main/archive/TVorn2s.h"
 #include "main/link/DirectLink.h"
 #include "main/link/LinkFields.h"
 #include "main/session/DeviceSession.h"
@@ -94,7 +94,7 @@ class TForm1 : public QMainWindow {
   // Exist once SetHost was called.
   DeviceSession* Session() const { return session_.get(); }
   DirectLink* DevLink() const { return session_ ? &session_->Link() : nullptr; }
-  TVorn2s* Vorn2s() const { return session_ ? &session_->Acquisition() : nullptr; }
+  DeviceSnapshot* Snapshot() const { return session_ ? &session_->Snapshot() : nullptr; }
   // 1 after a user's range action until the next view has applied it.
   int RangeChosen = 0;
   // The grid shown holds the records of the pickers' range only (the last
@@ -226,7 +226,7 @@ class TForm1 : public QMainWindow {
   void ApplyRange(const DateRange& range);
   void SetPickers(TDateTime from, TDateTime to);
   void FillGrid(QTableWidget* grid, const ArchiveGrid& data);
-  void ShowCoverage(int channel, char period, const TDevObj* obj);
+  void ShowCoverage(int channel, char period, const DevImage* obj);
   // After a settings read: the status text and the device's period.
   void ShowReadDevice();
   RegisterRequest& Request();
@@ -240,8 +240,8 @@ class TForm1 : public QMainWindow {
   std::string programDir_;
   Host* host_ = nullptr;
   std::unique_ptr<DeviceSession> session_;
-  DownloadOutcome lastDownload_;  // of the last "Скачать", for a polling run
-  TVorn2s* vorn2s_ = nullptr;     // the session's acquisition object
+  DownloadOutcome lastDownload_;      // of the last "Скачать", for a polling run
+  DeviceSnapshot* device_ = nullptr;  // the session's device snapshot
   RegisterRequest noRequest_;
   std::function<RegisterRequest&()> registerRequest_;
   QWidget* transferWindow_ = nullptr;

@@ -114,8 +114,7 @@ struct Rig {
     b.Serial("12345");
     for (int n = 1; n <= 4; ++n) b.Medium(n, media[n - 1]);
     b.ChannelByte(2, 3, 'I').ChannelByte(2, 5, '1');
-    QVERIFY(form->Vorn2s()->DevObj->LoadImage(b.Bytes()));
-    form->Vorn2s()->DeviceKind = DeviceKind{kind};
+    *form->Snapshot() = DeviceSnapshot::FromImage(b.Bytes());
     form->Current.serial = "12345";
     form->Current.selected = true;
     form->Current.EarliestDate = D(15, 3, 2007);
@@ -220,7 +219,7 @@ class TForm1GridsTest : public QObject {
     rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(31, 3, 2008)), Gas(D(31, 5, 2008))});
     // The accounting day's first hour and the third.
     // (An hour past 23 in a garbled image counts as 0.)
-    const int hour = rig.form->Vorn2s()->DevObj->ContractHour();
+    const int hour = rig.form->Snapshot()->Settings().ContractHour();
     const int d = hour > 23 ? 0 : hour;
     rig.Store(TableFamily::GVRas, 1, 'h',
               {Gas(D(7, 4, 2008), d), Gas(D(7, 4, 2008), (d + 2) % 24)});

@@ -92,7 +92,7 @@ TForm4::TForm4(TForm1& main, TForm9* directories, TForm5* progress, QWidget* par
     : QDialog(parent), main_(main), directories_(directories), progress_(progress) {
   setObjectName("Form4");
   setWindowTitle("Печать");
-  run_ = std::make_unique<ReportRun>(main_.Ini, main_.Current, *main_.Vorn2s());
+  run_ = std::make_unique<ReportRun>(main_.Ini, main_.Current, *main_.Snapshot());
   run_->SetGridSource([this](int ch, char kind, bool shortPrefix, TDateTime b, TDateTime e) {
     // The main window's view as the user left it: tab, range and units.
     const int shownChannel = main_.ChannelTabs()->currentIndex() + 1;
@@ -410,9 +410,9 @@ void TForm4::showEvent(QShowEvent* e) {
 }
 
 void TForm4::FormShow() {
-  TVorn2s* acq = main_.Vorn2s();
+  const DeviceSnapshot* device = main_.Snapshot();
   for (int ch = 1; ch <= 4; ++ch) {
-    const char medium = acq ? static_cast<char>(acq->KindObject().MediumOf(ch)) : '\0';
+    const char medium = device ? static_cast<char>(device->MediumOf(ch)) : '\0';
     const bool usable =
         medium != '\0' && std::string_view("ABDHLPQSV").find(medium) != std::string_view::npos;
     channels_[ch - 1]->setEnabled(usable);
@@ -536,14 +536,14 @@ void TForm4::PickerCloseUp() {
 // ---------------------------------------------------------------- report mode
 
 void TForm4::InitReportMode() {
-  TVorn2s* acq = main_.Vorn2s();
+  const DeviceSnapshot* device = main_.Snapshot();
   const TDateTime now = Now();
   contractHour_->setText(QString::number(run_->ContractHour()));
-  std::string start = acq ? acq->StartText : std::string();
+  std::string start = device ? device->StartText : std::string();
   if (start.empty()) start = main_.Current.start;
   // A device not read in this run has no clock date; its latest archive
   // date stands in for it.
-  TDateTime clockDate = acq && acq->DevObj ? acq->DevObj->DeviceDate : 0;
+  TDateTime clockDate = device ? device->ClockDate : 0;
   if (clockDate <= 0) clockDate = main_.Current.LatestDate > 0 ? main_.Current.LatestDate : now;
   const ContractYearList years = ReportSelectors::ContractYears(start, clockDate, now);
   if (!years.ok) {

@@ -149,7 +149,7 @@ class TForm4Test : public QObject {
     QCOMPARE(w.DirectoryDisplay()->text().toStdString(), rig.form->Ini.ReportDir());
     QVERIFY(w.OutputButton()->isDefault());
     // Channels follow the media of the image.
-    const DevImage& img = rig.form->Vorn2s()->KindObject();
+    const DevImage& img = rig.form->Snapshot()->Settings();
     for (int ch = 1; ch <= 4; ++ch) {
       const char m = static_cast<char>(img.MediumOf(ch));
       QCOMPARE(w.ChannelBox(ch)->isEnabled(), QString("ABDHLPQSV").contains(QChar(m)));
@@ -208,7 +208,7 @@ class TForm4Test : public QObject {
     w.ReportModeButton()->click();
     QVERIFY(w.ArchivePanel()->isHidden());
     QVERIFY(!w.ReportPanel()->isHidden());
-    const int hour = rig.form->Vorn2s()->KindObject().ContractHour();
+    const int hour = rig.form->Snapshot()->Settings().ContractHour();
     QCOMPARE(w.ContractHourEdit()->text(), QString::number(hour));
     QVERIFY(w.ContractHourEdit()->isReadOnly());
     QCOMPARE(w.ContractYearBox()->itemText(w.ContractYearBox()->count() - 1), QString("2026"));
@@ -247,7 +247,7 @@ class TForm4Test : public QObject {
     QVERIFY(w.ReportPanel()->isHidden());
 
     // A start text that names no year.
-    rig.form->Vorn2s()->StartText = "неизвестно когда ...";
+    rig.form->Snapshot()->StartText = "неизвестно когда ...";
     rig.dialogs.calls.clear();
     w.ReportModeButton()->click();
     QCOMPARE(rig.Texts(), std::vector<std::string>{"Ошибка 16. (OtchInit)"});

@@ -76,10 +76,10 @@ void TForm6::Attach(TForm1& form1) {
 }
 
 bool TForm6::N5Click() {
-  if (form1_ == nullptr || form1_->Vorn2s() == nullptr || form1_->Session() == nullptr) {
+  if (form1_ == nullptr || form1_->Snapshot() == nullptr || form1_->Session() == nullptr) {
     return false;
   }
-  SettingsDescription d = DescribeStoredSettings(*form1_->Vorn2s(), form1_->Current, form1_->Ini,
+  SettingsDescription d = DescribeStoredSettings(*form1_->Snapshot(), form1_->Current, form1_->Ini,
                                                  form1_->Session()->GetHost().dialogs, true,
                                                  form1_->Session()->ReportHooks());
   if (d.outcome != SettingsDescriptionOutcome::Written) return false;

@@ -36,7 +36,8 @@ TForm8::TForm8(DeviceSession& session, QWidget* parent)
       session_(session),
       ini_(session.Ini()),
       host_(session.GetHost()),
-      acq_(session.Acquisition()) {
+      current_(session.Current()),
+      device_(session.Snapshot()) {
   setObjectName("Form8");
   setWindowTitle("Список приборов");
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -177,8 +178,8 @@ bool TForm8::Post() {
   }
   // The grid shows what the registry holds: the cut texts, or the old ones.
   ShowRow(row);
-  if (st == RegistryStatus::Ok && acq_.current.selected &&
-      DeviceRegistry::IndexOfSerial({before}, acq_.current.serial) == 0) {
+  if (st == RegistryStatus::Ok && current_.selected &&
+      DeviceRegistry::IndexOfSerial({before}, current_.serial) == 0) {
     WriteStatusText();
     CopyTelefon();
   }
@@ -220,7 +221,7 @@ void TForm8::showEvent(QShowEvent* e) {
 }
 
 void TForm8::FormCreate() {
-  acq_.current.selected = false;
+  current_.selected = false;
   if (ini_.AutoConnect()) emit ConnectRequested();
   if (ini_.LastSerial().empty()) return;
   RefreshList();
@@ -295,11 +296,11 @@ void TForm8::SetColumnWidths() {
 void TForm8::ShowMessage(const std::string& text) { host_.dialogs.ShowMessageBox(text); }
 
 void TForm8::WriteStatusText() {
-  emit StatusTextChanged(Q(DeviceRegistry::StatusText(acq_.current, &acq_)));
+  emit StatusTextChanged(Q(DeviceRegistry::StatusText(current_, &device_)));
 }
 
 void TForm8::CopyTelefon() {
-  if (!ini_.LastSerial().empty()) emit TelefonChosen(Q(acq_.current.phoneOrAddress));
+  if (!ini_.LastSerial().empty()) emit TelefonChosen(Q(current_.phoneOrAddress));
 }
 
 DeviceChoice TForm8::SelectDevice() {

@@ -11,7 +11,7 @@
 
 #include "common/Host.h"
 #include "main/archive/DeviceRegistry.h"
-#include "main/archive/TVorn2s.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/TIniRecord.h"
 
@@ -113,7 +113,8 @@ class TForm8 : public QDialog {
   DeviceSession& session_;
   TIniRecord& ini_;
   Host& host_;
-  TVorn2s& acq_;
+  CurrentDevice& current_;
+  const DeviceSnapshot& device_;
   std::vector<RegistryRow> rows_;
   bool listOpen_ = false;
 

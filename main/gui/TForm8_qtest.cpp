@@ -31,7 +31,6 @@ struct World {
   CurrentDevice current;
   TIniRecord ini;
   DeviceSession session{host, ini, fields, current, reg.home.string()};
-  TVorn2s& acq = session.Acquisition();
   bool ready = false;
 
   explicit World(bool rows = true) {

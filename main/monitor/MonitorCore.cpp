@@ -150,9 +150,14 @@ std::optional<CurrentValuesRecord> MonitorCore::FromDevice(MonitorStepResult& r)
   return rec;
 }
 
+std::string MonitorCore::Serial() const {
+  if (hooks_.Device && !hooks_.Device->Serial.empty()) return hooks_.Device->Serial;
+  return hooks_.Current ? hooks_.Current->serial : std::string();
+}
+
 MonitorStepResult MonitorCore::Step() {
   MonitorStepResult r;
-  if (hooks_.Kind && hooks_.Kind() == DeviceKind::Heat) return r;
+  if (hooks_.Device && hooks_.Device->Kind() == DeviceKind::Heat) return r;
   try {
     if (connectFirst_ && !Connect(r)) return r;
     std::optional<CurrentValuesRecord> rec;
@@ -171,7 +176,7 @@ MonitorStepResult MonitorCore::Step() {
     const TDateTime now = host_.clock.Now();
     if (PlausibleRecord(*rec)) {
       const std::string dataDir = hooks_.DataDir ? hooks_.DataDir() : "";
-      const std::string serial = hooks_.Serial ? hooks_.Serial() : "";
+      const std::string serial = Serial();
       AppendTrendRecord(dataDir, serial, now, *rec, &host_.dialogs);
       Process(*rec, now);
       r.Accepted = true;
@@ -188,10 +193,11 @@ MonitorStepResult MonitorCore::Step() {
 void MonitorCore::Process(const CurrentValuesRecord& record, TDateTime now) {
   last_ = record;
   const int n = record.ChannelIndex() + 1;
-  char medium = hooks_.MediumOf ? hooks_.MediumOf(n) : ' ';
+  const DeviceSnapshot* device = hooks_.Device;
+  char medium = device ? static_cast<char>(device->MediumOf(n)) : ' ';
   if (!MonitorChannelState::KnownMedium(medium)) medium = ' ';
-  const std::string flow = hooks_.FlowUnit ? hooks_.FlowUnit() : "";
-  const std::string stdFlow = hooks_.StdFlowUnit ? hooks_.StdFlowUnit() : "";
+  const std::string flow = device ? device->Settings().FlowUnitText() : "";
+  const std::string stdFlow = device ? device->Settings().StdFlowUnitText() : "";
   MonitorChannelState& st = Channel(n);
   if (!st.Fill(record, medium, flow, stdFlow, now)) return;
   MonitorGridTexts(record, n, medium, flow, stdFlow, now, grid_[static_cast<size_t>(n - 1)]);

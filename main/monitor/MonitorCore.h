@@ -15,6 +15,8 @@
 
 #include "common/Host.h"
 #include "common/StampedRecordFile.h"
+#include "main/archive/CurrentDevice.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/device/DeviceKind.h"
 #include "main/link/CurrentValuesRecord.h"
 #include "main/link/DeviceService.h"
@@ -41,13 +43,13 @@ struct MonitorHooks {
   // The connection window's choice: 1 cable, 2 modem, 3 RS-485.
   std::function<int()> ConnectionType;
   std::function<void()> CloseTransferWindow;
-  // Settings image, device kind and trend folder of the monitored device.
-  std::function<char(int channel)> MediumOf;
-  std::function<std::string()> FlowUnit;     // FlowUnitText
-  std::function<std::string()> StdFlowUnit;  // StdFlowUnitText
-  std::function<DeviceKind()> Kind;
+  // The monitored device as last read or chosen: media, units, kind and
+  // serial (none: unknown media, no trend file). A device chosen but not
+  // read is named by the current device's serial.
+  const DeviceSnapshot* Device = nullptr;
+  const CurrentDevice* Current = nullptr;
+  // Folder of the trend files (the settings record's data directory).
   std::function<std::string()> DataDir;
-  std::function<std::string()> Serial;
   // Status line texts (already prefixed with date and time).
   std::function<void(const std::string&)> Status;
 };
@@ -103,6 +105,8 @@ class MonitorCore {
   void SetCharts(bool on) { charts_on_ = on; }
 
  private:
+  // The serial the trend file is named by.
+  std::string Serial() const;
   void Show(const std::string& text);
   bool Connect(MonitorStepResult& r);
   std::optional<CurrentValuesRecord> FromSharedFile(MonitorStepResult& r);

@@ -10,6 +10,7 @@
 #include "common/Bytes.h"
 #include "main/monitor/TrendFiles.h"
 #include "testing/FakeClock.h"
+#include "testing/ImageBuilder.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
 #include "testing/TempDir.h"
@@ -64,12 +65,8 @@ struct MonitorFixture : ::testing::Test {
     hooks.Service = &service;
     hooks.SharedFilePath = [this] { return shared; };
     hooks.ConnectionType = [this] { return connectionType; };
-    hooks.MediumOf = [](int ch) { return ch == 4 ? 'S' : 'V'; };
-    hooks.FlowUnit = [] { return std::string("м3"); };
-    hooks.StdFlowUnit = [] { return std::string("м3"); };
-    hooks.Kind = [this] { return kind; };
+    hooks.Device = &device;
     hooks.DataDir = [this] { return dir.path.string(); };
-    hooks.Serial = [] { return std::string("4321"); };
     hooks.Status = [this](const std::string& s) { status.push_back(s); };
   }
   int TrendRecords(int month) {
@@ -94,7 +91,17 @@ struct MonitorFixture : ::testing::Test {
   bool connects = true;
   int connectionType = 1;
   int settingsReads = 0;
-  DeviceKind kind = DeviceKind::Gas;
+  // Device "4321": 'V' on channels 1..3 and 'S' on 4, or a heat device.
+  static DeviceSnapshot DeviceOf(bool heat) {
+    ImageBuilder b('-');
+    b.Serial("4321");
+    for (int n = 1; n <= 4; ++n) b.Medium(n, n == 4 ? 'S' : 'V');
+    if (heat) b.Medium(1, 'H').Medium(4, 'H');
+    DeviceSnapshot d = DeviceSnapshot::FromImage(b.Build());
+    d.Serial = "4321";
+    return d;
+  }
+  DeviceSnapshot device = DeviceOf(false);
   std::vector<CurrentValuesRecord> answers;
   std::vector<int> limits;
   std::vector<std::string> status;
@@ -188,13 +195,13 @@ TEST_F(MonitorFixture, StopDuringTheDirectWaitStopsTheTimer) {
 }
 
 TEST_F(MonitorFixture, HeatDevicesAndRs232lFetchNothing) {
-  kind = DeviceKind::Heat;
+  device = DeviceOf(true);
   answers = {Rec(1, 300)};
   MonitorCore core(host, fields, hooks);
   core.Start();
   EXPECT_FALSE(core.Step().Accepted);
   EXPECT_EQ(settingsReads, 0);
-  kind = DeviceKind::Gas;
+  device = DeviceOf(false);
   fields.LinkKind = LinkKind::RS232L;
   const MonitorStepResult r = core.Step();
   EXPECT_FALSE(r.Accepted);

@@ -4,6 +4,14 @@
 
 namespace vorn {
 
+TrendSource TrendSource::Of(const DeviceSnapshot& device) {
+  TrendSource s;
+  s.MediumOf = [&device](int channel) { return static_cast<char>(device.MediumOf(channel)); };
+  s.FlowUnit = device.Settings().FlowUnitText();
+  s.StdFlowUnit = device.Settings().StdFlowUnitText();
+  return s;
+}
+
 namespace {
 
 constexpr double kHour = 1.0 / 24;

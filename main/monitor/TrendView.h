@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/StampedRecordFile.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/monitor/ChartModel.h"
 #include "main/monitor/MonitorChannelState.h"
 #include "main/monitor/TrendFiles.h"
@@ -29,6 +30,8 @@ TrendRange NormalizeTrendRange(TrendRange r, TDateTime now);
 struct TrendSource {
   std::function<char(int channel)> MediumOf;
   std::string FlowUnit, StdFlowUnit;
+  // Media and units of `device`, which must outlive the source.
+  static TrendSource Of(const DeviceSnapshot& device);
 };
 
 class TrendView {

@@ -5,7 +5,7 @@
 // are UTF-8 so that the text, .docx and .xlsx writers can share them; the
 // file itself is code page 1251 with CR LF.
 //
-//   auto lines = BuildSettingsReport(acq.KindObject(), acq.DeviceKind);
+//   auto lines = BuildSettingsReport(device.Settings(), device.Kind());
 //   SettingsReportStatus st = WriteSettingsReportFile(ini.ProgDir() + "DEVPROG.REP", lines);
 #include <functional>
 #include <string>

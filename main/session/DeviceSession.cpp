@@ -29,9 +29,9 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
       readTrace_(link_.Trace()),
       monitor_(host, fields),
       route_(host, fields, link_, &monitor_),
-      acq_(host, route_, fields, current),
+      acq_(host, route_, fields, current, snapshot_),
       modem_(host, fields),
-      evidence_(host, acq_) {
+      evidence_(host) {
   evidence_.SetSettings(EvidenceSettings::Load(programDir_));
   link_.SetModemControl(&modem_);
   link_.SetReadObserver(&readTrace_);
@@ -44,26 +44,27 @@ DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
     }
     return request_ && request_->useAddress ? request_->address : current_.phoneOrAddress;
   });
+  acq_.ClockRead = [this](TDateTime device) { evidence_.ClockRead(device); };
   acq_.HandshakeSerial = [this] { return link_.CurrentDeviceNumber; };
   acq_.RequestCurrentValues = [this](int limitMs, CurrentValuesRecord& rec,
                                      const CurrentValuesWait& wait) {
     return link_.RequestCurrentValues(limitMs, rec, wait);
   };
-  reportHooks_ = SettingsHistoryHooks(acq_, current_, ini_, &host_.dialogs);
+  reportHooks_ = SettingsHistoryHooks(snapshot_, current_, ini_, &host_.dialogs);
   // Every completed settings read leaves "DEVPROG.REP" of the device behind.
   // A description that cannot be written is told but does not stop the
   // download: the archives matter more than their description.
   acq_.WriteSettingsReport = [this](TVorn2s& acq) {
-    evidence_.SettingsRead();
+    evidence_.SettingsRead(snapshot_, acq.Options());
     std::unique_lock<std::mutex> shared;
     if (sharedWrites_) shared = std::unique_lock<std::mutex>(*sharedWrites_);
-    const SettingsReportStatus st = WriteAcquisitionSettingsReport(acq, SettingsReportPath(ini_),
-                                                                   reportHooks_, &lastDescription_);
+    const SettingsReportStatus st = WriteAcquisitionSettingsReport(
+        snapshot_, SettingsReportPath(ini_), reportHooks_, &lastDescription_);
     if (shared) shared.unlock();
     if (st.ok()) return;
     const std::string text =
         "Ошибка 23:Исключение в процедуре Tvorn2s.Settings(Report: TMemo) " + st.text;
-    acq.NotSaved.push_back(text);
+    acq.AddNotSaved(text);
     host_.view.AddLine(TransferList::EventLog, text);
     host_.dialogs.ShowMessageBox(text, 10);
   };
@@ -186,6 +187,12 @@ bool DeviceSession::Connect(RegisterRequest& request, const std::function<void()
   return read;
 }
 
+bool DeviceSession::ReadSettings() {
+  acq_.SetOptions(OptionsFromSettings());
+  acq_.StartPoll();
+  return acq_.Settings();
+}
+
 DownloadOutcome DeviceSession::Download(const DownloadOptions& options, RegisterRequest& request,
                                         const DownloadSteps& steps) {
   DownloadOutcome out;
@@ -216,13 +223,15 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   if (steps.archivesRead) steps.archivesRead();
   out.abort = host_.AbortCode;
   out.registration = RegisterDevice(request);
-  out.serial = acq_.Serial;
-  out.notSaved = acq_.NotSaved;
+  out.serial = snapshot_.Serial;
+  out.notSaved = acq_.NotSaved();
   KeepChosenDevice();
   if (steps.registered) steps.registered();
   if (fields_.BatchPolling || options.modem) modem_.HangUpModem(link_);
   // After the call is ended: the mirror never holds a telephone line.
-  out.store = SessionStore(host_, programDir_).AfterDownload(acq_, options, evidence_.Settings());
+  out.store =
+      SessionStore(host_, programDir_)
+          .AfterDownload(snapshot_.Serial, acq_.FirstKeyWritten(), options, evidence_.Settings());
   return out;
 }
 
@@ -230,13 +239,13 @@ RegistryStatus DeviceSession::RegisterDevice(RegisterRequest& request) {
   std::unique_lock<std::mutex> shared;
   if (sharedWrites_) shared = std::unique_lock<std::mutex>(*sharedWrites_);
   DeviceRegistry registry(host_, ini_.DevDir());
-  const RegistryStatus status = registry.RegisterDevice(acq_, request, current_);
+  const RegistryStatus status = registry.RegisterDevice(snapshot_, fields_, request, current_);
   if (shared) shared.unlock();
   // The device just read bounds the selectable dates: from its start of
   // operation (otherwise the year list would begin in 1899 for a device
   // never selected before) to its clock date, which the read has set.
-  if (!acq_.Serial.empty() && acq_.Serial == current_.serial) {
-    auto start = ClockStamp(acq_.KindImage().data() + image::kStartOfOperation).ToDateTime();
+  if (!snapshot_.Serial.empty() && snapshot_.Serial == current_.serial) {
+    auto start = ClockStamp(snapshot_.Image().data() + image::kStartOfOperation).ToDateTime();
     if (start) current_.EarliestDate = *start;
   }
   if (current_.selected && !current_.serial.empty()) ini_.SetLastSerial(current_.serial);
@@ -247,7 +256,7 @@ void DeviceSession::KeepChosenDevice() {
   // A read that did not complete has emptied the settings objects; the
   // chosen device's stored image and dates come back, so its archives stay
   // on screen.
-  if (!acq_.Serial.empty() || !current_.selected) return;
+  if (!snapshot_.Serial.empty() || !current_.selected) return;
   if (!IsValidSerial(current_.serial)) return;
   std::error_code ec;
   if (!std::filesystem::exists(UsdPath(ini_.DevDir(), current_.serial), ec)) return;
@@ -308,7 +317,7 @@ void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& sho
 
 DeviceChoice DeviceSession::SelectDevice(const RegistryRow& row) {
   DeviceRegistry registry(host_, ini_.DevDir());
-  const DeviceChoice found = registry.SelectDevice(row, acq_, current_);
+  const DeviceChoice found = registry.SelectDevice(row, snapshot_, current_);
   ini_.SetLastSerial(current_.serial);
   return found;
 }

@@ -3,9 +3,10 @@
 // console tool: the settings record's port and link options, opening and
 // closing the link, connecting (settings read), the download, registering
 // the device read, the clock write, the link tests, choosing a registered
-// device and deleting its archives. Windows show what it leaves in the
-// shared state (link fields, current device, acquisition object); messages
-// and questions go through the host's dialogs.
+// device and deleting its archives. It owns the device snapshot of the last
+// settings read or choice. Windows show what it leaves in the shared state
+// (link fields, current device, snapshot); messages and questions go
+// through the host's dialogs.
 //
 //   DeviceSession session(host, ini, fields, current, programDir);
 //   DownloadOutcome out = session.Download(session.OptionsFromSettings(), request);
@@ -19,6 +20,7 @@
 #include "common/Host.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/TVorn2s.h"
 #include "main/link/DirectLink.h"
@@ -90,11 +92,18 @@ class DeviceSession {
   // monitor, as the link kind says when it opens.
   LinkRoute& Service() { return route_; }
   HayesModemControl& Modem() { return modem_; }
+  // The archive download: what the last one wrote and could not save.
   TVorn2s& Acquisition() { return acq_; }
+  const TVorn2s& Acquisition() const { return acq_; }
+  // The device as the last settings read found it, or as chosen from the
+  // registry with its stored image.
+  DeviceSnapshot& Snapshot() { return snapshot_; }
+  const DeviceSnapshot& Snapshot() const { return snapshot_; }
   // The link of "RS485" / "RS232L" through a network monitor.
   TavloLink& Monitor() { return monitor_; }
   TIniRecord& Ini() { return ini_; }
   CurrentDevice& Current() { return current_; }
+  LinkFields& Fields() { return fields_; }
   const std::string& ProgramDir() const { return programDir_; }
   // Clock checks and settings copies of the transfers.
   SessionEvidence& Evidence() { return evidence_; }
@@ -163,6 +172,9 @@ class DeviceSession {
   // "Подключиться": the settings read, then the device is registered;
   // `settingsRead` runs between the two when the read completed.
   bool Connect(RegisterRequest& request, const std::function<void()>& settingsRead = {});
+  // The settings read alone on the open link (the monitor's connect step),
+  // with the settings record's options; true when it completed.
+  bool ReadSettings();
   // The settings description written by the last completed settings read.
   const std::vector<std::string>& LastDescription() const { return lastDescription_; }
   // "Скачать": settings, parameter changes and every chosen archive of every
@@ -210,6 +222,7 @@ class DeviceSession {
   TransferReadTrace readTrace_;
   TavloLink monitor_;
   LinkRoute route_;
+  DeviceSnapshot snapshot_;
   TVorn2s acq_;
   HayesModemControl modem_;
   RegisterRequest* request_ = nullptr;

@@ -108,8 +108,8 @@ TEST(DeviceSession, DownloadStoresTheArchivesAndRegistersTheDevice) {
   EXPECT_EQ(out.serial, "12345");
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(read, 1);
-  EXPECT_FALSE(w.session.Acquisition().RowsWritten.empty());
-  for (const auto& [table, rows] : w.session.Acquisition().RowsWritten) {
+  EXPECT_FALSE(w.session.Acquisition().RowsWritten().empty());
+  for (const auto& [table, rows] : w.session.Acquisition().RowsWritten()) {
     EXPECT_TRUE(fs::exists(w.Tables() / table)) << table;
     EXPECT_GT(rows, 0) << table;
   }
@@ -230,10 +230,10 @@ TEST(DeviceSession, ALineLostInTheParameterArchiveKeepsTheRegisteredStart) {
 TEST(DeviceSession, ConnectReadsTheSettingsAndRegistersWithoutArchives) {
   World w;
   EXPECT_TRUE(w.session.Connect(w.request));
-  EXPECT_EQ(w.session.Acquisition().Serial, "12345");
+  EXPECT_EQ(w.session.Snapshot().Serial, "12345");
   EXPECT_EQ(w.Rows().size(), 1u);
   EXPECT_TRUE(w.current.selected);
-  EXPECT_TRUE(w.session.Acquisition().RowsWritten.empty());
+  EXPECT_TRUE(w.session.Acquisition().RowsWritten().empty());
   // The settings read prepares the tables; no row goes in.
   DbfTable daily;
   ASSERT_TRUE(daily.Open((w.Tables() / ArchiveTableName("12345", 1, 'd')).string()).ok());
@@ -313,7 +313,7 @@ TEST(DeviceSession, ChoosingARegisteredDeviceLoadsItsSavedSettings) {
   EXPECT_TRUE(current.selected);
   EXPECT_EQ(current.serial, "12345");
   EXPECT_EQ(ini.LastSerial(), "12345");
-  EXPECT_EQ(CanonicalSerial(later.Acquisition().KindObject().SerialNumber()), "12345");
+  EXPECT_EQ(CanonicalSerial(later.Snapshot().Settings().SerialNumber()), "12345");
 }
 
 TEST(DeviceSession, DeletingArchivesAsksFirstAndRemovesTheDevicesFiles) {

@@ -105,7 +105,7 @@ TEST(ModemSession, PollingListOverTheModem) {
   list.Add("12345", "Котельная", "111");
   list.Add("54321", "Насосная", "222");  // a dead line
   list.Add("0000", "Новый", "333");      // the same device, added by hand
-  PollingRun run(w.host, w.fields, list, w.request, w.current);
+  PollingRun run(w.session, list, w.request);
   std::vector<std::string> lines;
   PollingHooks hooks;
   hooks.download = [&] { return w.session.Download(w.Options(), w.request); };

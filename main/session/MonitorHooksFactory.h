@@ -1,6 +1,6 @@
 #pragma once
 // The live monitor's hooks on a device session: the session's link, its
-// settings read, the acquisition object's image and the program directory.
+// settings read, its device snapshot and the program directory.
 #include <functional>
 #include <string>
 

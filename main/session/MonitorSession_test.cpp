@@ -30,7 +30,7 @@ TEST(MonitorSession, RecordsOfTheSimulatedDeviceAreShownAndWritten) {
     w.clock.Advance(20000);
   }
   EXPECT_FALSE(core.ConnectFirst());
-  EXPECT_EQ(w.session.Acquisition().Serial, "12345");
+  EXPECT_EQ(w.session.Snapshot().Serial, "12345");
   // The scenario's channels are V, A, S and a liquid one the monitor has no
   // values for; each answered in turn.
   EXPECT_EQ(channels, (std::set<int>{1, 2, 3, 4}));

@@ -72,9 +72,13 @@ std::string WrongDeviceWarning(const PollingEntry& entry, const std::string& fou
          entry.SerialNo;
 }
 
-PollingRun::PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
-                       const CurrentDevice& current)
-    : host_(host), fields_(fields), list_(list), request_(request), current_(current) {}
+PollingRun::PollingRun(DeviceSession& session, PollingList& list, RegisterRequest& request)
+    : session_(session),
+      host_(session.GetHost()),
+      fields_(session.Fields()),
+      list_(list),
+      request_(request),
+      current_(session.Current()) {}
 
 void PollingRun::Say(const PollingHooks& hooks, const std::string& text) {
   if (hooks.statusLine) hooks.statusLine(text);
@@ -144,7 +148,9 @@ bool PollingRun::PollEntry(int n, LinkKind type, bool skipPolled, const PollingH
     fields_.DeviceAddress = fields_.PollingAddress ? address : windowAddress_;
   }
 
-  const DownloadOutcome outcome = hooks.download ? hooks.download() : DownloadOutcome{};
+  const DownloadOutcome outcome = hooks.download
+                                      ? hooks.download()
+                                      : session_.Download(session_.OptionsFromSettings(), request_);
   warnings_.at(static_cast<size_t>(n - 1)).clear();
   if (outcome.abort == AbortCode::None) {
     const std::string& found = outcome.serial.empty() ? current_.serial : outcome.serial;

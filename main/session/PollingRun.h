@@ -48,7 +48,9 @@ PollJudgement JudgePoll(AbortCode outcome, bool userAbort, bool notSaved = false
 std::string WrongDeviceWarning(const PollingEntry& entry, const std::string& found);
 
 struct PollingHooks {
-  // The download command as the caller runs it, returning its outcome.
+  // The download command as the caller runs it (the windows show the
+  // transfer), returning its outcome; unset: the session's download with the
+  // settings record's options.
   std::function<DownloadOutcome()> download;
   // Row n's status, serial or poll date changed.
   std::function<void(int n)> rowChanged;
@@ -57,10 +59,9 @@ struct PollingHooks {
 
 class PollingRun {
  public:
-  // `request` is the connection window's number and address fields;
-  // `current` the device record the download leaves.
-  PollingRun(Host& host, LinkFields& fields, PollingList& list, RegisterRequest& request,
-             const CurrentDevice& current);
+  // `request` is the connection window's number and address fields; the
+  // session's current device is the device record the download leaves.
+  PollingRun(DeviceSession& session, PollingList& list, RegisterRequest& request);
 
   // `type` as chosen in the connection window: RS232 cable, RS232M modem,
   // RS485. `selected` is the selected row (0: none, taken as 1).
@@ -88,6 +89,7 @@ class PollingRun {
   bool PollEntry(int n, LinkKind type, bool skipPolled, const PollingHooks& hooks);
   void Say(const PollingHooks& hooks, const std::string& text);
 
+  DeviceSession& session_;
   Host& host_;
   LinkFields& fields_;
   PollingList& list_;

@@ -28,7 +28,9 @@ struct PollWorld {
   PollingList list;
   RegisterRequest request;
   CurrentDevice current;
-  PollingRun run{host, fields, list, request, current};
+  TIniRecord ini;
+  DeviceSession session{host, ini, fields, current, "/nonexistent"};
+  PollingRun run{session, list, request};
 
   std::map<std::string, Device> devices;  // by number or address
   std::vector<std::string> reached;       // numbers dialled / addresses polled

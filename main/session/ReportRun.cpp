@@ -15,8 +15,8 @@
 
 namespace vorn {
 
-ReportRun::ReportRun(const TIniRecord& ini, const CurrentDevice& current, TVorn2s& acq)
-    : ini_(ini), current_(current), acq_(acq) {}
+ReportRun::ReportRun(const TIniRecord& ini, const CurrentDevice& current, DeviceSnapshot& device)
+    : ini_(ini), current_(current), device_(device) {}
 
 void ReportRun::Note(const std::string& text) {
   if (text.empty()) return;
@@ -30,17 +30,13 @@ GridCells ReportRun::StoredGrid(int channel, char kind, bool shortPrefix, TDateT
   ArchiveViewRequest r;
   r.dataDir = ini_.DataDir();
   r.serial = current_.serial;
-  r.deviceKind = acq_.DeviceKind;
+  r.deviceKind = device_.Kind();
   r.channel = channel;
   r.period = kind;
   r.shortPrefix = shortPrefix;
-  if (acq_.DevObj) {
-    r.info = ArchiveView::ChannelInfo(*acq_.DevObj, channel);
-    const std::string s = acq_.DevObj->SerialNumber();
-    r.imageSerial = IsValidSerial(s) ? CanonicalSerial(s) : s;
-  } else {
-    r.info.medium = '\xff';
-  }
+  r.info = ArchiveView::ChannelInfo(device_.Settings(), channel);
+  const std::string s = device_.Settings().SerialNumber();
+  r.imageSerial = IsValidSerial(s) ? CanonicalSerial(s) : s;
   r.rangeFilter = true;
   r.begin = begin;
   r.end = end;
@@ -49,7 +45,7 @@ GridCells ReportRun::StoredGrid(int channel, char kind, bool shortPrefix, TDateT
   return std::move(g.cells);
 }
 
-int ReportRun::ContractHour() const { return acq_.DevObj ? acq_.KindObject().ContractHour() : 0; }
+int ReportRun::ContractHour() const { return device_.Settings().ContractHour(); }
 
 std::string ReportRun::FirstLabel(const ReportJob& job) const {
   return ReportPeriod::FirstLabel(ContractHour(), job.pr.BeginDate);
@@ -93,7 +89,7 @@ std::vector<std::string> ReportRun::History(const ReportJob& job, HistoryMode mo
   if (IsValidSerial(current_.serial)) {
     h.paramTable = ParamTablePath(DeviceTableDir(ini_.DataDir(), current_.serial), current_.serial);
   }
-  if (acq_.DevObj) h.image = &acq_.KindObject();
+  h.image = &device_.Settings();
   HistoryResult r = InterventionHistory::Build(h);
   for (const std::string& m : r.messages) Note(m);
   return std::move(r.lines);
@@ -108,7 +104,7 @@ std::vector<std::string> ReportRun::FullText(const ReportJob& job) {
 PrintHeaderFields ReportRun::PrintHeader(TDateTime now) const {
   PrintHeaderFields f;
   f.now = now;
-  const DevImage& img = acq_.KindObject();
+  const DevImage& img = device_.Settings();
   f.owner = img.Owner();
   f.object = img.Object();
   f.deviceName = img.DeviceName();

@@ -4,7 +4,7 @@
 // ".txt", ".docx" and ".xlsx" files with their progress steps. The window
 // prints and fills the clipboard from the same text.
 //
-//   ReportRun run(ini, current, acq);
+//   ReportRun run(ini, current, session.Snapshot());
 //   ReportJob job; job.pr.ChannelOn = {true}; job.pr.Target = "txt"; ...
 //   ReportStatus st = run.Output(job);
 #include <functional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "main/archive/CurrentDevice.h"
-#include "main/archive/TVorn2s.h"
+#include "main/archive/DeviceSnapshot.h"
 #include "main/reports/InterventionHistory.h"
 #include "main/reports/ReportOutput.h"
 #include "main/reports/ReportPrintLayout.h"
@@ -48,7 +48,7 @@ class ReportRun {
   static constexpr const char* kExcelCaption = "Создание отчета в MS Excel";
   static constexpr const char* kWordErrorText = "Ошибка записи документа Word";
 
-  ReportRun(const TIniRecord& ini, const CurrentDevice& current, TVorn2s& acq);
+  ReportRun(const TIniRecord& ini, const CurrentDevice& current, DeviceSnapshot& device);
 
   // The grid of a channel and period tab; by default the stored table. The
   // window passes its own, which also shows the grid in the main window.
@@ -91,7 +91,7 @@ class ReportRun {
 
   const TIniRecord& ini_;
   const CurrentDevice& current_;
-  TVorn2s& acq_;
+  DeviceSnapshot& device_;
   std::function<GridCells(int, char, bool, TDateTime, TDateTime)> grid_;
   std::vector<std::string> messages_;
 };

@@ -32,12 +32,12 @@ class ReportRunTest : public ::testing::Test {
     job.settingsLines = {"Описание настройки"};
   }
   SessionWorld w;
-  ReportRun run{w.ini, w.current, w.session.Acquisition()};
+  ReportRun run{w.ini, w.current, w.session.Snapshot()};
   ReportJob job;
 };
 
 TEST_F(ReportRunTest, TxtHoldsSettingsTablesAndHistory) {
-  const TDevObj& obj = *w.session.Acquisition().DevObj;
+  const DevImage& obj = w.session.Snapshot().Settings();
   int channel = 0;
   for (int ch = 1; ch <= 4 && !channel; ++ch) {
     if (ArchiveView::FamilyOf(DeviceKind::Gas, static_cast<char>(obj.MediumOf(ch)))) channel = ch;
@@ -105,7 +105,7 @@ TEST_F(ReportRunTest, PrintPagesCarryTheTextUnderDeviceHeaders) {
   const std::vector<PrintPage> pages = run.PrintPages(job, now);
   const std::vector<std::string> text = run.FullText(job);
   ASSERT_FALSE(pages.empty());
-  const DevImage& img = w.session.Acquisition().KindObject();
+  const DevImage& img = w.session.Snapshot().Settings();
   ASSERT_FALSE(img.Owner().empty());
   const std::vector<std::string>& first = pages[0].lines;
   EXPECT_EQ(first[2],

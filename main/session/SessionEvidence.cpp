@@ -18,9 +18,7 @@ EvidenceSettings EvidenceSettings::Load(const std::string& programDir) {
   return s;
 }
 
-SessionEvidence::SessionEvidence(Host& host, TVorn2s& acq) : host_(host), acq_(acq) {
-  acq_.ClockRead = [this](TDateTime device) { ClockRead(device); };
-}
+SessionEvidence::SessionEvidence(Host& host) : host_(host) {}
 
 void SessionEvidence::BeginTransfer() {
   if (!readings_.empty()) host_.view.SetText(TransferLabel::ClockCheck, "");
@@ -48,11 +46,11 @@ void SessionEvidence::ClockRead(TDateTime device) {
   }
 }
 
-void SessionEvidence::SettingsRead() {
-  if (acq_.Serial.empty()) return;
-  const DownloadOptions& o = acq_.Options();
+void SessionEvidence::SettingsRead(const DeviceSnapshot& device, const DownloadOptions& o) {
+  const std::string& serial = device.Serial;
+  if (serial.empty()) return;
   for (; logged_ < readings_.size(); ++logged_) {
-    const ClockLogStatus st = AppendClockLog(DeviceTableDir(o.dataDir, acq_.Serial), acq_.Serial,
+    const ClockLogStatus st = AppendClockLog(DeviceTableDir(o.dataDir, serial), serial,
                                              readings_[logged_], settings_.clockThresholdSeconds);
     if (!st.ok) {
       host_.view.AddLine(TransferList::EventLog, st.text);
@@ -61,7 +59,7 @@ void SessionEvidence::SettingsRead() {
   }
   if (!settings_.settingsHistory) return;
   const SnapshotStatus st =
-      KeepSnapshotIfChanged(o.devDir, acq_.Serial, acq_.KindImage(), host_.clock.Now());
+      KeepSnapshotIfChanged(o.devDir, serial, device.Image(), host_.clock.Now());
   if (!st.ok) {
     host_.view.AddLine(TransferList::EventLog,
                        "Не удалось сохранить копию настроек прибора: " + st.text);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/Host.h"
-#include "main/archive/TVorn2s.h"
+#include "main/archive/DeviceSnapshot.h"
+#include "main/archive/DownloadOptions.h"
 #include "main/evidence/ClockCheck.h"
 
 namespace vorn {
@@ -26,16 +27,18 @@ struct EvidenceSettings {
 
 class SessionEvidence {
  public:
-  SessionEvidence(Host& host, TVorn2s& acq);
+  explicit SessionEvidence(Host& host);
 
   void SetSettings(const EvidenceSettings& s) { settings_ = s; }
   const EvidenceSettings& Settings() const { return settings_; }
 
   // A new transfer: the readings of the last one are dropped.
   void BeginTransfer();
+  // Every clock read of the transfer that decoded: the device's date and time.
+  void ClockRead(TDateTime device);
   // After a completed settings read (the serial and tables are known): logs
   // the readings of this transfer and keeps a changed settings image.
-  void SettingsRead();
+  void SettingsRead(const DeviceSnapshot& device, const DownloadOptions& options);
 
   // Clock readings of the current transfer and whether one exceeded the
   // threshold.
@@ -43,10 +46,7 @@ class SessionEvidence {
   bool DriftExceeded() const { return exceeded_; }
 
  private:
-  void ClockRead(TDateTime device);
-
   Host& host_;
-  TVorn2s& acq_;
   EvidenceSettings settings_;
   std::vector<ClockReading> readings_;
   size_t logged_ = 0;  // readings already in the device's log

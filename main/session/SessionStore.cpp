@@ -9,13 +9,13 @@ namespace vorn {
 SessionStore::SessionStore(Host& host, std::string programDir)
     : host_(host), programDir_(std::move(programDir)) {}
 
-StoreMirrorOutcome SessionStore::AfterDownload(const TVorn2s& acq, const DownloadOptions& options,
-                                               const EvidenceSettings& evidence) {
+StoreMirrorOutcome SessionStore::AfterDownload(
+    const std::string& serial, const std::map<std::pair<int, char>, TDateTime>& archiveSince,
+    const DownloadOptions& options, const EvidenceSettings& evidence) {
   StoreMirrorOutcome out;
   const std::string url = StoreUrlFromOptions(programDir_);
-  if (url.empty() || acq.Serial.empty()) return out;
+  if (url.empty() || serial.empty()) return out;
   out.attempted = true;
-  const std::string& serial = acq.Serial;
   auto fail = [&](const std::string& why) {
     out.ok = false;
     out.message = std::string(kUnavailable) + why;
@@ -29,7 +29,7 @@ StoreMirrorOutcome SessionStore::AfterDownload(const TVorn2s& acq, const Downloa
   // A device the server may lack anything of is sent whole.
   if (!IsStorePending(options.dataDir, serial)) {
     scope.everything = false;
-    scope.archiveSince = acq.FirstKeyWritten;
+    scope.archiveSince = archiveSince;
     scope.params = options.readParamArchive;
     scope.clock = evidence.clockCheck;
     scope.snapshots = evidence.settingsHistory;

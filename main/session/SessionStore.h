@@ -6,12 +6,13 @@
 // "Центральная база недоступна: …", and the next download or
 // "vorn2ctl store sync" sends all of it. After a success the other pending
 // devices of the folder are sent too.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Host.h"
 #include "main/archive/DownloadOptions.h"
-#include "main/archive/TVorn2s.h"
 #include "main/session/SessionEvidence.h"
 
 namespace vorn {
@@ -30,7 +31,11 @@ class SessionStore {
   static constexpr const char* kUnavailable = "Центральная база недоступна: ";
 
   SessionStore(Host& host, std::string programDir);
-  StoreMirrorOutcome AfterDownload(const TVorn2s& acq, const DownloadOptions& options,
+  // `serial` is the device the download read (empty: nothing to send);
+  // `archiveSince` the earliest record written per (channel, kind).
+  StoreMirrorOutcome AfterDownload(const std::string& serial,
+                                   const std::map<std::pair<int, char>, TDateTime>& archiveSince,
+                                   const DownloadOptions& options,
                                    const EvidenceSettings& evidence);
 
  private:

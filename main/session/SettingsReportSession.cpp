@@ -17,31 +17,31 @@ std::string SettingsReportPath(const TIniRecord& ini) {
   return (fs::path(ini.ProgDir()) / kSettingsReportName).string();
 }
 
-SettingsReportStatus WriteAcquisitionSettingsReport(TVorn2s& acq, const std::string& path,
+SettingsReportStatus WriteAcquisitionSettingsReport(DeviceSnapshot& device, const std::string& path,
                                                     const SettingsReportHooks& hooks,
                                                     std::vector<std::string>* lines) {
-  std::vector<std::string> built = BuildSettingsReport(acq.KindObject(), acq.DeviceKind, hooks);
+  std::vector<std::string> built = BuildSettingsReport(device.Settings(), device.Kind(), hooks);
   SettingsReportStatus st = WriteSettingsReportFile(path, built);
   if (lines != nullptr) *lines = std::move(built);
   return st;
 }
 
-SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& current,
+SettingsReportHooks SettingsHistoryHooks(DeviceSnapshot& device, const CurrentDevice& current,
                                          const TIniRecord& ini, UserDialogs* dialogs) {
   std::function<void(const std::string&)> message;
   if (dialogs) message = [dialogs](const std::string& m) { dialogs->ShowMessageBox(m); };
   return vorn::SettingsHistoryHooks(
-      [&acq, &current, &ini] {
+      [&device, &current, &ini] {
         SettingsHistorySource s;
-        s.image = &acq.KindObject();
+        s.image = &device.Settings();
         s.startText = current.start;
         if (DeviceIdentity::IsValidSerial(current.serial)) {
           s.paramTable =
               ParamTablePath(DeviceTableDir(ini.DataDir(), current.serial), current.serial);
         }
-        if (acq.DevObj && acq.DeviceKind == DeviceKind::Gas) {
+        if (device.Kind() == DeviceKind::Gas) {
           for (int n = 1; n <= 4; ++n)
-            s.vcTotal[static_cast<size_t>(n - 1)] = acq.DevObj->VcTotalValue(n);
+            s.vcTotal[static_cast<size_t>(n - 1)] = device.VcTotalValue(n);
           s.volumeDate = current.LatestDate;
         }
         return s;
@@ -49,8 +49,8 @@ SettingsReportHooks SettingsHistoryHooks(TVorn2s& acq, const CurrentDevice& curr
       std::move(message));
 }
 
-bool HasSettingsObject(TVorn2s& acq) {
-  return DeviceIdentity::IsValidSerial(acq.KindObject().SerialNumber());
+bool HasSettingsObject(const DeviceSnapshot& device) {
+  return DeviceIdentity::IsValidSerial(device.Settings().SerialNumber());
 }
 
 namespace {
@@ -65,7 +65,7 @@ bool IsVariantKind(DeviceKind kind) { return kind != DeviceKind::Gas; }
 
 }  // namespace
 
-SettingsDescription DescribeStoredSettings(TVorn2s& acq, CurrentDevice& current,
+SettingsDescription DescribeStoredSettings(DeviceSnapshot& device, CurrentDevice& current,
                                            const TIniRecord& ini, UserDialogs& dialogs,
                                            bool requireDevice, const SettingsReportHooks& hooks) {
   SettingsDescription out;
@@ -80,14 +80,10 @@ SettingsDescription DescribeStoredSettings(TVorn2s& acq, CurrentDevice& current,
   const std::string serial = current.serial;
   const bool usable = DeviceIdentity::IsValidSerial(serial);
   std::error_code ec;
-  if (usable && !IsVariantKind(acq.DeviceKind) && fs::exists(VcPath(ini.DevDir(), serial), ec)) {
+  if (usable && !IsVariantKind(device.Kind()) && fs::exists(VcPath(ini.DevDir(), serial), ec)) {
     VolumeRecord vc;
     if (ReadVc(VcPath(ini.DevDir(), serial), vc).ok()) {
-      for (int n = 1; n <= 4; ++n) {
-        uint8_t bytes[4];
-        PutF32(bytes, vc.VcTotal[static_cast<size_t>(n - 1)]);
-        acq.DevObj->SetVcTotal(n, bytes);
-      }
+      device.SetVcTotals(vc);
       // A date no calendar holds leaves the limit as it was.
       if (vc.LatestDate > 0 && vc.LatestDate < 2958466) current.LatestDate = vc.LatestDate;
     }
@@ -100,11 +96,10 @@ SettingsDescription DescribeStoredSettings(TVorn2s& acq, CurrentDevice& current,
     out.outcome = SettingsDescriptionOutcome::NoSettings;
     return out;
   }
-  acq.KindImage() = image;
-  DevImage& obj = acq.KindObject();
+  DevImage& obj = device.Settings();
   if (HoldsNoImage(obj)) obj.LoadImage(image);
-  acq.StartText = Utf8Prefix(DeviceIdentity::StartText(obj, acq.DeviceKind), 20);
-  SettingsReportStatus st = WriteAcquisitionSettingsReport(acq, out.path, hooks, &out.lines);
+  device.StartText = Utf8Prefix(DeviceIdentity::StartText(obj, device.Kind()), 20);
+  SettingsReportStatus st = WriteAcquisitionSettingsReport(device, out.path, hooks, &out.lines);
   if (!st.ok()) {
     dialogs.ShowMessageBox("Не удалось записать описание настройки " + st.text);
     out.outcome = SettingsDescriptionOutcome::WriteFailed;

@@ -35,8 +35,8 @@ TEST(SettingsReportSession, EverySettingsReadWritesTheDescription) {
   EXPECT_NE(bytes.find("\r\n" + Utf8ToCp1251("Зав. N:             0012345") + "\r\n"),
             std::string::npos);
   EXPECT_EQ(bytes.find('\n', bytes.find("\r\n") + 2) - 1, bytes.find("\r\n", 2));
-  TVorn2s& acq = w.session.Acquisition();
-  EXPECT_EQ(bytes, SettingsReportBytes(BuildSettingsReport(acq.KindObject(), acq.DeviceKind,
+  DeviceSnapshot& snapshot = w.session.Snapshot();
+  EXPECT_EQ(bytes, SettingsReportBytes(BuildSettingsReport(snapshot.Settings(), snapshot.Kind(),
                                                            w.session.ReportHooks())));
   // The history builder's channel block is in it (this mixed device is
   // described by the liquid generator, which has no contract-values block).
@@ -44,7 +44,7 @@ TEST(SettingsReportSession, EverySettingsReadWritesTheDescription) {
             std::string::npos);
   // The date of the device clock becomes the latest selectable date.
   EXPECT_EQ(w.current.LatestDate, EncodeDate(2026, 3, 15));
-  EXPECT_EQ(w.current.LatestDate, acq.DevObj->DeviceDate);
+  EXPECT_EQ(w.current.LatestDate, snapshot.ClockDate);
 }
 
 TEST(SettingsReportSession, ADescriptionThatCannotBeWrittenDoesNotStopTheRead) {
@@ -60,26 +60,26 @@ TEST(SettingsReportSession, ADescriptionThatCannotBeWrittenDoesNotStopTheRead) {
 
 TEST(SettingsReportSession, StoredSettingsNeedAChosenDeviceWithItsUsd) {
   SessionWorld w;
-  TVorn2s& acq = w.session.Acquisition();
+  DeviceSnapshot& snapshot = w.session.Snapshot();
   // Nothing chosen.
-  auto d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, true);
+  auto d = DescribeStoredSettings(snapshot, w.current, w.ini, w.dialogs, true);
   EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoDevice);
   EXPECT_EQ(w.dialogs.calls.back().text, "Прибор не выбран");
   // "Печать" is told the same and goes on (its caller decides).
-  d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, false);
+  d = DescribeStoredSettings(snapshot, w.current, w.ini, w.dialogs, false);
   EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoDevice);
   EXPECT_EQ(w.dialogs.calls.back().text, "Прибор не выбран");
   // A serial given without choosing (the console tool) is described from
   // its files, which are missing here.
   w.current.serial = "777";
-  d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, false);
+  d = DescribeStoredSettings(snapshot, w.current, w.ini, w.dialogs, false);
   EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoSettings);
   EXPECT_EQ(w.dialogs.calls.back().text,
             "Информация о настройке вычислителя отсутствует (номер:777)");
   // A chosen device whose ".usd" is gone.
   w.current.selected = true;
   w.current.serial = "777";
-  d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, true);
+  d = DescribeStoredSettings(snapshot, w.current, w.ini, w.dialogs, true);
   EXPECT_EQ(d.outcome, SettingsDescriptionOutcome::NoSettings);
   EXPECT_EQ(w.dialogs.calls.back().text,
             "Информация о настройке вычислителя отсутствует (номер:777)");
@@ -101,16 +101,16 @@ TEST(SettingsReportSession, StoredSettingsOfAChosenDeviceAreDescribed) {
   current.LatestDate = 0;
 
   const size_t before = w.dialogs.calls.size();
-  auto d = DescribeStoredSettings(later.Acquisition(), current, ini, w.dialogs, true);
+  auto d = DescribeStoredSettings(later.Snapshot(), current, ini, w.dialogs, true);
   ASSERT_EQ(d.outcome, SettingsDescriptionOutcome::Written);
   EXPECT_EQ(w.dialogs.calls.size(), before);
   EXPECT_EQ(FileBytes(d.path), SettingsReportBytes(d.lines));
   ASSERT_GT(d.lines.size(), 3u);
   EXPECT_EQ(d.lines[2], "Зав. N:             0012345");
   // The scenario is a liquid-kind device; its ".vc" gives no date here.
-  EXPECT_EQ(later.Acquisition().DeviceKind, DeviceKind::Liquid);
+  EXPECT_EQ(later.Snapshot().Kind(), DeviceKind::Liquid);
   EXPECT_EQ(current.LatestDate, 0);
-  EXPECT_FALSE(later.Acquisition().StartText.empty());
+  EXPECT_FALSE(later.Snapshot().StartText.empty());
 }
 
 TEST(SettingsReportSession, AGasDevicesTotalsFileGivesTheLatestDate) {
@@ -122,11 +122,11 @@ TEST(SettingsReportSession, AGasDevicesTotalsFileGivesTheLatestDate) {
   ASSERT_TRUE(SaveDeviceVc(w.ini.DevDir(), "4242", vc).ok());
   w.current.selected = true;
   w.current.serial = "4242";
-  TVorn2s& acq = w.session.Acquisition();
-  auto d = DescribeStoredSettings(acq, w.current, w.ini, w.dialogs, true);
+  DeviceSnapshot& snapshot = w.session.Snapshot();
+  auto d = DescribeStoredSettings(snapshot, w.current, w.ini, w.dialogs, true);
   ASSERT_EQ(d.outcome, SettingsDescriptionOutcome::Written);
   EXPECT_EQ(w.current.LatestDate, EncodeDate(2025, 7, 1));
-  EXPECT_FLOAT_EQ(acq.DevObj->VcTotalValue(1), 1234.5f);
+  EXPECT_FLOAT_EQ(snapshot.VcTotalValue(1), 1234.5f);
   // The object held no image yet and took the stored one.
   EXPECT_EQ(d.lines[2], "Зав. N:             4242");
   EXPECT_EQ(d.lines[1], "Прибор:             Ворн-2");
