@@ -3,13 +3,12 @@
 // the values the grids show, in the grid's units; "*****" is an empty value.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
 #include "cli/CmdReportDevice.h"
+#include "cli/OutputSink.h"
 #include "cli/ProgramFolder.h"
-#include "common/AtomicFile.h"
 #include "common/Numbers.h"
 #include "main/archive/ArchiveView.h"
 #include "main/archive/DeviceFiles.h"
@@ -69,56 +68,73 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-struct Table {
+// Writes the table as CSV or JSON row by row as it is read.
+struct TableWriter {
+  explicit TableWriter(OutputSink& sink) : out(sink) {}
+  OutputSink& out;
+  bool json = false;
   std::vector<std::string> names, units;
-  std::vector<std::vector<std::string>> rows;  // cell texts (dates ISO, "" = no value)
-  std::vector<bool> text;                      // columns kept as text
-};
+  std::vector<bool> text;  // columns kept as text
+  size_t rows = 0;
+  std::string line;
 
-std::string Csv(const Table& t) {
-  std::string out;
-  for (size_t c = 0; c < t.names.size(); ++c) {
-    std::string h = t.units[c].empty() ? t.names[c] : t.names[c] + "(" + t.units[c] + ")";
-    out += (c ? "," : "") + CsvField(h);
-  }
-  out += "\n";
-  for (const auto& r : t.rows) {
-    for (size_t c = 0; c < r.size(); ++c) out += (c ? "," : "") + CsvField(r[c]);
-    out += "\n";
-  }
-  return out;
-}
-
-std::string Json(const Table& t, const CurrentDevice& d, const std::string& table) {
-  std::string out = "{\n  \"device\": {\"serial\": " + JsonString(d.serial) +
-                    ", \"name\": " + JsonString(d.name) + ", \"owner\": " + JsonString(d.owner) +
-                    ", \"object\": " + JsonString(d.object) +
-                    "},\n  \"table\": " + JsonString(table) + ",\n  \"columns\": [";
-  for (size_t c = 0; c < t.names.size(); ++c) {
-    out += std::string(c ? ", " : "") + "{\"name\": " + JsonString(t.names[c]) +
-           ", \"unit\": " + (t.units[c].empty() ? "null" : JsonString(t.units[c])) + "}";
-  }
-  out += "],\n  \"rows\": [";
-  for (size_t r = 0; r < t.rows.size(); ++r) {
-    out += r ? ",\n    {" : "\n    {";
-    for (size_t c = 0; c < t.rows[r].size(); ++c) {
-      const std::string& v = t.rows[r][c];
-      double num = 0;
-      std::string value;
-      if (v.empty()) {
-        value = "null";
-      } else if (!t.text[c] && TryStrToFloat(v, num)) {
-        value = FloatToStr(num);
-      } else {
-        value = JsonString(v);
+  void Begin(const CurrentDevice& d, const std::string& table) {
+    line.clear();
+    if (!json) {
+      for (size_t c = 0; c < names.size(); ++c) {
+        std::string h = units[c].empty() ? names[c] : names[c] + "(" + units[c] + ")";
+        line += (c ? "," : "") + CsvField(h);
       }
-      out += std::string(c ? ", " : "") + JsonString(t.names[c]) + ": " + value;
+      line += "\n";
+    } else {
+      line = "{\n  \"device\": {\"serial\": " + JsonString(d.serial) +
+             ", \"name\": " + JsonString(d.name) + ", \"owner\": " + JsonString(d.owner) +
+             ", \"object\": " + JsonString(d.object) + "},\n  \"table\": " + JsonString(table) +
+             ",\n  \"columns\": [";
+      for (size_t c = 0; c < names.size(); ++c) {
+        line += std::string(c ? ", " : "") + "{\"name\": " + JsonString(names[c]) +
+                ", \"unit\": " + (units[c].empty() ? "null" : JsonString(units[c])) + "}";
+      }
+      line += "],\n  \"rows\": [";
     }
-    out += "}";
+    out.Write(line);
   }
-  out += t.rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
-}
+
+  // Cell texts: dates ISO, "" = no value.
+  void Row(const std::vector<std::string>& r) {
+    line.clear();
+    if (!json) {
+      for (size_t c = 0; c < r.size(); ++c) {
+        if (c) line += ',';
+        line += CsvField(r[c]);
+      }
+      line += '\n';
+    } else {
+      line += rows ? ",\n    {" : "\n    {";
+      for (size_t c = 0; c < r.size(); ++c) {
+        const std::string& v = r[c];
+        if (c) line += ", ";
+        line += JsonString(names[c]);
+        line += ": ";
+        double num = 0;
+        if (v.empty()) {
+          line += "null";
+        } else if (!text[c] && TryStrToFloat(v, num)) {
+          line += FloatToStr(num);
+        } else {
+          line += JsonString(v);
+        }
+      }
+      line += '}';
+    }
+    ++rows;
+    out.Write(line);
+  }
+
+  void End() {
+    if (json) out.Write(rows == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  }
+};
 
 int Export(CliContext& ctx) {
   auto& a = ctx.args;
@@ -151,54 +167,78 @@ int Export(CliContext& ctx) {
   if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
   const CurrentDevice& current = cl.Session().Current();
 
-  Table t;
+  OutputSink sink;
+  std::string why;
+  TableWriter w(sink);
+  w.json = format == "json";
   std::string label;
   if (archive) {
     const int channel = tableName[1] - '0';
     const char kind = tableName[0];
     label = ArchiveTableName(current.serial, channel, kind);
     ReportRun run(ini, current, cl.Session().Snapshot());
-    const GridCells g =
-        run.StoredGrid(channel, kind, false, begin.value_or(-693593), end.value_or(2958465));
-    for (const std::string& m : run.Messages()) Fail(m, 1);
-    if (g.empty() || g[0].empty() || g[0][0] != "Дата") return Fail("no table " + label, 1);
-    for (const std::string& title : g[0]) {
-      std::string n, u;
-      SplitTitle(title, n, u);
-      t.names.push_back(n);
-      t.units.push_back(u);
-      t.text.push_back(false);
-    }
-    t.text[0] = true;
-    for (size_t r = 1; r < g.size(); ++r) {
-      std::vector<std::string> row;
-      for (size_t c = 0; c < g[r].size(); ++c) {
-        const std::string& v = g[r][c];
-        row.push_back(c == 0 ? IsoDate(v) : (v.empty() || v[0] == '*') ? "" : v);
+    const ArchiveViewRequest request =
+        run.StoredRequest(channel, kind, false, begin.value_or(-693593), end.value_or(2958465));
+    ArchiveGrid head;
+    bool started = false;
+    // The header goes out with the first row, or after the read when there
+    // are none: a missing table writes nothing.
+    auto start = [&] {
+      if (started) return true;
+      started = true;
+      if (head.cells.empty() || head.cells[0].empty() || head.cells[0][0] != "Дата") return false;
+      if (!sink.Open(out, &why)) return false;
+      for (const std::string& title : head.cells[0]) {
+        std::string n, u;
+        SplitTitle(title, n, u);
+        w.names.push_back(n);
+        w.units.push_back(u);
+        w.text.push_back(false);
       }
-      t.rows.push_back(std::move(row));
-    }
+      w.text[0] = true;
+      w.Begin(current, label);
+      return true;
+    };
+    bool opened = true;
+    std::vector<std::string> row;
+    ArchiveView::Stream(request, head, [&](std::vector<std::string>& cells) {
+      if (!started && !(opened = start())) return false;
+      row.resize(cells.size());
+      for (size_t c = 0; c < cells.size(); ++c) {
+        const std::string& v = cells[c];
+        if (c == 0) {
+          row[c] = IsoDate(v);
+        } else if (v.empty() || v[0] == '*') {
+          row[c].clear();
+        } else {
+          row[c] = v;
+        }
+      }
+      w.Row(row);
+      return true;
+    });
+    if (!head.message.empty()) Fail(head.message, 1);
+    if (!started) opened = start();
+    if (!opened && !why.empty()) return Fail(out + ": " + why, 1);
+    if (!opened) return Fail("no table " + label, 1);
   } else {
     label = ParamTableName(current.serial);
     const auto path = ParamTablePath(DeviceTableDir(ini.DataDir(), current.serial), current.serial);
     const ParamListResult p = ParamArchiveView::Build(path);
     for (const std::string& m : p.messages) Fail(m, 1);
-    t.names = {"date", "time", "type", "heading", "description"};
-    t.units.assign(5, "");
-    t.text = {true, true, false, true, true};
+    if (!sink.Open(out, &why)) return Fail(out + ": " + why, 1);
+    w.names = {"date", "time", "type", "heading", "description"};
+    w.units.assign(5, "");
+    w.text = {true, true, false, true, true};
+    w.Begin(current, label);
     for (const ParamListRow& r : p.rows) {
       const std::optional<TDateTime> d = StrToDate(r[0]);
       if ((begin && (!d || *d < *begin)) || (end && (!d || *d > *end))) continue;
-      t.rows.push_back({IsoDate(r[0]), r[1], r[2], r[3], r[4]});
+      w.Row({IsoDate(r[0]), r[1], r[2], r[3], r[4]});
     }
   }
-  const std::string text = format == "csv" ? Csv(t) : Json(t, current, label);
-  if (out.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
-  }
-  std::string why;
-  if (!WriteFileWhole(out, text, Existing::Replace, &why)) return Fail(out + ": " + why, 1);
+  w.End();
+  if (!sink.Finish(&why)) return Fail((out.empty() ? "standard output" : out) + ": " + why, 1);
   return 0;
 }
 

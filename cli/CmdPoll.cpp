@@ -55,6 +55,10 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
+// An hour: a depth-60 download over a 9600-baud modem or an RS-485 tunnel
+// takes a fraction of it.
+constexpr int kDefaultDownloadLimitSeconds = 3600;
+
 struct EntryLine {
   PolledEntry polled;
   std::string object;
@@ -102,6 +106,16 @@ int Poll(CliContext& ctx) {
       return Fail("--connect-wait takes 40 to 150 seconds");
     }
     lineOptions.link.connectWaitSeconds = static_cast<int>(v);
+  }
+  // A stalled device must not hold its line, and so the run, for ever.
+  lineOptions.downloadLimitSeconds = kDefaultDownloadLimitSeconds;
+  if (const std::optional<std::string> l = TakeValue(ctx.args, "--download-limit", &missing);
+      l || missing) {
+    long long v = 0;
+    if (missing || !TryStrToInt(*l, v) || v < 1 || v > 86400) {
+      return Fail("--download-limit takes 1 to 86400 seconds");
+    }
+    lineOptions.downloadLimitSeconds = static_cast<int>(v);
   }
   const bool json = TakeFlag(ctx.args, "--json");
   const std::optional<std::string> kind = TakeValue(ctx.args, "--link", &missing);
@@ -289,8 +303,9 @@ RegisterCommand reg(
     "poll",
     "poll [--start N | --only N] [--link modem|cable|rs485] [--depth N] "
     "[--port P | --ports P1,P2,...] [--connect-wait S] [--missing-only] [--check-clock] "
-    "[--clock-threshold S] [--json] [--timeout TICKS] [--verbose]   download every "
-    "device of the polling list, over several lines at once with --ports (exit 0 "
+    "[--clock-threshold S] [--download-limit S] [--json] [--timeout TICKS] [--verbose]   "
+    "download every device of the polling list, over several lines at once with --ports; "
+    "a download still running after --download-limit seconds (default 3600) is given up (exit 0 "
     "all polled, 1 some not, 2 bad usage, 3 a clock beyond the threshold)",
     Poll);
 

@@ -15,6 +15,7 @@ PollLineSession::PollLineSession(const std::string& name, const TIniRecord& ini,
       options_(options),
       dialogs_(options.presetAnswer, options.askTerminal ? 0 : -1),
       view_(name, options.verbose),
+      pump_(SystemClock::Instance(), [this] { host_.AbortCode = AbortCode::Stopped; }),
       host_{SystemClock::Instance(), pump_, dialogs_, view_},
       ini_(ini) {
   session_ = std::make_unique<DeviceSession>(host_, ini_, fields_, current_, programDir);
@@ -63,7 +64,19 @@ LineOutcome PollLineSession::Download(const PollTarget& target) {
     }
     return opened || !out.lineFailed;
   };
+  pump_.Arm(static_cast<int64_t>(options_.downloadLimitSeconds) * 1000);
   out.download = session_->Download(options, request_, steps);
+  if (pump_.Disarm()) {
+    // A stalled device is not polled; closing the port drops the call, so
+    // the line is free for its next entry.
+    ++abandoned_;
+    out.download.abort = AbortCode::NoAnswer;
+    session_->CloseLink();
+    LogLine(LogPriority::Warning, "Прибор по номеру " +
+                                      (modem ? target.phone : std::to_string(target.address)) +
+                                      " (" + name_ + "): скачивание прервано через " +
+                                      std::to_string(options_.downloadLimitSeconds) + " с");
+  }
   // The central store being down never fails a poll; the run's log says so.
   if (!out.download.store.ok) LogLine(LogPriority::Warning, out.download.store.message);
   if (!out.download.started && out.download.abort == AbortCode::None) {

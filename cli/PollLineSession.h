@@ -12,6 +12,7 @@
 #include "cli/LineTransferView.h"
 #include "common/Host.h"
 #include "main/session/DeviceSession.h"
+#include "main/session/DownloadDeadline.h"
 #include "main/session/PollingLines.h"
 
 namespace vorn::cli {
@@ -27,6 +28,9 @@ struct PollLineOptions {
   int presetAnswer = 0;  // ConsoleDialogs: 1 "Да" (--yes), else "Нет" unattended
   bool askTerminal = false;
   bool verbose = false;
+  // A download still running after this is abandoned: the entry is not
+  // polled on this line (0: no limit).
+  int downloadLimitSeconds = 0;
 };
 
 class PollLineSession {
@@ -38,6 +42,8 @@ class PollLineSession {
   // address through the network monitor).
   LineOutcome Download(const PollTarget& target);
   void Close();
+  // Downloads abandoned at the time limit.
+  int Abandoned() const { return abandoned_; }
   // A polled device's clock was beyond the threshold.
   bool ClockExceeded() const { return clockExceeded_; }
   const std::string& Name() const { return name_; }
@@ -47,7 +53,7 @@ class PollLineSession {
   PollLineOptions options_;
   ConsoleDialogs dialogs_;
   LineTransferView view_;
-  NullEventPump pump_;
+  DownloadDeadline pump_;
   Host host_;
   TIniRecord ini_;
   LinkFields fields_;
@@ -55,6 +61,7 @@ class PollLineSession {
   std::unique_ptr<DeviceSession> session_;
   RegisterRequest request_;
   bool clockExceeded_ = false;
+  int abandoned_ = 0;
 };
 
 }  // namespace vorn::cli

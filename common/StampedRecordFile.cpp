@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -81,6 +82,39 @@ StampedReadResult ReadStampedRecords(const std::string& path) {
   for (size_t i = 0; i < whole; ++i)
     out.Records.push_back(StampedRecord::Decode(p + i * StampedRecord::kSize));
   return out;
+}
+
+StampedFileStatus ForEachStampedRecord(const std::string& path,
+                                       const std::function<void(const StampedRecord&)>& fn,
+                                       int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (err) *err = errno;
+    return errno == ENOENT ? StampedFileStatus::Missing : StampedFileStatus::ReadFailed;
+  }
+  constexpr size_t kChunk = StampedRecord::kSize * 1024;
+  std::vector<uint8_t> buf(kChunk);
+  size_t held = 0;  // bytes of a record cut by the chunk's end
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data() + held, buf.size() - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (err) *err = errno;
+      ::close(fd);
+      return StampedFileStatus::ReadFailed;
+    }
+    if (n == 0) break;
+    held += static_cast<size_t>(n);
+    const size_t whole = held / StampedRecord::kSize;
+    for (size_t i = 0; i < whole; ++i)
+      fn(StampedRecord::Decode(buf.data() + i * StampedRecord::kSize));
+    const size_t used = whole * StampedRecord::kSize;
+    std::copy(buf.begin() + static_cast<std::ptrdiff_t>(used),
+              buf.begin() + static_cast<std::ptrdiff_t>(held), buf.begin());
+    held -= used;
+  }
+  ::close(fd);
+  return StampedFileStatus::Ok;
 }
 
 StampedFileStatus AppendStampedRecords(const std::string& path,

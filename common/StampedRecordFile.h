@@ -7,6 +7,7 @@
 // readers leave it out and appenders cut it before they write.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct StampedReadResult {
 
 // Reads every whole record of the file.
 StampedReadResult ReadStampedRecords(const std::string& path);
+// The same record by record, for files of any size (one buffer in memory).
+// A partial last record is left out. Ok, Missing or ReadFailed (*err set);
+// after a failed read the records before it have been handed out.
+StampedFileStatus ForEachStampedRecord(const std::string& path,
+                                       const std::function<void(const StampedRecord&)>& fn,
+                                       int* err = nullptr);
 
 // Appends records; cuts a partial tail first. The file is created when
 // missing (its folder must exist). Returns Ok or WriteFailed (Errno set).

@@ -62,6 +62,32 @@ TEST(StampedRecordFile, TornTailIsIgnoredThenCutBeforeAppend) {
   EXPECT_EQ(after.Records[2].Record[1], 3);
 }
 
+TEST(StampedRecordFile, StreamedRecordsAcrossReadChunksMatchTheWholeRead) {
+  // More records than one read takes, so records straddle the chunks, and a
+  // torn tail that neither read hands out.
+  TempDir dir;
+  const std::string path = (dir.path / "big.list").string();
+  std::vector<StampedRecord> written;
+  for (int i = 0; i < 2500; ++i) {
+    written.push_back(Make(40000 + i, static_cast<uint8_t>(i % 247 + 1), static_cast<uint8_t>(i)));
+  }
+  ASSERT_EQ(AppendStampedRecords(path, written), StampedFileStatus::Ok);
+  AppendRaw(path, std::string(20, 'x'));
+  std::vector<StampedRecord> streamed;
+  EXPECT_EQ(ForEachStampedRecord(path, [&](const StampedRecord& r) { streamed.push_back(r); }),
+            StampedFileStatus::Ok);
+  ASSERT_EQ(streamed.size(), written.size());
+  for (size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(streamed[i].Stamp, written[i].Stamp) << i;
+    EXPECT_EQ(streamed[i].Address, written[i].Address) << i;
+    EXPECT_EQ(streamed[i].Record, written[i].Record) << i;
+  }
+  int err = 0;
+  EXPECT_EQ(ForEachStampedRecord((dir.path / "none").string(), [](const StampedRecord&) {}, &err),
+            StampedFileStatus::Missing);
+  EXPECT_EQ(err, ENOENT);
+}
+
 TEST(StampedRecordFile, ReplaceWritesExactlyTheCycle) {
   TempDir dir;
   auto path = dir.File("TavloData.list");

@@ -111,6 +111,11 @@ BENCHMARK(BM_PollModem9600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSe
 // the same list over one: args are the lines and how many of them are dead
 // (their modem never answers a call). Entries: VORN_POLL_BENCH_ENTRIES
 // (default 100). Host CPU is vorn2ctl's own, from its rusage.
+// A depth-1 download at 9600 baud takes well under this; the dead line's
+// download (a call that never connects, its handshakes retried as --yes
+// asks) is given up at it.
+constexpr int kLineDownloadLimitSeconds = 120;
+
 int BenchEntries() {
   const char* v = std::getenv("VORN_POLL_BENCH_ENTRIES");
   const int n = v ? std::atoi(v) : 0;
@@ -160,7 +165,8 @@ void BM_PollLines9600(benchmark::State& state) {
     const double t0 = MonoSeconds();
     const int code =
         RunProgram({ctl, "--home", home.path.string(), "--yes", "poll", "--link", "modem",
-                    "--ports", ports, "--depth", "1", "--connect-wait", "40", "--json"},
+                    "--ports", ports, "--depth", "1", "--connect-wait", "40", "--download-limit",
+                    std::to_string(kLineDownloadLimitSeconds), "--json"},
                    &out, &err, 4 * 3600 * 1000);
     const double t1 = MonoSeconds();
     getrusage(RUSAGE_CHILDREN, &after);

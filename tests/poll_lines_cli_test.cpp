@@ -175,5 +175,51 @@ TEST(PollLinesCli, SeveralModemsShareTheListAndADeadLineIsGivenUp) {
   EXPECT_EQ(home.Run({"poll", "--ports", "COM1,COM1"}, &out, &err), 2) << err;
 }
 
+TEST(PollLinesCli, ADownloadPastTheLimitIsAbandonedAndTheRunEnds) {
+  // Behind the first modem a device that answers the call but never a
+  // request: without a limit its download would hold the line.
+  SimProcess stalled, good;
+  ASSERT_TRUE(stalled.Start({"--scenario", "gas", "--serial", "44444", "--modem", "--connect-delay",
+                             "1500", "--silent-handshakes", "1000000"}))
+      << stalled.Error();
+  ASSERT_TRUE(good.Start({"--scenario", "gas", "--clock", "15.03.2026 12:20:00", "--serial",
+                          "55555", "--modem", "--connect-delay", "1500"}))
+      << good.Error();
+  Home home;
+  std::string out, err;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(
+        home.Run({"polling-list", "add", "0000", "Объект", std::to_string(200 + i)}, &out, &err), 0)
+        << err;
+  }
+  const std::string abandoned = "скачивание прервано через 15 с";
+
+  // Alone on the stalled line the entry is not polled, and the run ends.
+  EXPECT_EQ(home.Run({"poll", "--link", "modem", "--port", stalled.Link(), "--only", "1", "--depth",
+                      "1", "--download-limit", "15", "--json"},
+                     &out, &err),
+            1)
+      << out << err;
+  EXPECT_NE(out.find("\"polled\":0,\"not_polled\":1"), std::string::npos) << out;
+  EXPECT_NE(err.find(abandoned), std::string::npos) << err;
+
+  // Beside a good line the stalled line's entries are carried by the other.
+  const int code =
+      home.Run({"poll", "--link", "modem", "--ports", stalled.Link() + "," + good.Link(), "--depth",
+                "1", "--download-limit", "15", "--json"},
+               &out, &err);
+  EXPECT_EQ(code, 0) << out << err;
+  EXPECT_NE(out.find("\"polled\":3,\"not_polled\":0"), std::string::npos) << out;
+  const std::vector<std::string> lines = JsonValues(out, "line");
+  ASSERT_GE(lines.size(), 3u) << out;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], "\"" + good.Link() + "\"") << out;
+  EXPECT_NE(err.find(abandoned), std::string::npos) << err;
+
+  for (const char* bad : {"0", "86401", "x"}) {
+    EXPECT_EQ(home.Run({"poll", "--link", "modem", "--download-limit", bad}, &out, &err), 2) << bad;
+    EXPECT_NE(err.find("--download-limit takes 1 to 86400 seconds"), std::string::npos) << err;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::e2e

@@ -41,10 +41,12 @@ class DbfQueryEngine {
   // A blank field meets only a condition on the empty value, not even Ne.
   static bool Matches(const DbfRecord& rec, const Cond& c);
 
- private:
+  // The query's conditions and order with their fields found; fails on an
+  // unknown field or a value that does not fit its field.
   DbfStatus Resolve(const DbfQuery& q, std::vector<Cond>& conds,
                     std::vector<std::pair<int, bool>>& order) const;
 
+ private:
   const DbfFile& file_;
   DbfKeyIndex& keys_;
   MakeRecord makeRecord_;

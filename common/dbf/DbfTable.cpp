@@ -240,6 +240,33 @@ DbfStatus DbfTable::ForEachRow(const std::function<bool(const DbfRecord&)>& fn) 
   });
 }
 
+DbfStatus DbfTable::ForEachRow(const DbfQuery& q,
+                               const std::function<bool(const DbfRecord&)>& fn) const {
+  if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");
+  if (!q.Order().empty() || q.LimitCount() > 0) {
+    return DbfStatus::Fail(DbfError::BadValue,
+                           "Построчное чтение не упорядочивает и не ограничивает строки");
+  }
+  const Impl* m = d_.get();
+  DbfQueryEngine engine(m->file, m->keys, [m](std::string_view raw, uint32_t recNo) {
+    return m->MakeRecord(raw, recNo);
+  });
+  std::vector<DbfQueryEngine::Cond> conds;
+  std::vector<std::pair<int, bool>> order;
+  if (auto st = engine.Resolve(q, conds, order); !st) return st;
+  const DbfFile& file = m->file;
+  DbfRecord rec(file.Layout());
+  return file.Scan([&](uint32_t recNo, std::string_view raw) {
+    if (!file.Live(recNo, raw)) return true;
+    rec.raw_.assign(raw);
+    rec.recNo_ = recNo;
+    for (const DbfQueryEngine::Cond& c : conds) {
+      if (!DbfQueryEngine::Matches(rec, c)) return true;
+    }
+    return fn(rec);
+  });
+}
+
 DbfStatus DbfTable::Upsert(const DbfRecord& rec, const std::vector<std::string>& key,
                            DbfUpsertResult* result, bool replaceExisting) {
   if (!d_) return DbfStatus::Fail(DbfError::NotOpen, "Таблица не открыта");

@@ -83,6 +83,9 @@ class DbfTable {
   // false. The file is read in chunks and one record is reused, so memory
   // does not grow with the table.
   DbfStatus ForEachRow(const std::function<bool(const DbfRecord&)>& fn) const;
+  // The same for the rows that meet the query's conditions; rows that do not
+  // are never handed out. The query may have no order and no limit.
+  DbfStatus ForEachRow(const DbfQuery& q, const std::function<bool(const DbfRecord&)>& fn) const;
 
   // key: field names whose values in rec identify the row (e.g. {"DT", "H"}).
   // Keeps one row per key: the first row with the key is rewritten in place,

@@ -30,6 +30,12 @@ class ArchiveSchedule {
 
   ArchiveSchedule(Host& host, ReadRecord readRecord);
 
+  // The contract hour that places the records: the image's, 0 when over 23
+  // (a garbled image must not move the archive addresses).
+  static int UsableContractHour(int imageHour) { return imageHour > 23 ? 0 : imageHour; }
+  // Days back a download reaches: the settings record's, 59 when out of 1..60.
+  static int DownloadDepth(int days) { return days < 1 || days > 60 ? 59 : days; }
+
   // First usable date S and its hour from the start text, the device date
   // and the download depth. A start later than the device clock is reported
   // and replaced by a 25-day window. A text that does not parse gives

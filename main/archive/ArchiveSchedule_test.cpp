@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "main/archive/ArchiveAddress.h"
@@ -105,6 +106,18 @@ TEST(StartText, ParsesPrintedStartOfOperation) {
       EXPECT_EQ(s->date, EncodeDate(c.y, c.m, c.d)) << c.text;
       EXPECT_EQ(s->hour, c.h) << c.text;
     }
+  }
+}
+
+// The download, the coverage strip and the options share these two rules.
+TEST(ArchiveScheduleRules, ContractHourAndDepthOutOfRange) {
+  const std::pair<int, int> hours[] = {{0, 0}, {10, 10}, {23, 23}, {24, 0}, {255, 0}};
+  for (const auto& [image, used] : hours) {
+    EXPECT_EQ(ArchiveSchedule::UsableContractHour(image), used) << image;
+  }
+  const std::pair<int, int> days[] = {{-1, 59}, {0, 59}, {1, 1}, {10, 10}, {60, 60}, {61, 59}};
+  for (const auto& [record, depth] : days) {
+    EXPECT_EQ(ArchiveSchedule::DownloadDepth(record), depth) << record;
   }
 }
 

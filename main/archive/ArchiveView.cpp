@@ -275,19 +275,21 @@ std::string ArchiveView::HoursText(double tenths) {
   return FloatToStr(static_cast<double>(static_cast<long double>(tenths) * 0.1L));
 }
 
-ArchiveGrid ArchiveView::Build(const ArchiveViewRequest& r) {
+ArchiveStreamStats ArchiveView::Stream(const ArchiveViewRequest& r, ArchiveGrid& head,
+                                       const std::function<bool(std::vector<std::string>&)>& row) {
+  ArchiveStreamStats stats;
   std::optional<ViewFamily> vf = FamilyOf(r.deviceKind, r.info.medium);
   if (!vf) {
-    ArchiveGrid g = Dashes();
-    g.status = ArchiveViewStatus::NoFamily;
-    return g;
+    head = Dashes();
+    head.status = ArchiveViewStatus::NoFamily;
+    return stats;
   }
   auto noTable = [&] {
-    ArchiveGrid g = Dashes();
-    g.status = ArchiveViewStatus::NoTable;
-    g.message = "Ошибка" + std::to_string(vf->errorNumber) + ": Нет архивных данных для прибора " +
-                r.imageSerial;
-    return g;
+    head = Dashes();
+    head.status = ArchiveViewStatus::NoTable;
+    head.message = "Ошибка" + std::to_string(vf->errorNumber) +
+                   ": Нет архивных данных для прибора " + r.imageSerial;
+    return stats;
   };
   if (!IsValidSerial(r.serial) || r.channel < 1 || r.channel > 4 ||
       (r.period != 'm' && r.period != 'd' && r.period != 'h')) {
@@ -302,31 +304,51 @@ ArchiveGrid ArchiveView::Build(const ArchiveViewRequest& r) {
   if (r.rangeFilter) {
     query.WhereBetween("DT", DbfValue::DateOf(DateOf(r.begin)), DbfValue::DateOf(DateOf(r.end)));
   }
-  std::vector<DbfRecord> records;
-  ArchiveGrid g;
+  head = ArchiveGrid();
   const std::vector<Column> columns = ColumnsOf(vf->family, r);
-  g.cells.emplace_back();
+  head.cells.emplace_back();
   for (const Column& c : columns) {
-    g.cells[0].push_back(c.header);
-    g.widths.push_back(c.width);
+    head.cells[0].push_back(c.header);
+    head.widths.push_back(c.width);
   }
-  if (!table.Select(query, records).ok()) {
-    g.status = ArchiveViewStatus::ForeignTable;
-    g.message = kForeignText;
-    return g;
-  }
-  g.cells.resize(records.size() + 1, std::vector<std::string>(columns.size()));
-  for (size_t row = 0; row < records.size(); ++row) {
-    for (size_t col = 0; col < columns.size(); ++col) {
-      std::optional<std::string> text = CellText(vf->family, columns[col], records[row]);
-      if (!text) {
-        g.status = ArchiveViewStatus::ForeignTable;
-        g.message = kForeignText;
-        return g;
+  auto foreign = [&] {
+    head.status = ArchiveViewStatus::ForeignTable;
+    head.message = kForeignText;
+  };
+  std::vector<std::string> cells(columns.size());
+  bool failed = false, stopped = false;
+  const DbfStatus st = table.ForEachRow(query, [&](const DbfRecord& rec) {
+    ++stats.rows;
+    for (std::string& c : cells) c.clear();
+    if (!failed) {
+      ++stats.decoded;
+      for (size_t col = 0; col < columns.size(); ++col) {
+        std::optional<std::string> text = CellText(vf->family, columns[col], rec);
+        if (!text) {
+          failed = true;
+          break;
+        }
+        cells[col] = std::move(*text);
       }
-      g.cells[row + 1][col] = std::move(*text);
     }
-  }
+    if (!row(cells)) stopped = true;
+    return !stopped;
+  });
+  // A query that cannot run on this table (no DT field, DT not a date) is a
+  // foreign table with no rows.
+  if (!st.ok() || failed) foreign();
+  if (!st.ok() && !failed) stats = {};
+  return stats;
+}
+
+ArchiveGrid ArchiveView::Build(const ArchiveViewRequest& r) {
+  ArchiveGrid g;
+  const ArchiveStreamStats stats = Stream(r, g, [&g](std::vector<std::string>& cells) {
+    g.cells.push_back(cells);
+    return true;
+  });
+  // A table the query could not read shows its header only.
+  if (g.status == ArchiveViewStatus::ForeignTable && stats.rows == 0) g.cells.resize(1);
   return g;
 }
 

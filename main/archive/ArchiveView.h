@@ -10,6 +10,7 @@
 //   ArchiveGrid g = ArchiveView::Build(r);
 //   if (!g.message.empty()) dialogs.ShowMessageBox(g.message);
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,13 @@ struct ViewFamily {
   int errorNumber;
 };
 
+// What a streamed view read: the rows of the period handed out, and the
+// rows of the table that were decoded into cells (only those of the period).
+struct ArchiveStreamStats {
+  size_t rows = 0;
+  size_t decoded = 0;
+};
+
 class ArchiveView {
  public:
   static constexpr const char* kMissing = "*****";
@@ -79,6 +87,14 @@ class ArchiveView {
       "Ошибка35: Несоотвествующая таблица данных. Попробуйте удалить архивы прибора";
 
   static ArchiveGrid Build(const ArchiveViewRequest& request);
+  // The same view row by row, for tables of any size: `head` gets the header
+  // row, the widths, the status and the message; `row` is called with the
+  // cells of each record in file order (the vector is reused) and stops the
+  // read by returning false. Records outside the request's range are never
+  // decoded. After a foreign value the failing row keeps the cells before it
+  // and the remaining rows of the range come as blank rows, as Build has them.
+  static ArchiveStreamStats Stream(const ArchiveViewRequest& request, ArchiveGrid& head,
+                                   const std::function<bool(std::vector<std::string>&)>& row);
   // The 2 x 2 grid of "-".
   static ArchiveGrid Dashes();
 

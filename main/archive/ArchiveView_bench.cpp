@@ -2,6 +2,8 @@
 // hourly records.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "common/dbf/DbfTable.h"
@@ -14,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path MakeTable(int days) {
+fs::path MakeTable(int days, int firstYear = 2009) {
   const fs::path dir = fs::temp_directory_path() / "archive_view_bench";
   fs::remove_all(dir);
   fs::create_directories(dir / "V2_12345");
@@ -26,7 +28,7 @@ fs::path MakeTable(int days) {
     for (int h = 0; h < 24; ++h) {
       DbfRecord rec = t.NewRecord();
       rec.SetText("SERIAL", "12345");
-      rec.SetDateTime("DT", EncodeDate(2009, 1, 1) + d);
+      rec.SetDateTime("DT", EncodeDate(firstYear, 1, 1) + d);
       rec.SetNumber("H", h);
       rec.SetNumber("P", 0.5 + h * 0.001);
       rec.SetNumber("T", 2900 + h);
@@ -55,6 +57,48 @@ void BM_HourlyGrid(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_HourlyGrid)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The main window opening one month of a table of about 500 000 hourly
+// records (57 years): only that month's records are decoded and kept, so
+// the memory taken does not grow with the table.
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+void BM_MonthOfLargeTable(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  const fs::path dir = MakeTable(days, 1970);
+  ArchiveViewRequest r;
+  r.dataDir = dir;
+  r.serial = "12345";
+  r.channel = 1;
+  r.period = 'h';
+  r.info.medium = 'V';
+  r.rangeFilter = true;
+  r.begin = EncodeDate(2000, 3, 1);
+  r.end = EncodeDate(2000, 3, 31);
+  const long before = PeakRssKb();
+  size_t decoded = 0, shown = 0;
+  for (auto _ : state) {
+    ArchiveGrid head;
+    std::vector<std::vector<std::string>> cells;
+    const ArchiveStreamStats s = ArchiveView::Stream(r, head, [&](std::vector<std::string>& c) {
+      cells.push_back(c);
+      return true;
+    });
+    decoded = s.decoded;
+    shown = cells.size();
+    benchmark::DoNotOptimize(cells.data());
+  }
+  state.counters["table_rows"] = days * 24.0;
+  state.counters["rows_decoded"] = static_cast<double>(decoded);
+  state.counters["rows_shown"] = static_cast<double>(shown);
+  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - before);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_MonthOfLargeTable)->Arg(20834)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn

@@ -506,6 +506,56 @@ TEST_F(ArchiveViewTest, ForeignColumnsStopTheFillWithErrorThirtyFive) {
   EXPECT_EQ(ArchiveView::Build(filtered).status, ArchiveViewStatus::ForeignTable);
 }
 
+TEST_F(ArchiveViewTest, StreamDecodesOnlyThePeriodAndStopsWhenAsked) {
+  // Three days of hours; the middle day is the period shown.
+  std::vector<Row> rows;
+  for (int d = 6; d <= 8; ++d) {
+    for (int h = 0; h < 24; ++h) {
+      Row r = Plain(TableFamily::GVRas);
+      r.dt = EncodeDate(2009, 3, d);
+      r.hour = h;
+      rows.push_back(r);
+    }
+  }
+  Store(TableFamily::GVRas, 1, 'h', rows);
+  ArchiveViewRequest r = Request('V', 1, 'h');
+  r.rangeFilter = true;
+  r.begin = r.end = EncodeDate(2009, 3, 7);
+
+  ArchiveGrid head;
+  std::vector<std::vector<std::string>> seen;
+  const ArchiveStreamStats stats = ArchiveView::Stream(r, head, [&](std::vector<std::string>& c) {
+    seen.push_back(c);
+    return true;
+  });
+  EXPECT_EQ(stats.rows, 24u);
+  EXPECT_EQ(stats.decoded, 24u);  // the other 48 records were never decoded
+  EXPECT_EQ(head.status, ArchiveViewStatus::Ok);
+  ASSERT_EQ(head.cells.size(), 1u);
+  const ArchiveGrid built = ArchiveView::Build(r);
+  ASSERT_EQ(built.DataRows(), 24);
+  EXPECT_EQ(head.cells[0], built.cells[0]);
+  EXPECT_EQ(std::vector<std::vector<std::string>>(built.cells.begin() + 1, built.cells.end()),
+            seen);
+  EXPECT_EQ(seen.front()[0], "07.03.2009");
+  EXPECT_EQ(seen.back()[1], "23");
+
+  // The reader may stop early.
+  size_t taken = 0;
+  const ArchiveStreamStats early =
+      ArchiveView::Stream(r, head, [&](std::vector<std::string>&) { return ++taken < 5; });
+  EXPECT_EQ(early.rows, 5u);
+  EXPECT_EQ(taken, 5u);
+
+  // After a foreign value the rest of the period comes blank, undecoded.
+  Store(TableFamily::GVSU, 2, 'd', {Plain(TableFamily::GVSU), Plain(TableFamily::GVSU)});
+  const ArchiveStreamStats foreign = ArchiveView::Stream(
+      Request('V', 2, 'd'), head, [](std::vector<std::string>&) { return true; });
+  EXPECT_EQ(head.status, ArchiveViewStatus::ForeignTable);
+  EXPECT_EQ(foreign.rows, 2u);
+  EXPECT_EQ(foreign.decoded, 1u);
+}
+
 TEST_F(ArchiveViewTest, HeatMeterReadsItsLiquidChannelAsLiquid) {
   Store(TableFamily::Fluid, 2, 'm', {Plain(TableFamily::Fluid)});
   ArchiveGrid g = ArchiveView::Build(Request('L', 2, 'm', 'H'));

@@ -289,8 +289,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   if (fields_.Connected) fields_.Connected = false;  // the next request repeats the handshake
   link_.OpenLink();
 
-  int D = device_.Settings().ContractHour();
-  if (D > 23) D = 0;  // a garbled image must not move the archive addresses
+  const int D = ArchiveSchedule::UsableContractHour(device_.Settings().ContractHour());
   ArchiveDates dates = ArchiveSchedule::FirstUsableDate(
       device_.StartText, device_.ClockDate, device_.ClockHour, D, options_.depth, host_.dialogs);
 

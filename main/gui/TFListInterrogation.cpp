@@ -2,13 +2,16 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QEventLoop>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -16,11 +19,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/Utf8Text.h"
-#include "common/dbf/DbfTable.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFEditDataListInterr.h"
+#include "main/session/UnattendedLine.h"
 #include "main/shell/ConnectionForm.h"
 
 namespace vorn {
@@ -32,9 +39,9 @@ QString Q(std::string_view s) {
 }
 
 const char* const kGridCaptions[TFListInterrogation::kColumns] = {
-    "№", "Зав. №", "Состояние", "Объект", "Телефон (адрес)", "Опрос", "Дата опроса"};
+    "№", "Зав. №", "Состояние", "Объект", "Телефон (адрес)", "Опрос", "Дата опроса", "Линия"};
 // The designed widths; a column grows where this font needs more.
-constexpr int kGridWidths[TFListInterrogation::kColumns] = {20, 40, 60, 120, 120, 60, 100};
+constexpr int kGridWidths[TFListInterrogation::kColumns] = {20, 40, 60, 120, 120, 60, 100, 60};
 constexpr int kRowHeight = 20;
 
 const char* const kRegistryCaptions[TFListInterrogation::kRegistryColumns] = {
@@ -42,6 +49,8 @@ const char* const kRegistryCaptions[TFListInterrogation::kRegistryColumns] = {
     "Версия ПО", "Дата"};
 
 constexpr const char* kInputCaption = "Test program";
+// A download on one of several lines still running after this is given up.
+constexpr int kLineDownloadLimitSeconds = 3600;
 // Between the list commands and the polling commands on one line.
 constexpr int kCommandGap = 24;
 
@@ -65,6 +74,7 @@ TFListInterrogation::TFListInterrogation(DeviceSession& session, RegisterRequest
     : QDialog(parent),
       host_(session.GetHost()),
       ini_(session.Ini()),
+      programDir_(session.ProgramDir()),
       run_(session, list_, request) {
   setObjectName("FListInterrogation");
   setWindowTitle("Список опрашиваемых приборов");
@@ -169,6 +179,18 @@ TFListInterrogation::TFListInterrogation(DeviceSession& session, RegisterRequest
   bottom_->addLayout(listCommands_);
   bottom_->addLayout(pollCommands_, 1);
   BoundCommandWidths(true);
+  auto* linesLabel = new QLabel("Линии опроса", this);
+  linesLabel->setFont(bold);
+  lines_ = new QLineEdit(this);
+  lines_->setObjectName("PollLinesEdit");
+  lines_->setPlaceholderText("COM1,COM2,COM3");
+  lines_->setToolTip(
+      "Порты модемов, опрашивающих список одновременно: каждая линия берет следующий "
+      "неопрошенный прибор. Один порт или ни одного: опрос по порту настроек связи");
+  linesLabel->setBuddy(lines_);
+  auto* linesRow = new QHBoxLayout;
+  linesRow->addWidget(linesLabel);
+  linesRow->addWidget(lines_, 1);
   status_ = new QLabel(this);
   status_->setObjectName("StatusLine");
   status_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -177,6 +199,7 @@ TFListInterrogation::TFListInterrogation(DeviceSession& session, RegisterRequest
   auto* v = new QVBoxLayout(this);
   v->addWidget(split, 1);
   v->addLayout(bottom_);
+  v->addLayout(linesRow);
   v->addWidget(status_);
 
   connect(addFromRegistry_, &QToolButton::clicked, this, [this] { AddFromRegistryClick(); });
@@ -258,12 +281,9 @@ void TFListInterrogation::FormShow() {
   registryOpen_ = false;
   const DeviceRegistry registry(host_, ini_.DevDir());
   if (registry.Exists()) {
-    // The registry's listing hides a file it cannot read; opening it first
-    // tells the user.
-    DbfTable probe;
-    if (probe.Open(registry.Path().string(), DbfOpenMode::ReadOnly).ok()) {
-      probe.Close();
-      rows_ = registry.List();
+    // A registry that cannot be read is told, not shown as empty.
+    if (auto rows = registry.TryList()) {
+      rows_ = std::move(*rows);
       registryOpen_ = true;
     } else {
       ShowMessage("Невозможно открыть список приборов");
@@ -311,11 +331,20 @@ void TFListInterrogation::Rebuild() {
 
 void TFListInterrogation::ShowRow(int n) {
   if (n < 1 || n > grid_->rowCount()) return;
-  const PollingEntry& e = list_.Entry(n);
+  ShowEntry(n, list_.Entry(n));
+}
+
+void TFListInterrogation::ShowEntry(int n, const PollingEntry& e) {
+  if (n < 1 || n > grid_->rowCount()) return;
   const std::string number = std::to_string(n);
-  const std::string_view cells[kColumns] = {
-      number,     e.SerialNo,    PollStatusText(run_.Status(n)), e.ObjectName, e.PhoneOrAddress,
-      e.PollFlag, e.LastPollDate};
+  const std::string_view cells[kColumns] = {number,
+                                            e.SerialNo,
+                                            PollStatusText(run_.Status(n)),
+                                            e.ObjectName,
+                                            e.PhoneOrAddress,
+                                            e.PollFlag,
+                                            e.LastPollDate,
+                                            lineOf_.at(static_cast<size_t>(n - 1))};
   for (int c = 0; c < kColumns; ++c) {
     QTableWidgetItem* item = grid_->item(n - 1, c);
     if (!item) {
@@ -444,14 +473,14 @@ void TFListInterrogation::CancelClick() { reject(); }
 
 void TFListInterrogation::reject() {
   // The loop runs inside this window; it ends by its own rules or "преравать".
-  if (run_.Running()) return;
+  if (run_.Running() || linesRun_) return;
   QDialog::reject();
 }
 
 void TFListInterrogation::SetRunning(bool running) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            registry_, addFromRegistry_, moveUp_, moveDown_, add_, delete_, ok_, cancel_, apply_,
-           editButton_, clearStatus_, fromStart_, fromSelected_, selectedOnly_}) {
+           editButton_, clearStatus_, fromStart_, fromSelected_, selectedOnly_, lines_}) {
     w->setEnabled(!running);
   }
 }
@@ -478,11 +507,114 @@ void TFListInterrogation::PollClick(PollMode mode) {
     lent->setTransientParent(windowHandle());
   }
   SetRunning(true);
-  run_.Run(mode, selected_, PendingKindOf(type), hooks);
+  const std::vector<std::string> ports = PollLines();
+  if (ports.size() > 1 && type == TIniRecord::kLinkModem) {
+    PollOverLines(mode, ports);
+  } else {
+    run_.Run(mode, selected_, PendingKindOf(type), hooks);
+  }
   SetRunning(false);
   if (lent) lent->setTransientParent(owner);
 }
 
-void TFListInterrogation::StopClick() { run_.Stop(); }
+void TFListInterrogation::StopClick() {
+  if (linesRun_) {
+    linesRun_->Stop();
+    return;
+  }
+  run_.Stop();
+}
+
+std::vector<std::string> TFListInterrogation::PollLines() const {
+  std::vector<std::string> out;
+  for (const QString& part :
+       lines_->text().split(QRegularExpression("[,;\\s]+"), Qt::SkipEmptyParts)) {
+    const std::string port = part.toStdString();
+    if (std::find(out.begin(), out.end(), port) == out.end()) out.push_back(port);
+  }
+  return out;
+}
+
+std::string TFListInterrogation::LineOf(int n) const {
+  return n >= 1 && n <= PollingList::kCapacity ? lineOf_.at(static_cast<size_t>(n - 1)) : "";
+}
+
+void TFListInterrogation::PollOverLines(PollMode mode, const std::vector<std::string>& ports) {
+  // Each line downloads on a thread of its own; the window learns of every
+  // step through queued calls and stays live for "преравать".
+  std::mutex writes;
+  std::vector<std::unique_ptr<UnattendedLine>> sessions;
+  std::vector<PollLine> lines;
+  for (const std::string& port : ports) {
+    sessions.push_back(std::make_unique<UnattendedLine>(port, ini_, programDir_, writes,
+                                                        kLineDownloadLimitSeconds));
+    UnattendedLine* s = sessions.back().get();
+    PollLine line;
+    line.name = port;
+    line.download = [s](const PollTarget& t) { return s->Download(t); };
+    lines.push_back(std::move(line));
+  }
+  for (std::string& l : lineOf_) l.clear();
+  PollingLines run(host_.clock, list_, writes);
+  const auto file = ListFile();
+  PollingLinesHooks hooks;
+  // Called under the run's lock on a line's thread: the list is read here
+  // and the window gets copies.
+  auto show = [this](int n, PollStatus status, std::string line, PollingEntry entry,
+                     std::string text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, n, status, line = std::move(line), entry = std::move(entry),
+         text = std::move(text)] {
+          if (n > 0) {
+            run_.SetStatus(n, status);
+            if (!line.empty()) lineOf_.at(static_cast<size_t>(n - 1)) = line;
+            ShowEntry(n, entry);
+            FitColumns();
+          }
+          if (!text.empty()) status_->setText(Q(text));
+        },
+        Qt::QueuedConnection);
+  };
+  hooks.started = [&](int n, int line) {
+    const PollingEntry& e = list_.Entry(n);
+    show(n, PollStatus::Polling, ports[static_cast<size_t>(line)], e,
+         "Ведется опрос прибора:" + e.SerialNo + " (" + ports[static_cast<size_t>(line)] + ")");
+  };
+  hooks.skipped = [&](int n) { show(n, PollStatus::Skipped, "", list_.Entry(n), ""); };
+  hooks.finished = [&](const PolledEntry& e) {
+    // The list on disk follows every entry: a run cut short keeps its dates.
+    list_.Save(file);
+    const std::string line = e.line >= 0 ? ports[static_cast<size_t>(e.line)] : "-";
+    show(e.entry, e.status, line, list_.Entry(e.entry), e.warning);
+  };
+  hooks.lineFailed = [&](int line, const std::string& why) {
+    show(0, PollStatus::None, "", PollingEntry(),
+         "Линия " + ports[static_cast<size_t>(line)] + " оставлена: " + why);
+  };
+  hooks.refused = [&](const std::string& text) {
+    show(0, PollStatus::None, "", PollingEntry(), text);
+  };
+  bool done = false;
+  QEventLoop loop;
+  linesRun_ = &run;
+  std::thread worker([&] {
+    run.Run(mode, selected_, TIniRecord::kLinkModem, lines, hooks);
+    for (auto& s : sessions) s->Close();
+    QMetaObject::invokeMethod(
+        &loop,
+        [&] {
+          done = true;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+  });
+  while (!done) loop.exec();
+  worker.join();
+  linesRun_ = nullptr;
+  // The queued copies are all in; the list itself is whole again.
+  Rebuild();
+  status_->setText(Q("Опрос окончен"));
+}
 
 }  // namespace vorn

@@ -4,18 +4,21 @@
 // polling loops, each poll being the main window's "Скачать". Created once
 // and kept, so the rows' poll statuses outlive closing the window.
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "main/archive/DeviceRegistry.h"
 #include "main/session/DeviceSession.h"
+#include "main/session/PollingLines.h"
 #include "main/session/PollingList.h"
 #include "main/session/PollingRun.h"
 
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
@@ -28,8 +31,8 @@ class TFListInterrogation : public QDialog {
   Q_OBJECT
  public:
   // Polling grid columns.
-  enum Column { ColNumber, ColSerial, ColStatus, ColObject, ColPhone, ColFlag, ColDate };
-  static constexpr int kColumns = 7;
+  enum Column { ColNumber, ColSerial, ColStatus, ColObject, ColPhone, ColFlag, ColDate, ColLine };
+  static constexpr int kColumns = 8;
   // Registry table columns.
   enum RegistryColumn { RegId, RegSerial, RegIdent, RegUs, RegTelefon, RegStart, RegPo, RegData };
   static constexpr int kRegistryColumns = 8;
@@ -97,6 +100,13 @@ class TFListInterrogation : public QDialog {
   QPushButton* ClearStatusButton() const { return clearStatus_; }
   QPushButton* PollButton(PollMode mode) const;
   QPushButton* StopButton() const { return stop_; }
+  // "Линии опроса": the ports a modem poll uses at once ("COM1,COM2" or
+  // device paths); one port or none polls over the connection window's.
+  QLineEdit* LinesEdit() const { return lines_; }
+  // The ports named there, each once, in order.
+  std::vector<std::string> PollLines() const;
+  // The line that served entry n in the last run over several lines.
+  std::string LineOf(int n) const;
 
  protected:
   void reject() override;
@@ -107,14 +117,17 @@ class TFListInterrogation : public QDialog {
   void ShowMessage(const std::string& text);
   void FillRegistry();
   void ShowRow(int n);
+  void ShowEntry(int n, const PollingEntry& e);
   void FitColumns();
   void SelectionChanged();
   void SetRunning(bool running);
   void BoundCommandWidths(bool oneLine);
   std::string Ask(const std::string& prompt, const std::string& proposed);
+  void PollOverLines(PollMode mode, const std::vector<std::string>& ports);
 
   Host& host_;
   TIniRecord& ini_;
+  std::string programDir_;
   PollingList list_;
   PollingRun run_;
   std::vector<RegistryRow> rows_;
@@ -139,6 +152,9 @@ class TFListInterrogation : public QDialog {
   QPushButton* fromSelected_;
   QPushButton* selectedOnly_;
   QPushButton* stop_;
+  QLineEdit* lines_;
+  std::array<std::string, PollingList::kCapacity> lineOf_{};
+  PollingLines* linesRun_ = nullptr;  // while a run over several lines goes on
   QLabel* status_;
   QBoxLayout* bottom_;
   QHBoxLayout* listCommands_;

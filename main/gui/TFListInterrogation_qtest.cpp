@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "main/gui/TFEditDataListInterr.h"
 #include "main/gui/TFListInterrogation.h"
 #include "main/session/DeviceSession.h"
+#include "sim/SimServer.h"
 #include "testing/FakeClock.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
@@ -198,17 +201,17 @@ class TFListInterrogationTest : public QObject {
 
     QTableWidget* g = f.Grid();
     QCOMPARE(Header(g), QStringList({"№", "Зав. №", "Состояние", "Объект", "Телефон (адрес)",
-                                     "Опрос", "Дата опроса"}));
+                                     "Опрос", "Дата опроса", "Линия"}));
     QCOMPARE(g->rowCount(), 2);
     const QStringList row1 = {
-        "1", "12345", "", "Котельная 1", "8-800-1", "Вкл", "14.03.2025 09:30:00"};
-    const QStringList row2 = {"2", "0000", "", "Склад", "8-495-7", "Выкл", ""};
+        "1", "12345", "", "Котельная 1", "8-800-1", "Вкл", "14.03.2025 09:30:00", ""};
+    const QStringList row2 = {"2", "0000", "", "Склад", "8-495-7", "Выкл", "", ""};
     for (int c = 0; c < TFListInterrogation::kColumns; ++c) {
       QCOMPARE(Cell(g, 0, c), row1[c]);
       QCOMPARE(Cell(g, 1, c), row2[c]);
     }
     // Designed widths at least; captions, values and every status shown whole.
-    const int designed[] = {20, 40, 60, 120, 120, 60, 100};
+    const int designed[] = {20, 40, 60, 120, 120, 60, 100, 60};
     const QFontMetrics fm = g->fontMetrics();
     for (int c = 0; c < TFListInterrogation::kColumns; ++c) {
       QVERIFY(g->columnWidth(c) >= designed[c]);
@@ -230,6 +233,11 @@ class TFListInterrogationTest : public QObject {
     QCOMPARE(f.MoveDownButton()->toolTip(), QString("Переместить вниз"));
     QCOMPARE(f.AddButton()->toolTip(), QString("Добавить"));
     QCOMPARE(f.DeleteButton()->toolTip(), QString("Удалить"));
+    // VORN_SHOTS names a folder for a picture of the window to look at.
+    if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      f.resize(1280, 800);
+      QVERIFY(f.grab().save(shots + "/polling-list.png"));
+    }
   }
 
   void commandsAreNeverCut() {
@@ -843,6 +851,75 @@ class TFListInterrogationTest : public QObject {
         QCOMPARE(Statuses(f), QStringList({"", ""}));
       }
       QVERIFY(!w.fields.BatchPolling);
+    }
+  }
+
+  void severalLinesPollTheListTogether() {
+    // Two simulated modems, each with its device, on pseudo-terminals.
+    struct Line {
+      sim::SimDevice device;
+      sim::SimServer server;
+      std::thread thread;
+      std::string link;
+      Line(const std::string& serial, const fs::path& dir)
+          : device(*sim::Scenario::Make(Config(serial), nullptr), sim::SimServer::MonotonicMs()),
+            server(device, {}, {}, Modem()) {
+        link = (dir / ("line" + serial)).string();
+        std::string slave, error;
+        if (server.OpenPty(link, &slave, &error)) thread = std::thread([this] { server.Run(); });
+      }
+      ~Line() {
+        server.Stop();
+        if (thread.joinable()) thread.join();
+      }
+      static sim::ScenarioConfig Config(const std::string& serial) {
+        sim::ScenarioConfig c;
+        c.serial = serial;
+        return c;
+      }
+      static sim::ModemOptions Modem() {
+        sim::ModemOptions m;
+        m.connectDelayMs = 1500;
+        return m;
+      }
+    };
+    World w;
+    QVERIFY(w.ready);
+    Line a("11111", w.reg.home), b("22222", w.reg.home);
+    QVERIFY(a.thread.joinable() && b.thread.joinable());
+    Window win(w);
+    TFListInterrogation& f = win.f;
+    AddEntries(
+        f.List(),
+        {{"0000", "Котельная", "101"}, {"0000", "Насосная", "102"}, {"0000", "Склад", "103"}});
+    f.Rebuild();
+    f.ConnectionType = [] { return 2; };
+    bool ownDownload = false;
+    f.Download = [&] {
+      ownDownload = true;
+      return DownloadOutcome{};
+    };
+    // Separators and repeats are forgiven; each port counts once.
+    f.LinesEdit()->setText(QString::fromStdString(a.link + ", " + b.link + ";" + a.link));
+    QCOMPARE(f.PollLines(), (std::vector<std::string>{a.link, b.link}));
+
+    f.PollButton(PollMode::FromStart)->click();
+    QVERIFY(!ownDownload);  // the lines' own sessions downloaded
+    QCOMPARE(Statuses(f), QStringList({"Опрошен", "Опрошен", "Опрошен"}));
+    const QStringList lines = Column(f.Grid(), TFListInterrogation::ColLine);
+    QCOMPARE(QSet<QString>(lines.begin(), lines.end()), QSet<QString>({Q(a.link), Q(b.link)}));
+    for (int n = 1; n <= 3; ++n) QCOMPARE(Q(f.LineOf(n)), lines[n - 1]);
+    // The list learnt the serials and was saved with them.
+    PollingList saved;
+    QVERIFY(saved.Load(w.ListFile()).ok());
+    for (int n = 1; n <= 3; ++n) {
+      QVERIFY(saved.Entry(n).SerialNo == "11111" || saved.Entry(n).SerialNo == "22222");
+    }
+    QVERIFY(f.LinesEdit()->isEnabled());
+    if (const char* dir = std::getenv("VORN_GRAB_DIR")) {
+      f.resize(1280, 800);
+      QCoreApplication::processEvents();
+      f.grab().save(QString(dir) + "/polling-lines.png");
     }
   }
 };

@@ -7,24 +7,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
+#include "main/gui/ChannelCharts.h"
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TFMonitorConfig.h"
 #include "main/gui/WindowSizes.h"
 #include "main/session/MonitorHooksFactory.h"
 
 namespace vorn {
-
-namespace {
-
-const char* const kWindows[] = {"10 мин", "30 мин", "1 час", "4 часа", "8 часов"};
-
-}  // namespace
 
 TFMonitor::TFMonitor(Host& host, DeviceSession& session, QWidget* parent)
     : QDialog(parent), host_(host), session_(session) {
@@ -73,33 +65,10 @@ TFMonitor::TFMonitor(Host& host, DeviceSession& session, QWidget* parent)
   grid_->setFixedHeight(8 * rowHeight + 2 * grid_->frameWidth());
   v->addWidget(grid_);
 
-  chartArea_ = new QSplitter(Qt::Horizontal, this);
-  chartArea_->setObjectName("chartArea");
-  for (int n = 1; n <= 4; ++n) {
-    auto* panel = new QWidget(chartArea_);
-    auto* pv = new QVBoxLayout(panel);
-    auto* bar = new QHBoxLayout;
-    auto* speed = new QToolButton(panel);
-    speed->setObjectName(QString("SpeedButton%1").arg(n));
-    speed->setToolTip("Настройка графиков");
-    speed->setText("...");
-    connect(speed, &QToolButton::clicked, this, [this, n] { SpeedButtonClick(n); });
-    auto* sel = new QComboBox(panel);
-    sel->setObjectName(QString("ComboBox%1").arg(n));
-    connect(sel, &QComboBox::activated, this, [this, n] { ComboBoxCloseUp(n); });
-    bar->addWidget(speed);
-    bar->addWidget(sel);
-    bar->addStretch();
-    pv->addLayout(bar);
-    auto* chart = new MonitorChartView(MonitorChartView::XKind::Counter, panel);
-    chart->setMinimumHeight(260);
-    pv->addWidget(chart, 1);
-    chartArea_->addWidget(panel);
-    panels_[static_cast<size_t>(n - 1)] = panel;
-    selectors_[static_cast<size_t>(n - 1)] = sel;
-    charts_[static_cast<size_t>(n - 1)] = chart;
-  }
-  v->addWidget(chartArea_, 1);
+  charts_ = new ChannelCharts(ChannelCharts::Scrolling::None, 260, this);
+  connect(charts_, &ChannelCharts::SettingsClicked, this, &TFMonitor::SpeedButtonClick);
+  connect(charts_, &ChannelCharts::WindowChosen, this, &TFMonitor::ComboBoxCloseUp);
+  v->addWidget(charts_, 1);
   upper_ = new QLabel(this);
   upper_->setObjectName("upperStatus");
   lower_ = new QLabel(this);
@@ -147,11 +116,7 @@ void TFMonitor::FormShow() {
   FormActivate();
   for (QCheckBox* b : boxes_) b->setChecked(false);
   core_->Reset();
-  for (QComboBox* s : selectors_) {
-    s->clear();
-    for (const char* w : kWindows) s->addItem(w);
-    s->setCurrentIndex(0);
-  }
+  charts_->ResetWindowSelectors();
   lower_->setText(line);
   CheckBoxClick();
   SyncCharts();
@@ -252,33 +217,23 @@ void TFMonitor::ShowGrid() {
 }
 
 void TFMonitor::SyncCharts() {
-  for (int n = 1; n <= 4; ++n) charts_[static_cast<size_t>(n - 1)]->Sync(core_->Chart(n));
+  for (int n = 1; n <= 4; ++n) charts_->Chart(n)->Sync(core_->Chart(n));
 }
 
 void TFMonitor::CheckBoxClick() {
-  int visible = 0;
-  for (int n = 1; n <= 4; ++n) {
-    const bool on = boxes_[static_cast<size_t>(n - 1)]->isChecked();
-    panels_[static_cast<size_t>(n - 1)]->setVisible(on);
-    visible += on ? 1 : 0;
-  }
-  if (visible == 0) return;
-  const int width =
-      static_cast<int>(std::lround(static_cast<double>(chartArea_->width()) / visible));
-  QList<int> sizes;
-  for (int n = 1; n <= 4; ++n)
-    sizes.append(boxes_[static_cast<size_t>(n - 1)]->isChecked() ? width : 0);
-  chartArea_->setSizes(sizes);
+  std::array<bool, 4> on{};
+  for (size_t i = 0; i < on.size(); ++i) on[i] = boxes_[i]->isChecked();
+  charts_->ShowChannels(on);
 }
 
 void TFMonitor::SpeedButtonClick(int channel) {
   config_->SetChannel(channel, &core_->Channel(channel), &core_->Chart(channel));
   config_->exec();
-  charts_[static_cast<size_t>(channel - 1)]->Sync(core_->Chart(channel));
+  charts_->Chart(channel)->Sync(core_->Chart(channel));
 }
 
 void TFMonitor::ComboBoxCloseUp(int channel) {
-  core_->SetWindowIndex(channel, selectors_[static_cast<size_t>(channel - 1)]->currentIndex());
+  core_->SetWindowIndex(channel, charts_->WindowSelector(channel)->currentIndex());
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "main/gui/ChannelCharts.h"
 #include "main/monitor/MonitorCore.h"
 #include "main/session/DeviceSession.h"
 
@@ -16,9 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSplitter;
 class QTableWidget;
-class QToolButton;
 
 namespace vorn {
 
@@ -42,9 +41,9 @@ class TFMonitor : public QDialog {
   QTimer& Timer2() { return timer2_; }  // 1 s display
   QTableWidget* Grid() const { return grid_; }
   QCheckBox* ChannelBox(int n) const { return boxes_[static_cast<size_t>(n - 1)]; }
-  QComboBox* WindowSelector(int n) const { return selectors_[static_cast<size_t>(n - 1)]; }
-  MonitorChartView* ChartView(int n) const { return charts_[static_cast<size_t>(n - 1)]; }
-  QWidget* ChartPanel(int n) const { return panels_[static_cast<size_t>(n - 1)]; }
+  QComboBox* WindowSelector(int n) const { return charts_->WindowSelector(n); }
+  MonitorChartView* ChartView(int n) const { return charts_->Chart(n); }
+  QWidget* ChartPanel(int n) const { return charts_->Panel(n); }
   TFMonitorConfig* ConfigWindow() const { return config_; }
   QString UpperStatus() const;
   QString LowerStatus() const;
@@ -82,11 +81,8 @@ class TFMonitor : public QDialog {
   QLabel* upper_ = nullptr;
   QLabel* lower_ = nullptr;
   QTableWidget* grid_ = nullptr;
-  QSplitter* chartArea_ = nullptr;
   std::array<QCheckBox*, 4> boxes_{};
-  std::array<QComboBox*, 4> selectors_{};
-  std::array<MonitorChartView*, 4> charts_{};
-  std::array<QWidget*, 4> panels_{};
+  ChannelCharts* charts_ = nullptr;
   TFMonitorConfig* config_ = nullptr;
   bool inStep_ = false;  // the step lets events in while it waits
 };

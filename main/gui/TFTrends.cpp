@@ -9,15 +9,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
+#include "main/gui/ChannelCharts.h"
 #include "main/gui/MonitorChartView.h"
 #include "main/gui/TFTrendsConfig.h"
 #include "main/gui/WindowSizes.h"
@@ -26,8 +23,6 @@
 namespace vorn {
 
 namespace {
-
-const char* const kWindows[] = {"10 мин", "30 мин", "1 час", "4 часа", "8 часов"};
 
 QDate ToQDate(TDateTime t) {
   int y = 0, m = 0, d = 0;
@@ -92,49 +87,19 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
   boxes->addStretch();
   v->addLayout(boxes);
 
-  chartArea_ = new QSplitter(Qt::Horizontal, this);
-  for (int n = 1; n <= 4; ++n) {
-    const size_t i = static_cast<size_t>(n - 1);
-    auto* panel = new QWidget(chartArea_);
-    auto* pv = new QVBoxLayout(panel);
-    auto* bar = new QHBoxLayout;
-    auto* speed = new QToolButton(panel);
-    speed->setObjectName(QString("SpeedButton%1").arg(n));
-    speed->setToolTip("Настройка графиков");
-    speed->setText("...");
-    connect(speed, &QToolButton::clicked, this, [this, n] { SpeedButtonClick(n); });
-    bar->addWidget(speed);
-    selectors_[i] = new QComboBox(panel);
-    connect(selectors_[i], &QComboBox::activated, this, [this, n] { ComboBoxCloseUp(n); });
-    bar->addWidget(selectors_[i]);
-    const std::pair<const char*, void (TFTrends::*)(int)> nav[] = {{"|<", &TFTrends::FirstClick},
-                                                                   {"<", &TFTrends::BackClick},
-                                                                   {">", &TFTrends::ForwardClick},
-                                                                   {">|", &TFTrends::LastClick}};
-    for (const auto& [text, handler] : nav) {
-      auto* b = new QToolButton(panel);
-      b->setText(text);
-      connect(b, &QToolButton::clicked, this, [this, n, h = handler] { (this->*h)(n); });
-      bar->addWidget(b);
-    }
-    scrolls_[i] = new QScrollBar(Qt::Horizontal, panel);
-    scrolls_[i]->setRange(0, 100);
-    // Four charts side by side still fit a 1280-pixel screen.
-    scrolls_[i]->setMinimumWidth(30);
-    // Dragging, the arrows and the track all move the chart; the buttons
-    // set the bar without a signal (AfterButton).
-    connect(scrolls_[i], &QScrollBar::valueChanged, this, [this, n] { ScrollBarScroll(n); });
-    bar->addWidget(scrolls_[i], 1);
-    pv->addLayout(bar);
-    // X is the record's date-time; its labels name it under the plot.
-    charts_[i] = new MonitorChartView(MonitorChartView::XKind::Counter, panel);
-    // Room for the two-line time labels under the plot.
-    charts_[i]->setMinimumHeight(320);
-    pv->addWidget(charts_[i], 1);
-    chartArea_->addWidget(panel);
-    panels_[i] = panel;
-  }
-  v->addWidget(chartArea_, 2);
+  // X is the record's date-time; its labels name it under the plot, in
+  // two lines that need room.
+  charts_ = new ChannelCharts(ChannelCharts::Scrolling::Buttons, 320, this);
+  connect(charts_, &ChannelCharts::SettingsClicked, this, &TFTrends::SpeedButtonClick);
+  connect(charts_, &ChannelCharts::WindowChosen, this, &TFTrends::ComboBoxCloseUp);
+  connect(charts_, &ChannelCharts::FirstClicked, this, &TFTrends::FirstClick);
+  connect(charts_, &ChannelCharts::BackClicked, this, &TFTrends::BackClick);
+  connect(charts_, &ChannelCharts::ForwardClicked, this, &TFTrends::ForwardClick);
+  connect(charts_, &ChannelCharts::LastClicked, this, &TFTrends::LastClick);
+  // Dragging, the arrows and the track all move the chart; the buttons
+  // set the bar without a signal (AfterButton).
+  connect(charts_, &ChannelCharts::Scrolled, this, [this](int n, int) { ScrollBarScroll(n); });
+  v->addWidget(charts_, 2);
 
   tabs_ = new QTabWidget(this);
   for (int n = 1; n <= 4; ++n) {
@@ -151,6 +116,10 @@ TFTrends::TFTrends(Host& host, DeviceSession& session, QWidget* parent)
   WindowSizes::Track(this, QSize(1240, 780));
   config_ = new TFTrendsConfig(this);
 }
+
+MonitorChartView* TFTrends::ChartView(int n) const { return charts_->Chart(n); }
+QScrollBar* TFTrends::ScrollBar(int n) const { return charts_->ScrollBar(n); }
+QComboBox* TFTrends::WindowSelector(int n) const { return charts_->WindowSelector(n); }
 
 void TFTrends::showEvent(QShowEvent* e) {
   FormShow();
@@ -178,18 +147,14 @@ void TFTrends::FormShow() {
   for (QCheckBox* b : boxes_) b->setChecked(false);
   view_.Clear();
   CheckBoxClick();
-  for (QComboBox* s : selectors_) {
-    s->clear();
-    for (const char* w : kWindows) s->addItem(w);
-    s->setCurrentIndex(0);
-  }
+  charts_->ResetWindowSelectors();
   SetPickers(InitialTrendRange(host_.clock.Now()));
   for (QTableWidget* t : tables_) {
     t->clear();
     t->setColumnCount(1);
     t->setRowCount(1);
   }
-  for (int n = 1; n <= 4; ++n) charts_[static_cast<size_t>(n - 1)]->Sync(view_.Chart(n));
+  for (int n = 1; n <= 4; ++n) charts_->Chart(n)->Sync(view_.Chart(n));
   RefreshChannelBoxes();
 }
 
@@ -205,7 +170,7 @@ void TFTrends::Button1Click() {
   }
   if (e == TrendFileError::ReadFailed) host_.dialogs.ShowMessageBox(kTrendReadError);
   ShowTables();
-  for (int n = 1; n <= 4; ++n) charts_[static_cast<size_t>(n - 1)]->Sync(view_.Chart(n));
+  for (int n = 1; n <= 4; ++n) charts_->Chart(n)->Sync(view_.Chart(n));
   RefreshChannelBoxes();
 }
 
@@ -244,37 +209,26 @@ void TFTrends::RefreshChannelBoxes() {
 }
 
 void TFTrends::CheckBoxClick() {
-  int visible = 0;
-  for (int n = 1; n <= 4; ++n) {
-    const bool on = boxes_[static_cast<size_t>(n - 1)]->isChecked();
-    panels_[static_cast<size_t>(n - 1)]->setVisible(on);
-    visible += on ? 1 : 0;
-  }
-  if (visible == 0) return;
-  const int width =
-      static_cast<int>(std::lround(static_cast<double>(chartArea_->width()) / visible));
-  QList<int> sizes;
-  for (QCheckBox* b : boxes_) sizes.append(b->isChecked() ? width : 0);
-  chartArea_->setSizes(sizes);
+  std::array<bool, 4> on{};
+  for (size_t i = 0; i < on.size(); ++i) on[i] = boxes_[i]->isChecked();
+  charts_->ShowChannels(on);
 }
 
 void TFTrends::SpeedButtonClick(int n) {
   config_->SetChannel(n, &view_.Channel(n), &view_.Chart(n));
   config_->exec();
-  charts_[static_cast<size_t>(n - 1)]->Sync(view_.Chart(n));
+  charts_->Chart(n)->Sync(view_.Chart(n));
 }
 
 void TFTrends::ComboBoxCloseUp(int n) {
   view_.Channel(n).Window =
-      MonitorChannelState::WindowOfIndex(selectors_[static_cast<size_t>(n - 1)]->currentIndex());
+      MonitorChannelState::WindowOfIndex(charts_->WindowSelector(n)->currentIndex());
   Button1Click();
 }
 
 void TFTrends::AfterButton(int n) {
-  charts_[static_cast<size_t>(n - 1)]->Sync(view_.Chart(n));
-  QScrollBar* bar = scrolls_[static_cast<size_t>(n - 1)];
-  const QSignalBlocker quiet(bar);
-  bar->setValue(view_.Chart(n).ScrollPosition(view_.Channel(n)));
+  charts_->Chart(n)->Sync(view_.Chart(n));
+  charts_->SetScrollPosition(n, view_.Chart(n).ScrollPosition(view_.Channel(n)));
 }
 
 void TFTrends::FirstClick(int n) {
@@ -298,9 +252,9 @@ void TFTrends::LastClick(int n) {
 }
 
 void TFTrends::ScrollBarScroll(int n) {
-  view_.Chart(n).ScrollTo(scrolls_[static_cast<size_t>(n - 1)]->value(), view_.Channel(n).Window,
+  view_.Chart(n).ScrollTo(charts_->ScrollBar(n)->value(), view_.Channel(n).Window,
                           view_.Channel(n));
-  charts_[static_cast<size_t>(n - 1)]->Sync(view_.Chart(n));
+  charts_->Chart(n)->Sync(view_.Chart(n));
 }
 
 }  // namespace vorn

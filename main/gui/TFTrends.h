@@ -12,13 +12,13 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QScrollBar;
-class QSplitter;
 class QTableWidget;
 class QTabWidget;
 class QTimeEdit;
 
 namespace vorn {
 
+class ChannelCharts;
 class MonitorChartView;
 class TFTrendsConfig;
 
@@ -34,10 +34,10 @@ class TFTrends : public QDialog {
   QTimeEdit* ToTime() const { return toTime_; }
   QTableWidget* Table(int n) const { return tables_[static_cast<size_t>(n - 1)]; }
   QTabWidget* Tabs() const { return tabs_; }
-  MonitorChartView* ChartView(int n) const { return charts_[static_cast<size_t>(n - 1)]; }
-  QScrollBar* ScrollBar(int n) const { return scrolls_[static_cast<size_t>(n - 1)]; }
+  MonitorChartView* ChartView(int n) const;
+  QScrollBar* ScrollBar(int n) const;
   QCheckBox* ChannelBox(int n) const { return boxes_[static_cast<size_t>(n - 1)]; }
-  QComboBox* WindowSelector(int n) const { return selectors_[static_cast<size_t>(n - 1)]; }
+  QComboBox* WindowSelector(int n) const;
   TFTrendsConfig* ConfigWindow() const { return config_; }
 
   // Handlers.
@@ -69,13 +69,9 @@ class TFTrends : public QDialog {
   QDateEdit* toDate_ = nullptr;
   QTimeEdit* fromTime_ = nullptr;
   QTimeEdit* toTime_ = nullptr;
-  QSplitter* chartArea_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::array<QCheckBox*, 4> boxes_{};
-  std::array<QComboBox*, 4> selectors_{};
-  std::array<MonitorChartView*, 4> charts_{};
-  std::array<QScrollBar*, 4> scrolls_{};
-  std::array<QWidget*, 4> panels_{};
+  ChannelCharts* charts_ = nullptr;
   std::array<QTableWidget*, 4> tables_{};
   TFTrendsConfig* config_ = nullptr;
 };

@@ -76,6 +76,30 @@ class TFTrendsTest : public QObject {
     QCOMPARE(t.ChartView(1)->SeriesCount(), 0);
   }
 
+  // Every record of the range is a row of its own, its date-time in the
+  // first column, however many there are.
+  void everyRecordIsARowWithItsTime() {
+    SessionWorld w;
+    QVERIFY(w.session.Connect(w.request));
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
+    const std::string data = w.ini.DataDir();
+    QStringList expected;
+    for (int i = 7; i >= 1; --i) {
+      const TDateTime at = now - i / 24.0;
+      AppendTrendRecord(data, "12345", at, Rec(1, 280 + i), nullptr);
+      expected << QString::fromStdString(FormatDateTime(at));
+    }
+    TFTrends t(w.host, w.session);
+    t.show();
+    t.Button1Click();
+    QTableWidget* table = t.Table(1);
+    QCOMPARE(table->rowCount(), expected.size());
+    QStringList first;
+    for (int r = 0; r < table->rowCount(); ++r) first << table->item(r, 0)->text();
+    QCOMPARE(first, expected);
+  }
+
   // Two ranges with as many points each, applied in a row: the chart shows
   // the second range alone. The scroll bar's arrows move the chart too.
   void secondApplyReplacesThePoints() {
@@ -127,6 +151,10 @@ class TFTrendsTest : public QObject {
     const double before = axis->max();
     t.ScrollBar(1)->triggerAction(QAbstractSlider::SliderPageStepSub);
     QVERIFY(axis->max() < before);
+    // An arrow moves it as well.
+    const double afterTrack = axis->max();
+    t.ScrollBar(1)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(axis->max() > afterTrack);
   }
 };
 

@@ -29,12 +29,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "main/archive/ArchiveSchedule.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/CoverageStrip.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFListInterrogation.h"
 #include "main/gui/TFSettingsHistory.h"
-#include "main/gui/TForm4.h"
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/session/ProgramStart.h"
@@ -64,31 +64,32 @@ constexpr int kRowHeight = 15;
 
 }  // namespace
 
-TForm1::TForm1(std::string programDir, QWidget* parent)
-    : QMainWindow(parent), programDir_(std::move(programDir)) {
+TForm1::TForm1(DeviceSession& session, QWidget* parent)
+    : QMainWindow(parent),
+      programDir_(session.ProgramDir()),
+      host_(&session.GetHost()),
+      session_(session),
+      device_(&session.Snapshot()) {
   setObjectName("Form1");
   BuildWindow();
   FormCreate();
+  const bool evidence = session_.Evidence().Settings().AnyOn();
+  settingsHistoryAction_->setVisible(evidence);
+  evidenceBundleAction_->setVisible(evidence);
+  session_.Modem().AppendStatus = [this](const std::string& text) {
+    SetStatusText(StatusText().toStdString() + text);
+  };
+  session_.SetWorkflowView([this](bool running) { ShowWorkflow(running); });
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  // The session outlives this window.
+  session_.Modem().AppendStatus = nullptr;
+  session_.SetWorkflowView(nullptr);
+}
 
 std::string TForm1::IniPath() const { return ProgramDir::IniPath(programDir_); }
-
-void TForm1::SetHost(Host* host) {
-  host_ = host;
-  if (host_ && !session_) {
-    session_ = std::make_unique<DeviceSession>(*host_, Ini, Link, Current, programDir_);
-    device_ = &session_->Snapshot();
-    const bool evidence = session_->Evidence().Settings().AnyOn();
-    settingsHistoryAction_->setVisible(evidence);
-    evidenceBundleAction_->setVisible(evidence);
-    session_->Modem().AppendStatus = [this](const std::string& text) {
-      SetStatusText(StatusText().toStdString() + text);
-    };
-    session_->SetWorkflowView([this](bool running) { ShowWorkflow(running); });
-  }
-}
 
 void TForm1::ShowWorkflow(bool running) {
   setEnabled(!running);
@@ -121,9 +122,10 @@ void TForm1::SetParamArchiveWindow(TFArhParam* window) {
   paramWindow_ = window;
   if (!paramWindow_) return;
   paramWindow_->SetTableSource([this] {
-    return ParamTablePath(DeviceTableDir(Ini.DataDir(), Current.serial), Current.serial);
+    return ParamTablePath(DeviceTableDir(session_.Ini().DataDir(), session_.Current().serial),
+                          session_.Current().serial);
   });
-  paramWindow_->SetDialogs(host_ ? &host_->dialogs : nullptr);
+  paramWindow_->SetDialogs(&host_->dialogs);
 }
 
 void TForm1::SetDeviceListWindow(TForm8* window) {
@@ -162,7 +164,7 @@ void TForm1::SetPollingListWindow(TFListInterrogation* window) {
     return lastDownload_;
   };
   window->ConnectionType = [this] {
-    return connection_ ? connection_->ChosenLinkType() : int{Ini.LinkType()};
+    return connection_ ? connection_->ChosenLinkType() : int{session_.Ini().LinkType()};
   };
 }
 
@@ -413,9 +415,11 @@ void TForm1::BuildTabs() {
       periods->addTab(grid, kPeriodTitles[p]);
     }
     channelTabs_->addTab(periods, QString("Канал%1").arg(ch));
-    connect(periods, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
+    connect(periods, &QTabWidget::currentChanged, this,
+            [this] { DataView(SelectorColours::Reset); });
   }
-  connect(channelTabs_, &QTabWidget::currentChanged, this, [this] { DataView(0, 0); });
+  connect(channelTabs_, &QTabWidget::currentChanged, this,
+          [this] { DataView(SelectorColours::Reset); });
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
@@ -426,11 +430,16 @@ void TForm1::BuildTabs() {
   setCentralWidget(central);
 }
 
-void TForm1::FormCreate() {
-  // 1. Formats: day.month.year dates, "." as decimal separator, also for
-  // the C library (Qt took the user's locale at start).
+void TForm1::UseProgramFormats() {
+  // Day.month.year dates, "." as decimal separator, also for the C library
+  // (Qt took the user's locale at start).
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_NUMERIC, "C");
+}
+
+void TForm1::FormCreate() {
+  // 1. Formats.
+  UseProgramFormats();
 
   // 2. Program directory, settings record, templates and registry. One
   // writer per folder: while another program writes it, this one opens it
@@ -438,7 +447,7 @@ void TForm1::FormCreate() {
   std::error_code made;
   std::filesystem::create_directories(programDir_, made);  // a first start makes it
   readOnly_ = folderLock_.TryAcquire(programDir_).result == FolderLock::Result::Busy;
-  const ProgramStart start = StartProgram(programDir_, Ini, !readOnly_);
+  const ProgramStart start = StartProgram(programDir_, session_.Ini(), !readOnly_);
   for (const std::string& m : start.messages) startupMessages_ << Q(m);
   if (start.settingsUnreadable) saveAtExit_ = false;
   if (readOnly_) SetReadOnly();
@@ -456,7 +465,7 @@ void TForm1::FormCreate() {
   dayBox_->setCurrentIndex(today.day() - 1);
 
   // 4. Date range; no device is selected yet, so the latest date is zero.
-  NewDate.Init(0);
+  session_.Dates().Init(0);
 
   // 5. Both pickers on today.
   fromPicker_->setDate(today);
@@ -487,15 +496,12 @@ void TForm1::FormShow() {
 }
 
 void TForm1::ShowStartupMessages() {
-  if (!host_) return;
   const QStringList messages = startupMessages_;
   startupMessages_.clear();
   for (const QString& m : messages) host_->dialogs.ShowMessageBox(m.toStdString());
 }
 
-void TForm1::ShowMessage(const std::string& text) {
-  if (host_) host_->dialogs.ShowMessageBox(text);
-}
+void TForm1::ShowMessage(const std::string& text) { host_->dialogs.ShowMessageBox(text); }
 
 void TForm1::showEvent(QShowEvent* e) {
   if (!e->spontaneous() && !shownOnce_) {
@@ -520,16 +526,16 @@ void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   if (saveAtExit_) {
-    IniResult r = Ini.Save(IniPath());
+    IniResult r = session_.Ini().Save(IniPath());
     if (!r.ok()) {
       settingsSaved_ = false;
       std::fprintf(stderr, "%s\n", r.message.c_str());
-      if (host_) host_->dialogs.ShowMessageBox(r.message);
+      host_->dialogs.ShowMessageBox(r.message);
     }
   }
   // Our own network monitor ends with the program (another user's, or a
   // program of the same name elsewhere, is left alone).
-  if (session_) session_->EndMonitor();
+  session_.EndMonitor();
 }
 
 std::vector<std::string> TForm1::AboutLines() {
@@ -537,25 +543,33 @@ std::vector<std::string> TForm1::AboutLines() {
           "Разработка: проект Vorn, Linux"};
 }
 
-void TForm1::AboutClick() {
-  if (host_) host_->dialogs.ShowInfoBox(AboutLines(), "О программе");
-}
+void TForm1::AboutClick() { host_->dialogs.ShowInfoBox(AboutLines(), "О программе"); }
 
 void TForm1::ExitClick() { close(); }
 
 // ---------------------------------------------------------------- grids
 
-QTableWidget* TForm1::ActiveGrid() const {
-  const int ch = channelTabs_->currentIndex() + 1;
-  return Grid(ch, periodTabs_[ch - 1]->currentIndex());
+char TForm1::LetterOf(PeriodTab tab) { return kPeriodLetters[static_cast<size_t>(tab)]; }
+
+TForm1::PeriodTab TForm1::TabOf(char letter) {
+  return letter == 'm' ? PeriodTab::Monthly : letter == 'd' ? PeriodTab::Daily : PeriodTab::Hourly;
 }
 
-void TForm1::SelectTab(int channel, int period) {
+TForm1::PeriodTab TForm1::ActivePeriod(int channel) const {
+  return static_cast<PeriodTab>(periodTabs_[channel - 1]->currentIndex());
+}
+
+QTableWidget* TForm1::ActiveGrid() const {
+  const int ch = channelTabs_->currentIndex() + 1;
+  return Grid(ch, ActivePeriod(ch));
+}
+
+void TForm1::SelectTab(int channel, PeriodTab period) {
   // One view for the move, not one per tab widget.
   const QSignalBlocker block(channelTabs_);
   const QSignalBlocker blockPeriods(periodTabs_[channel - 1]);
   channelTabs_->setCurrentIndex(channel - 1);
-  periodTabs_[channel - 1]->setCurrentIndex(period);
+  periodTabs_[channel - 1]->setCurrentIndex(static_cast<int>(period));
 }
 
 QString TForm1::StatusText() const { return statusLabel_->text(); }
@@ -585,13 +599,12 @@ void TForm1::SetSelectorMode(SelectorMode mode) {
   }
 }
 
-void TForm1::DataView(int rangeMode, int shortPrefix) {
-  // Colours.
-  if (rangeMode == 0) SetSelectorMode(SelectorMode::Neutral);
+void TForm1::DataView(SelectorColours colours) {
+  if (colours == SelectorColours::Reset) SetSelectorMode(SelectorMode::Neutral);
 
   // Channel captions.
-  DevImage* obj = device_ ? &device_->Settings() : nullptr;
-  const DeviceKind kind = device_ ? device_->Kind() : DeviceKind::Gas;
+  DevImage* obj = &device_->Settings();
+  const DeviceKind kind = device_->Kind();
   for (int ch = 1; ch <= 4; ++ch) {
     const char medium = obj ? static_cast<char>(obj->MediumOf(ch)) : '\xff';
     channelTabs_->setTabText(ch - 1, Q(ArchiveView::TabCaption(kind, ch, medium)));
@@ -599,31 +612,30 @@ void TForm1::DataView(int rangeMode, int shortPrefix) {
 
   // Active channel and period.
   const int channel = channelTabs_->currentIndex() + 1;
-  const int period = periodTabs_[channel - 1]->currentIndex();
+  const PeriodTab period = ActivePeriod(channel);
 
   // Selectors.
   monthBox_->setEnabled(false);
   dayBox_->setEnabled(false);
   yearBox_->setEnabled(true);
-  if (RangeChosen == 0) {
+  if (!session_.RangeChosen()) {
     const QSignalBlocker block(yearBox_);
     yearBox_->clear();
     for (const std::string& y :
-         DateRangeSelection::ViewYearList(Current.EarliestDate, host_ ? host_->clock.Now() : 0)) {
+         DateRangeSelection::ViewYearList(session_.Current().EarliestDate, host_->clock.Now())) {
       yearBox_->addItem(Q(y));
     }
   }
   monthBox_->setEnabled(true);
-  dayBox_->setEnabled(period != 0);
+  dayBox_->setEnabled(period != PeriodTab::Monthly);
 
   // The table of this channel and period.
   ArchiveViewRequest r;
-  r.dataDir = Ini.DataDir();
-  r.serial = Current.serial;
+  r.dataDir = session_.Ini().DataDir();
+  r.serial = session_.Current().serial;
   r.deviceKind = kind;
   r.channel = channel;
-  r.period = kPeriodLetters[period];
-  r.shortPrefix = shortPrefix == 1;
+  r.period = LetterOf(period);
   if (obj) {
     obj->SelectChannel(channel);
     r.info = ArchiveView::ChannelInfo(*obj, channel);
@@ -632,31 +644,31 @@ void TForm1::DataView(int rangeMode, int shortPrefix) {
   } else {
     r.info.medium = '\xff';
   }
-  r.rangeFilter = RangeChosen == 1;
-  r.begin = NewDate.BeginDate;
-  r.end = NewDate.EndDate;
+  r.rangeFilter = session_.RangeChosen();
+  r.begin = session_.Dates().BeginDate;
+  r.end = session_.Dates().EndDate;
   if (ArchiveView::FamilyOf(kind, r.info.medium)) {
     periodShown_ = r.rangeFilter;
-    RangeChosen = 0;
+    session_.SetRangeChosen(false);
   }
 
   const ArchiveGrid grid = ArchiveView::Build(r);
-  FillGrid(grids_[channel - 1][period], grid);
+  FillGrid(Grid(channel, period), grid);
   ShowCoverage(channel, r.period, obj);
   if (!grid.message.empty()) ShowMessage(grid.message);
 }
 
 void TForm1::ShowCoverage(int channel, char period, const DevImage* obj) {
-  if (!IsValidSerial(Current.serial)) {
+  if (!IsValidSerial(session_.Current().serial)) {
     coverage_->Clear();
     return;
   }
-  int D = obj ? obj->ContractHour() : 0;
-  if (D > 23) D = 0;
-  int depth = Ini.DownloadDays();
-  if (depth < 1 || depth > 60) depth = 59;
-  const auto dir = DeviceTableDir(Ini.DataDir(), Current.serial);
-  coverage_->ShowTable(ArchiveTablePath(dir, Current.serial, channel, period), period, D, depth);
+  // The records a download would have read, by the download's own rules.
+  const int D = obj ? ArchiveSchedule::UsableContractHour(obj->ContractHour()) : 0;
+  const int depth = ArchiveSchedule::DownloadDepth(session_.Ini().DownloadDays());
+  const auto dir = DeviceTableDir(session_.Ini().DataDir(), session_.Current().serial);
+  coverage_->ShowTable(ArchiveTablePath(dir, session_.Current().serial, channel, period), period, D,
+                       depth);
 }
 
 void TForm1::FillGrid(QTableWidget* grid, const ArchiveGrid& data) {
@@ -710,9 +722,9 @@ void TForm1::SetPickers(TDateTime from, TDateTime to) {
 }
 
 void TForm1::ApplyRange(const DateRange& range) {
-  NewDate.BeginDate = range.begin;
-  NewDate.EndDate = range.end;
-  PickerDates p = NewDate.Apply();
+  session_.Dates().BeginDate = range.begin;
+  session_.Dates().EndDate = range.end;
+  PickerDates p = session_.Dates().Apply();
   SetPickers(p.From, p.To);
   OpenClick();
 }
@@ -721,7 +733,7 @@ void TForm1::YearSelectorChange() {
   auto range = DateRangeSelection::Year(yearBox_->currentText().toStdString(), Limits());
   if (!range) return;
   SetSelectorMode(SelectorMode::Selectors);
-  RangeChosen = 1;
+  session_.SetRangeChosen(true);
   ApplyRange(*range);
 }
 
@@ -736,7 +748,7 @@ void TForm1::MonthSelectorChange() {
     for (const std::string& d : DateRangeSelection::DayList(month->days)) dayBox_->addItem(Q(d));
     dayBox_->setCurrentIndex(0);
   }
-  RangeChosen = 1;
+  session_.SetRangeChosen(true);
   ApplyRange(month->range);
 }
 
@@ -746,7 +758,7 @@ void TForm1::DaySelectorChange() {
                                      dayBox_->currentText().toStdString());
   if (!day) return;
   SetSelectorMode(SelectorMode::Selectors);
-  RangeChosen = 1;
+  session_.SetRangeChosen(true);
   ApplyRange(*day);
 }
 
@@ -755,7 +767,7 @@ void TForm1::FromPickerCloseUp() {
   PickerAction a = DateRangeSelection::FromPickerClosed(FromQDate(fromPicker_->date()),
                                                         FromQDate(toPicker_->date()), Limits());
   SetPickers(a.from, a.to);
-  RangeChosen = 1;
+  session_.SetRangeChosen(true);
   ApplyRange(a.range);
 }
 
@@ -764,18 +776,18 @@ void TForm1::ToPickerCloseUp() {
   PickerAction a = DateRangeSelection::ToPickerClosed(FromQDate(fromPicker_->date()),
                                                       FromQDate(toPicker_->date()), Limits());
   SetPickers(a.from, a.to);
-  RangeChosen = 1;
+  session_.SetRangeChosen(true);
   ApplyRange(a.range);
 }
 
 void TForm1::CurrentMonthClick() {
-  RangeChosen = 1;
-  ApplyRange(DateRangeSelection::CurrentMonth(host_ ? host_->clock.Now() : 0));
+  session_.SetRangeChosen(true);
+  ApplyRange(DateRangeSelection::CurrentMonth(host_->clock.Now()));
 }
 
 void TForm1::PreviousMonthClick() {
-  RangeChosen = 1;
-  ApplyRange(DateRangeSelection::PreviousMonth(host_ ? host_->clock.Now() : 0));
+  session_.SetRangeChosen(true);
+  ApplyRange(DateRangeSelection::PreviousMonth(host_->clock.Now()));
 }
 
 void TForm1::WholeArchiveClick() {
@@ -783,15 +795,15 @@ void TForm1::WholeArchiveClick() {
   ApplyRange(DateRangeSelection::WholeArchive(Limits()));
 }
 
-void TForm1::OpenClick() { DataView(1, 0); }
+void TForm1::OpenClick() { DataView(SelectorColours::Keep); }
 
 // ---------------------------------------------------------------- commands
 
 RegisterRequest& TForm1::Request() { return registerRequest_ ? registerRequest_() : noRequest_; }
 
 void TForm1::ShowReadDevice() {
-  if (Current.selected && !Current.serial.empty()) {
-    SetStatusText(DeviceRegistry::StatusText(Current, device_));
+  if (session_.Current().selected && !session_.Current().serial.empty()) {
+    SetStatusText(DeviceRegistry::StatusText(session_.Current(), device_));
   }
   if (!device_->Serial.empty()) ShowDevicePeriod();
 }
@@ -800,32 +812,34 @@ void TForm1::ShowDevicePeriod() {
   {
     const QSignalBlocker block(yearBox_);
     yearBox_->clear();
-    for (const std::string& y : NewDate.FillYearList()) yearBox_->addItem(Q(y));
+    for (const std::string& y : session_.Dates().FillYearList()) yearBox_->addItem(Q(y));
   }
   // A range wholly before the device's start (the zero range of a program
   // that has seen no device yet) would be clamped to the start day alone;
   // the device's whole period is meant.
-  if (NewDate.EndDate < Current.EarliestDate) NewDate.EndDate = Current.LatestDate;
-  PickerDates p = NewDate.ClampAndShowPeriod(
+  if (session_.Dates().EndDate < session_.Current().EarliestDate)
+    session_.Dates().EndDate = session_.Current().LatestDate;
+  PickerDates p = session_.Dates().ClampAndShowPeriod(
       Limits(), device_->StartText, device_->Settings().SerialNumber(), host_->clock.Now());
   SetPickers(p.From, p.To);
   if (!p.Message.empty()) ShowMessage(p.Message);
 }
 
 void TForm1::ChooseDeviceClick() {
-  if (!deviceList_ || !device_) return;
+  if (!deviceList_) return;
   deviceList_->Execute();
-  if (IsValidSerial(device_->Settings().SerialNumber())) DataView(0, 0);
+  if (IsValidSerial(device_->Settings().SerialNumber())) DataView(SelectorColours::Reset);
 }
 
 void TForm1::ShowChosenDevice() {
-  if (!device_ || !Current.selected) return;
+  if (!session_.Current().selected) return;
   if (!IsValidSerial(device_->Settings().SerialNumber())) return;
-  if (Current.LatestDate > 0) {
-    SetPickers(Current.EarliestDate > 0 ? Current.EarliestDate : Current.LatestDate,
-               Current.LatestDate);
+  if (session_.Current().LatestDate > 0) {
+    SetPickers(session_.Current().EarliestDate > 0 ? session_.Current().EarliestDate
+                                                   : session_.Current().LatestDate,
+               session_.Current().LatestDate);
   }
-  DataView(0, 0);
+  DataView(SelectorColours::Reset);
 }
 
 void TForm1::SettingsClick() {
@@ -833,27 +847,27 @@ void TForm1::SettingsClick() {
 }
 
 void TForm1::ConnectClick() {
-  if (!session_ || readOnly_ || session_->Busy()) return;
+  if (readOnly_ || session_.Busy()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The description of the settings just read goes into the viewer, shown
   // at once when the settings record asks for it.
-  session_->Connect(Request(), [this] {
-    if (LoadSettingsViewer) LoadSettingsViewer(session_->LastDescription());
-    if (Ini.ShowSettingsOnConnect() && ShowSettingsViewer) {
+  session_.Connect(Request(), [this] {
+    if (loadSettingsViewer_) loadSettingsViewer_(session_.LastDescription());
+    if (session_.Ini().ShowSettingsOnConnect() && showSettingsViewer_) {
       QApplication::restoreOverrideCursor();
-      ShowSettingsViewer();
+      showSettingsViewer_();
       QApplication::setOverrideCursor(Qt::WaitCursor);
     }
   });
   QApplication::restoreOverrideCursor();
   ShowReadDevice();
-  DataView(0, 0);
+  DataView(SelectorColours::Reset);
 }
 
 void TForm1::HangUpClick() {
   if (readOnly_) return;
   // Only a modem call is there to end.
-  if (session_ && modemChosen_) session_->HangUp();
+  if (modemChosen_) session_.HangUp();
 }
 
 void TForm1::PollingListClick() {
@@ -881,7 +895,7 @@ void TForm1::MonitorClick() {
 }
 
 void TForm1::GraphClick() {
-  if (Current.serial.empty()) {
+  if (session_.Current().serial.empty()) {
     ShowMessage("Для построения графиков нужно выбрать вычислитель");
     return;
   }
@@ -890,27 +904,28 @@ void TForm1::GraphClick() {
 
 void TForm1::N2Click() {
   // A second "Скачать" while a workflow runs does nothing.
-  if (!session_ || readOnly_ || session_->Busy()) return;
+  if (readOnly_ || session_.Busy()) return;
   lastDownload_ = {};
   DownloadSteps steps;
   steps.archivesRead = [this] {
     // An open parameter-archive window shows what was just read.
-    if (paramWindow_ && paramWindow_->isVisible() && Ini.ReadParamArchive()) {
+    if (paramWindow_ && paramWindow_->isVisible() && session_.Ini().ReadParamArchive()) {
       paramWindow_->ShowReadRows(device_->ParamRows);
     }
   };
   // Shown before a modem call is hung up, whose " Связь разорвана" follows.
   steps.registered = [this] {
     ShowReadDevice();
-    if (session_->GetHost().AbortCode == AbortCode::None) DataView(0, 0);
-    if (Link.BatchPolling) SetStatusText(StatusText().toStdString() + " Опрос завершен");
+    if (session_.GetHost().AbortCode == AbortCode::None) DataView(SelectorColours::Reset);
+    if (session_.Fields().BatchPolling)
+      SetStatusText(StatusText().toStdString() + " Опрос завершен");
   };
-  lastDownload_ = session_->Download(session_->OptionsFromSettings(), Request(), steps);
+  lastDownload_ = session_.Download(session_.OptionsFromSettings(), Request(), steps);
   if (!isMaximized()) showMaximized();
 }
 
 void TForm1::ParamArchiveClick() {
-  if (Current.serial.empty()) {
+  if (session_.Current().serial.empty()) {
     ShowMessage("Для просмотра нужно выбрать вычислитель");
     return;
   }
@@ -928,13 +943,13 @@ TFSettingsHistory* TForm1::SettingsHistoryWindow() {
 // Both show the chosen device over the main window's period; the bundle
 // then asks where to write it.
 void TForm1::SettingsHistoryClick() {
-  if (Current.serial.empty() || !session_) {
+  if (session_.Current().serial.empty()) {
     ShowMessage("Для просмотра нужно выбрать вычислитель");
     return;
   }
   TFSettingsHistory* w = SettingsHistoryWindow();
-  w->ShowDevice(session_->Ini().DevDir(), session_->Ini().DataDir(), Current.serial,
-                NewDate.BeginDate, NewDate.EndDate);
+  w->ShowDevice(session_.Ini().DevDir(), session_.Ini().DataDir(), session_.Current().serial,
+                session_.Dates().BeginDate, session_.Dates().EndDate);
   w->show();
   w->raise();
 }
@@ -945,31 +960,38 @@ void TForm1::EvidenceBundleClick() {
 }
 
 void TForm1::DeleteAllClick() {
-  if (!session_ || readOnly_) return;
-  const ArchiveDeletion d = session_->DeleteArchives();
-  if (d == ArchiveDeletion::Deleted || d == ArchiveDeletion::Failed) DataView(0, 0);
+  if (readOnly_) return;
+  const ArchiveDeletion d = session_.DeleteArchives();
+  if (d == ArchiveDeletion::Deleted || d == ArchiveDeletion::Failed)
+    DataView(SelectorColours::Reset);
 }
 
-void TForm1::SetReportWindow(TForm4* window) {
+void TForm1::SetSettingsViewer(std::function<void(const std::vector<std::string>&)> load,
+                               std::function<void()> show) {
+  loadSettingsViewer_ = std::move(load);
+  showSettingsViewer_ = std::move(show);
+}
+
+void TForm1::SetReportWindow(QDialog* window) {
   reportWindow_ = window;
   printAction_->setVisible(window != nullptr);
   printButton_->setVisible(window != nullptr);
 }
 
 void TForm1::PrintClick() {
-  if (!session_) return;
   // The description is written and loaded into the settings viewer, not
   // shown; a device that is not chosen does not stop the command.
-  const SettingsDescription description = DescribeStoredSettings(
-      *device_, Current, Ini, session_->GetHost().dialogs, false, session_->ReportHooks());
-  if (description.outcome == SettingsDescriptionOutcome::Written && LoadSettingsViewer) {
-    LoadSettingsViewer(description.lines);
+  const SettingsDescription description =
+      DescribeStoredSettings(*device_, session_.Current(), session_.Ini(),
+                             session_.GetHost().dialogs, false, session_.ReportHooks());
+  if (description.outcome == SettingsDescriptionOutcome::Written && loadSettingsViewer_) {
+    loadSettingsViewer_(description.lines);
   }
   if (!HasSettingsObject(*device_)) {
     ShowMessage("Для печати надо выбрать вычислитель");
     return;
   }
-  if (reportWindow_) reportWindow_->Execute();
+  if (reportWindow_) reportWindow_->exec();
 }
 
 }  // namespace vorn

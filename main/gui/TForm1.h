@@ -17,6 +17,7 @@
 #include "main/archive/DeviceRegistry.h"
 #include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
+#include "main/gui/DateFormat.h"
 #include "main/link/DirectLink.h"
 #include "main/link/LinkFields.h"
 #include "main/session/DeviceSession.h"
@@ -40,7 +41,6 @@ namespace vorn {
 class TFArhParam;
 class TFSettingsHistory;
 class TFListInterrogation;
-class TForm4;
 class TForm7;
 class TForm8;
 
@@ -50,18 +50,15 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   // The process-wide date format of every picker and grid.
-  static constexpr const char* kDateFormat = "dd.MM.yyyy";
+  static constexpr const char* kDateFormat = vorn::kDateFormat;
   static constexpr const char* kNoDeviceText = "Прибор не выбран";
 
-  // Runs FormCreate: the settings record is loaded (or created) here,
-  // before any other window exists. `programDir` has no trailing "/".
-  explicit TForm1(std::string programDir, QWidget* parent = nullptr);
+  // Runs FormCreate: the session's settings record is loaded (or created)
+  // here, before any other window exists. The session outlives the window.
+  explicit TForm1(DeviceSession& session, QWidget* parent = nullptr);
   // Saves the settings record if FormDestroy has not run yet.
   ~TForm1() override;
 
-  // The message window and the transfer state, given once they are built. The device
-  // session (link and acquisition object) is created with the first host.
-  void SetHost(Host* host);
   // Windows this one shows.
   void SetTransferWindow(QWidget* window) { transferWindow_ = window; }
   void SetParamArchiveWindow(TFArhParam* window);
@@ -75,28 +72,19 @@ class TForm1 : public QMainWindow {
   // polls run "Скачать" over the link type chosen in the connection window.
   void SetPollingListWindow(TFListInterrogation* window);
   // The report builder: "Печать" and its button appear with it.
-  void SetReportWindow(TForm4* window);
-  // The settings viewer takes the description "Печать" loads (it is not
-  // shown then).
-  std::function<void(const std::vector<std::string>&)> LoadSettingsViewer;
-  // Shows the settings viewer modally ("Подключиться" with the settings
-  // record's "show the settings on connecting").
-  std::function<void()> ShowSettingsViewer;
+  void SetReportWindow(QDialog* window);
+  // The settings viewer: `load` takes the description "Подключиться" and
+  // "Печать" write (not shown then); `show` shows it modally ("Подключиться"
+  // with the settings record's "show the settings on connecting").
+  void SetSettingsViewer(std::function<void(const std::vector<std::string>&)> load,
+                         std::function<void()> show);
   // The current-values monitor and the graph chooser ("Мониторинг", "График").
   void SetMonitorWindow(QDialog* window);
   void SetGraphChooser(QDialog* window);
 
-  // Long-lived objects every other window reaches.
-  TIniRecord Ini;
-  TNewDate NewDate;
-  LinkFields Link;
-  CurrentDevice Current;
-  // Exist once SetHost was called.
-  DeviceSession* Session() const { return session_.get(); }
-  DirectLink* DevLink() const { return session_ ? &session_->Link() : nullptr; }
-  DeviceSnapshot* Snapshot() const { return session_ ? &session_->Snapshot() : nullptr; }
-  // 1 after a user's range action until the next view has applied it.
-  int RangeChosen = 0;
+  DeviceSession* Session() const { return &session_; }
+  DirectLink* DevLink() const { return &session_.Link(); }
+  DeviceSnapshot* Snapshot() const { return device_; }
   // The grid shown holds the records of the pickers' range only (the last
   // view applied a range), not the whole archive.
   bool PeriodShown() const { return periodShown_; }
@@ -111,7 +99,9 @@ class TForm1 : public QMainWindow {
   // False when the record could not be written at shutdown.
   bool SettingsSaved() const { return settingsSaved_; }
 
-  DateLimits Limits() const { return {Current.EarliestDate, Current.LatestDate}; }
+  DateLimits Limits() const {
+    return {session_.Current().EarliestDate, session_.Current().LatestDate};
+  }
 
   // Menus and central area that later commands extend.
   QMenu* DeviceMenu() const { return deviceMenu_; }
@@ -148,21 +138,33 @@ class TForm1 : public QMainWindow {
   QDateEdit* FromPicker() const { return fromPicker_; }
   QDateEdit* ToPicker() const { return toPicker_; }
 
-  // Channel tabs, period tabs and the twelve grids (channel 1..4; period
-  // 0 monthly, 1 daily, 2 hourly).
+  // The period tabs of a channel, in their order.
+  enum class PeriodTab { Monthly, Daily, Hourly };
+  // The archive letter of a period tab, and the tab of a letter ('m', 'd', 'h').
+  static char LetterOf(PeriodTab tab);
+  static PeriodTab TabOf(char letter);
+
+  // Channel tabs, period tabs and the twelve grids (channel 1..4).
   QTabWidget* ChannelTabs() const { return channelTabs_; }
   QTabWidget* PeriodTabs(int channel) const { return periodTabs_[channel - 1]; }
-  QTableWidget* Grid(int channel, int period) const { return grids_[channel - 1][period]; }
+  QTableWidget* Grid(int channel, PeriodTab period) const {
+    return grids_[channel - 1][static_cast<size_t>(period)];
+  }
   QTableWidget* ActiveGrid() const;
+  PeriodTab ActivePeriod(int channel) const;
   // Stored and missing records of the table shown.
   CoverageStrip* Coverage() const { return coverage_; }
-  void SelectTab(int channel, int period);
+  void SelectTab(int channel, PeriodTab period);
   QString StatusText() const;
   void SetStatusText(const std::string& text);
 
-  // Shows the archive of the active tab. rangeMode 1 keeps the selector
-  // colours; shortPrefix 1 writes "т." before volume units.
-  void DataView(int rangeMode, int shortPrefix);
+  // Shows the archive of the active tab; a view after a range action keeps
+  // the selectors' colours, any other resets them.
+  enum class SelectorColours { Reset, Keep };
+  void DataView(SelectorColours colours);
+
+  // The process-wide number and date formats (FormCreate sets them too).
+  static void UseProgramFormats();
 
   // Handlers
   void FormCreate();
@@ -238,10 +240,12 @@ class TForm1 : public QMainWindow {
   void ShowWorkflow(bool running);
 
   std::string programDir_;
-  Host* host_ = nullptr;
-  std::unique_ptr<DeviceSession> session_;
-  DownloadOutcome lastDownload_;      // of the last "Скачать", for a polling run
-  DeviceSnapshot* device_ = nullptr;  // the session's device snapshot
+  Host* host_;
+  DeviceSession& session_;
+  DeviceSnapshot* device_;        // the session's device snapshot
+  DownloadOutcome lastDownload_;  // of the last "Скачать", for a polling run
+  std::function<void(const std::vector<std::string>&)> loadSettingsViewer_;
+  std::function<void()> showSettingsViewer_;
   RegisterRequest noRequest_;
   std::function<RegisterRequest&()> registerRequest_;
   QWidget* transferWindow_ = nullptr;
@@ -252,7 +256,7 @@ class TForm1 : public QMainWindow {
   TForm8* deviceList_ = nullptr;
   TForm7* connection_ = nullptr;
   TFListInterrogation* pollingList_ = nullptr;
-  TForm4* reportWindow_ = nullptr;
+  QDialog* reportWindow_ = nullptr;
   bool modemChosen_ = false;
   QStringList startupMessages_;
   bool saveAtExit_ = true;

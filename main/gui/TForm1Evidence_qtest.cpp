@@ -30,7 +30,7 @@ class TForm1EvidenceTest : public QObject {
     std::ofstream((home + "/Vorn2a.options").toStdString()) << "settings.history=1\n";
     Vorn2aWindows w(home.toStdString());
     TForm1& f = *w.Form1;
-    const std::string devDir = f.Ini.DevDir();
+    const std::string devDir = f.Session()->Ini().DevDir();
     QVERIFY(KeepSnapshotIfChanged(devDir, "4242",
                                   ImageBuilder::AirOrifice("0004242").ContractHour(10).Build(),
                                   EncodeDate(2026, 3, 1) + EncodeTime(9, 0, 0))
@@ -39,9 +39,9 @@ class TForm1EvidenceTest : public QObject {
                                   ImageBuilder::AirOrifice("0004242").ContractHour(7).Build(),
                                   EncodeDate(2026, 3, 10) + EncodeTime(9, 0, 0))
                 .kept);
-    f.Current.serial = "4242";
-    f.NewDate.BeginDate = EncodeDate(2026, 3, 1);
-    f.NewDate.EndDate = EncodeDate(2026, 3, 31);
+    f.Session()->Current().serial = "4242";
+    f.Session()->Dates().BeginDate = EncodeDate(2026, 3, 1);
+    f.Session()->Dates().EndDate = EncodeDate(2026, 3, 31);
     auto* action = f.findChild<QAction*>("settingsHistoryAction");
     QVERIFY(action);
     action->trigger();

@@ -12,8 +12,8 @@ namespace vorn {
 GraphSource GraphSourceOf(const TForm1& form) {
   GraphSource src;
   const int channel = form.ChannelTabs()->currentIndex() + 1;
-  const int period = form.PeriodTabs(channel)->currentIndex();  // 0 monthly, 1 daily, 2 hourly
-  src.kind = period == 2 ? 'h' : period == 1 ? 'd' : 'm';
+  const TForm1::PeriodTab period = form.ActivePeriod(channel);
+  src.kind = TForm1::LetterOf(period);
   const QTableWidget* grid = form.Grid(channel, period);
   // The archive grids keep their header row in the header; a grid without
   // a table shows its cells only.

@@ -28,8 +28,8 @@ class TForm1GraphTest : public QObject {
     QtEventPump pump;
     FakeClock clock;
     Host host{clock, pump, dialogs, view};
-    TForm1 form((tmp.path() + "/Vorn2a").toStdString());
-    form.SetHost(&host);
+    DeviceSession session(host, (tmp.path() + "/Vorn2a").toStdString());
+    TForm1 form(session);
     QVERIFY(!form.MonitorAction()->isVisible());
     QVERIFY(!form.GraphAction()->isVisible());
     QDialog chooser, monitor;
@@ -37,14 +37,14 @@ class TForm1GraphTest : public QObject {
     form.SetMonitorWindow(&monitor);
     QVERIFY(form.MonitorAction()->isVisible());
     QVERIFY(form.GraphAction()->isVisible());
-    form.Current.serial.clear();
+    form.Session()->Current().serial.clear();
     form.GraphClick();
     QCOMPARE(dialogs.Texts(),
              std::vector<std::string>{"Для построения графиков нужно выбрать вычислитель"});
 
     // The hourly grid of channel 2 is the active one.
-    form.SelectTab(2, 2);
-    QTableWidget* grid = form.Grid(2, 2);
+    form.SelectTab(2, TForm1::PeriodTab::Hourly);
+    QTableWidget* grid = form.Grid(2, TForm1::PeriodTab::Hourly);
     grid->setColumnCount(3);
     grid->setRowCount(2);
     grid->setHorizontalHeaderLabels({"Дата", "Час", "P"});

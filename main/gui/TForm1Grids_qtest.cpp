@@ -99,14 +99,15 @@ struct Rig {
   QtEventPump pump;
   FakeClock clock{D(20, 4, 2008) + 0.5};
   Host host{clock, pump, dialogs, view};
+  std::unique_ptr<DeviceSession> session;
   std::unique_ptr<TForm1> form;
 
   Rig() {
     home = tmp.path() + "/Vorn2a";
-    form = std::make_unique<TForm1>(home.toStdString());
-    form->SetHost(&host);
+    session = std::make_unique<DeviceSession>(host, home.toStdString());
+    form = std::make_unique<TForm1>(*session);
   }
-  std::string DataDir() const { return form->Ini.DataDir(); }
+  std::string DataDir() const { return form->Session()->Ini().DataDir(); }
 
   // A device "12345" whose channels carry these media, as if selected.
   void Select(std::array<uint8_t, 4> media, char kind) {
@@ -115,11 +116,11 @@ struct Rig {
     for (int n = 1; n <= 4; ++n) b.Medium(n, media[n - 1]);
     b.ChannelByte(2, 3, 'I').ChannelByte(2, 5, '1');
     *form->Snapshot() = DeviceSnapshot::FromImage(b.Bytes());
-    form->Current.serial = "12345";
-    form->Current.selected = true;
-    form->Current.EarliestDate = D(15, 3, 2007);
-    form->Current.LatestDate = D(20, 4, 2008);
-    QVERIFY(form->Ini.SetLastSerial("12345"));
+    form->Session()->Current().serial = "12345";
+    form->Session()->Current().selected = true;
+    form->Session()->Current().EarliestDate = D(15, 3, 2007);
+    form->Session()->Current().LatestDate = D(20, 4, 2008);
+    QVERIFY(form->Session()->Ini().SetLastSerial("12345"));
   }
 
   void Store(TableFamily family, int channel, char period, const std::vector<Row>& rows) {
@@ -223,8 +224,8 @@ class TForm1GridsTest : public QObject {
     const int d = hour > 23 ? 0 : hour;
     rig.Store(TableFamily::GVRas, 1, 'h',
               {Gas(D(7, 4, 2008), d), Gas(D(7, 4, 2008), (d + 2) % 24)});
-    rig.form->SelectTab(1, 0);
-    rig.form->DataView(0, 0);
+    rig.form->SelectTab(1, TForm1::PeriodTab::Monthly);
+    rig.form->DataView(TForm1::SelectorColours::Reset);
     const CoverageStrip* strip = rig.form->Coverage();
     QCOMPARE(strip->Kind(), 'm');
     QCOMPARE(int(strip->Days().size()), 3);
@@ -248,9 +249,9 @@ class TForm1GridsTest : public QObject {
     rig.Store(TableFamily::Fluid, 2, 'd',
               {{D(7, 4, 2008), 0, {{"V", 1.5}, {"P", 0.3}, {"T", 2832}, {"NPIT", 240}}}});
 
-    rig.form->SelectTab(1, 0);
-    rig.form->DataView(0, 0);
-    QTableWidget* monthly = rig.form->Grid(1, 0);
+    rig.form->SelectTab(1, TForm1::PeriodTab::Monthly);
+    rig.form->DataView(TForm1::SelectorColours::Reset);
+    QTableWidget* monthly = rig.form->Grid(1, TForm1::PeriodTab::Monthly);
     QCOMPARE(Header(monthly), (QStringList{"Дата", "P(МПа)", "T(гр.С)", "VP(тыс.м3)", "VC(тыс.м3)",
                                            "НП(час)", "НД(час)", "НУ(час)"}));
     QCOMPARE(monthly->rowCount(), 2);
@@ -265,7 +266,7 @@ class TForm1GridsTest : public QObject {
 
     // The period tab's own change shows its grid.
     rig.form->PeriodTabs(1)->setCurrentIndex(2);
-    QTableWidget* hourly = rig.form->Grid(1, 2);
+    QTableWidget* hourly = rig.form->Grid(1, TForm1::PeriodTab::Hourly);
     QCOMPARE(hourly->columnCount(), 9);
     QCOMPARE(Header(hourly).at(1), QString("Час"));
     QCOMPARE(Column(hourly, 1), (QStringList{"10", "11"}));
@@ -275,7 +276,7 @@ class TForm1GridsTest : public QObject {
     // without power hides the volume only.
     rig.form->ChannelTabs()->setCurrentIndex(1);
     rig.form->PeriodTabs(2)->setCurrentIndex(1);
-    QTableWidget* liquid = rig.form->Grid(2, 1);
+    QTableWidget* liquid = rig.form->Grid(2, TForm1::PeriodTab::Daily);
     QCOMPARE(Header(liquid), (QStringList{"Дата", "P(МПа)", "V(тыс.м3)", "T(гр.С)", "НП(час)",
                                           "НД(час)", "НУ(час)"}));
     QCOMPARE(Cell(liquid, 0, 1), QString("0.3"));
@@ -307,21 +308,21 @@ class TForm1GridsTest : public QObject {
     rig.Store(TableFamily::GVRas, 1, 'd',
               {Gas(D(30, 12, 2007)), Gas(D(31, 1, 2008)), Gas(D(1, 2, 2008)), Gas(D(29, 2, 2008)),
                Gas(D(1, 3, 2008))});
-    rig.form->SelectTab(1, 1);
-    rig.form->DataView(0, 0);
-    QTableWidget* grid = rig.form->Grid(1, 1);
+    rig.form->SelectTab(1, TForm1::PeriodTab::Daily);
+    rig.form->DataView(TForm1::SelectorColours::Reset);
+    QTableWidget* grid = rig.form->Grid(1, TForm1::PeriodTab::Daily);
     QCOMPARE(grid->rowCount(), 5);
     // Years from the start of operation to today.
     QCOMPARE(Items(rig.form->YearSelector()), (QStringList{"2007", "2008"}));
     QVERIFY(rig.form->MonthSelector()->isEnabled());
 
     Choose(rig.form->YearSelector(), "2008");
-    QCOMPARE(FormatDate(rig.form->NewDate.BeginDate), std::string("01.01.2008"));
-    QCOMPARE(FormatDate(rig.form->NewDate.EndDate), std::string("31.12.2008"));
+    QCOMPARE(FormatDate(rig.form->Session()->Dates().BeginDate), std::string("01.01.2008"));
+    QCOMPARE(FormatDate(rig.form->Session()->Dates().EndDate), std::string("31.12.2008"));
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2008, 1, 1));
     QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 12, 31));
     QCOMPARE(grid->rowCount(), 4);
-    QCOMPARE(rig.form->RangeChosen, 0);
+    QCOMPARE(rig.form->Session()->RangeChosen(), false);
     QVERIFY(IsWindowColour(rig.form->YearSelector()));
     QVERIFY(!IsWindowColour(rig.form->FromPicker()));
     // The year list a view rebuilds is kept while a range is being chosen.
@@ -389,7 +390,7 @@ class TForm1GridsTest : public QObject {
     // A device known from an earlier run: registry row, saved image, tables.
     ImageBuilder b('-');
     b.Serial("12345").Medium(1, 'V').StartOfOperation(10, 15, 3, 2007).DeviceName("Ворн-2");
-    const fs::path devDir = rig.form->Ini.DevDir();
+    const fs::path devDir = rig.form->Session()->Ini().DevDir();
     QVERIFY(WriteUsd(devDir / "V2_12345.usd", b.Bytes()).ok());
     VolumeRecord vc;
     vc.LatestDate = D(20, 4, 2008);
@@ -404,7 +405,7 @@ class TForm1GridsTest : public QObject {
       QVERIFY(registry.Append(row).ok());
     }
     rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
-    QVERIFY(rig.form->Ini.SetLastSerial("12345"));
+    QVERIFY(rig.form->Session()->Ini().SetLastSerial("12345"));
 
     TForm8 list(*rig.form->Session());
     rig.form->SetDeviceListWindow(&list);
@@ -412,9 +413,9 @@ class TForm1GridsTest : public QObject {
     QTimer::singleShot(0, &list, [&] { list.SelectButton()->click(); });
     rig.form->ChooseDeviceAction()->trigger();
 
-    QCOMPARE(rig.form->Current.serial, std::string("12345"));
+    QCOMPARE(rig.form->Session()->Current().serial, std::string("12345"));
     QVERIFY(rig.form->StatusText().contains("З/н:12345"));
-    QCOMPARE(rig.form->Grid(1, 0)->rowCount(), 2);
+    QCOMPARE(rig.form->Grid(1, TForm1::PeriodTab::Monthly)->rowCount(), 2);
     QCOMPARE(rig.form->ChannelTabs()->tabText(0), QString("Канал 1(ГАЗ (С РАСХОДОМЕРОМ))"));
     QCOMPARE(Items(rig.form->YearSelector()), (QStringList{"2007", "2008"}));
     QVERIFY2(rig.dialogs.calls.empty(),
@@ -453,7 +454,7 @@ class TForm1GridsTest : public QObject {
     rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008))});
     rig.Store(TableFamily::GVRas, 1, 'd', {Gas(D(1, 3, 2008))});
     const fs::path dir = fs::path(rig.DataDir()) / "V2_12345";
-    const fs::path devDir = rig.form->Ini.DevDir();
+    const fs::path devDir = rig.form->Session()->Ini().DevDir();
     fs::create_directories(devDir);
     SettingsImage image{};
     QVERIFY(WriteUsd(devDir / "V2_12345.usd", image).ok());
@@ -491,7 +492,7 @@ class TForm1GridsTest : public QObject {
     // Something named like a table that is no file: it cannot be deleted.
     fs::create_directories(dir / "A.DBF" / "inside");
     rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008))});
-    const fs::path devDir = rig.form->Ini.DevDir();
+    const fs::path devDir = rig.form->Session()->Ini().DevDir();
     fs::create_directories(devDir);
     QVERIFY(WriteUsd(devDir / "V2_12345.usd", SettingsImage{}).ok());
 
@@ -507,7 +508,7 @@ class TForm1GridsTest : public QObject {
 
   void deleteAllRefusesASerialThatNamesNoDevice() {
     Rig rig;
-    QVERIFY(rig.form->Ini.SetLastSerial(".."));
+    QVERIFY(rig.form->Session()->Ini().SetLastSerial(".."));
     fs::create_directories(fs::path(rig.DataDir()) / "keep");
     rig.dialogs.Script({1});
     rig.form->DeleteAllAction()->trigger();
@@ -525,21 +526,21 @@ class TForm1GridsTest : public QObject {
     RecordingTransferView view;
     QtEventPump pump;
     Host host{SystemClock::Instance(), pump, dialogs, view};
-    TForm1 form(home.toStdString());
-    form.SetHost(&host);
-    form.Ini.SetComPortNo(1);
+    DeviceSession session(host, home.toStdString());
+    TForm1 form(session);
+    form.Session()->Ini().SetComPortNo(1);
 
     form.ConnectAction()->trigger();
     QVERIFY(form.isEnabled());
-    QCOMPARE(form.Current.serial, std::string("12345"));
-    QVERIFY(fs::exists(fs::path(form.Ini.DevDir()) / "V2_12345.usd"));
-    DeviceRegistry registry(host, form.Ini.DevDir());
+    QCOMPARE(form.Session()->Current().serial, std::string("12345"));
+    QVERIFY(fs::exists(fs::path(form.Session()->Ini().DevDir()) / "V2_12345.usd"));
+    DeviceRegistry registry(host, form.Session()->Ini().DevDir());
     QVERIFY(registry.FindBySerial("12345").has_value());
     QVERIFY(form.StatusText().contains("З/н:12345"));
     QCOMPARE(form.ChannelTabs()->tabText(0), QString("Канал 1(ГАЗ (С РАСХОДОМЕРОМ))"));
     // No archive was read yet: the empty tables show their headers.
-    QCOMPARE(form.Grid(1, 0)->rowCount(), 0);
-    QCOMPARE(form.Grid(1, 0)->columnCount(), 8);
+    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Monthly)->rowCount(), 0);
+    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Monthly)->columnCount(), 8);
     QVERIFY2(dialogs.calls.empty(), dialogs.calls.empty() ? "" : dialogs.calls[0].text.c_str());
   }
 
@@ -552,14 +553,14 @@ class TForm1GridsTest : public QObject {
     }
     QWidget transfer;
     rig.form->SetTransferWindow(&transfer);
-    rig.form->Ini.SetComPortNo(1);
+    rig.form->Session()->Ini().SetComPortNo(1);
     rig.form->DownloadAction()->trigger();
     QVERIFY(rig.dialogs.Saw("Ошибка31: Отсутствует связь с прибором"));
     QVERIFY(rig.form->isEnabled());
     QVERIFY(!transfer.isVisible());
-    QVERIFY(rig.form->Current.serial.empty());
+    QVERIFY(rig.form->Session()->Current().serial.empty());
     QCOMPARE(rig.form->StatusText(), QString("Прибор не выбран"));
-    DeviceRegistry registry(rig.host, rig.form->Ini.DevDir());
+    DeviceRegistry registry(rig.host, rig.form->Session()->Ini().DevDir());
     QVERIFY(registry.List().empty());
     rig.form->SetTransferWindow(nullptr);
   }
@@ -578,41 +579,41 @@ class TForm1GridsTest : public QObject {
     TFTrans transfer(clock);
     Host host{clock, pump, dialogs, transfer};
     transfer.SetHost(&host);
-    TForm1 form((tmp.path() + "/Vorn2a").toStdString());
-    form.SetHost(&host);
+    DeviceSession session(host, (tmp.path() + "/Vorn2a").toStdString());
+    TForm1 form(session);
     form.SetTransferWindow(&transfer);
     DirectPortSettings s;
     s.OpenTransport = [&line](std::string*) { return line.Open(); };
     form.DevLink()->SetPortSettings(s);
-    form.Ini.SetDownloadDays(3);
+    form.Session()->Ini().SetDownloadDays(3);
     form.show();
     form.DownloadAction()->trigger();
-    QCOMPARE(form.Current.serial, std::string("12345"));
-    form.SelectTab(1, 1);
-    form.DataView(0, 0);
-    const int rows = form.Grid(1, 1)->rowCount();
+    QCOMPARE(form.Session()->Current().serial, std::string("12345"));
+    form.SelectTab(1, TForm1::PeriodTab::Daily);
+    form.DataView(TForm1::SelectorColours::Reset);
+    const int rows = form.Grid(1, TForm1::PeriodTab::Daily)->rowCount();
     QVERIFY(rows > 0);
     const QString caption = form.ChannelTabs()->tabText(0);
     QVERIFY(caption.startsWith("Канал 1("));
     dialogs.calls.clear();
 
-    form.Ini.SetLinkType(3);
-    form.Link.LinkKind = LinkKind::RS485;
+    form.Session()->Ini().SetLinkType(3);
+    form.Session()->Fields().LinkKind = LinkKind::RS485;
     form.DownloadAction()->trigger();
     QCOMPARE(int(dialogs.calls.size()), 1);
     QCOMPARE(QString::fromStdString(dialogs.calls[0].text),
              QString("Ошибка 23. Ошибка создания связи по RS485"));
     QVERIFY(form.isEnabled());
     QVERIFY(!transfer.isVisible());
-    QCOMPARE(form.Current.serial, std::string("12345"));
+    QCOMPARE(form.Session()->Current().serial, std::string("12345"));
     QCOMPARE(form.ChannelTabs()->tabText(0), caption);
-    QCOMPARE(form.Grid(1, 1)->rowCount(), rows);
+    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Daily)->rowCount(), rows);
     // The next view still finds the device's tables.
     form.ChannelTabs()->setCurrentIndex(1);
     form.ChannelTabs()->setCurrentIndex(0);
     QCOMPARE(form.ChannelTabs()->tabText(0), caption);
-    QCOMPARE(form.Grid(1, 1)->rowCount(), rows);
-    QVERIFY(form.Grid(1, 1)->horizontalHeader()->isVisible());
+    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Daily)->rowCount(), rows);
+    QVERIFY(form.Grid(1, TForm1::PeriodTab::Daily)->horizontalHeader()->isVisible());
     QCOMPARE(int(dialogs.calls.size()), 1);
     form.SetTransferWindow(nullptr);
   }
@@ -637,13 +638,13 @@ class TForm1GridsTest : public QObject {
     TFTrans transfer(SystemClock::Instance());
     Host host{SystemClock::Instance(), pump, dialogs, transfer};
     transfer.SetHost(&host);
-    TForm1 form(home.toStdString());
-    form.SetHost(&host);
+    DeviceSession session(host, home.toStdString());
+    TForm1 form(session);
     form.SetTransferWindow(&transfer);
-    form.Ini.SetComPortNo(1);
-    form.Ini.SetDownloadDays(3);
-    form.Ini.SetDownloadKindChecked(1, DownloadKind::Hourly, true);
-    form.Ini.SetReadParamArchive(scenario == "gas");
+    form.Session()->Ini().SetComPortNo(1);
+    form.Session()->Ini().SetDownloadDays(3);
+    form.Session()->Ini().SetDownloadKindChecked(1, DownloadKind::Hourly, true);
+    form.Session()->Ini().SetReadParamArchive(scenario == "gas");
     TFArhParam params;
     form.SetParamArchiveWindow(&params);
     form.show();
@@ -670,12 +671,12 @@ class TForm1GridsTest : public QObject {
     QVERIFY(!transfer.isVisible());
     QVERIFY(form.isEnabled());
     const std::string serial = scenario == "gas" ? "12345" : scenario == "heat" ? "23456" : "34567";
-    QCOMPARE(form.Current.serial, serial);
-    QCOMPARE(form.Ini.LastSerial(), serial);
+    QCOMPARE(form.Session()->Current().serial, serial);
+    QCOMPARE(form.Session()->Ini().LastSerial(), serial);
     QVERIFY(form.StatusText().contains(QString::fromStdString("З/н:" + serial)));
 
     // Every channel's grid holds its table, row for row.
-    const fs::path dir = fs::path(form.Ini.DataDir()) / ("V2_" + serial);
+    const fs::path dir = fs::path(form.Session()->Ini().DataDir()) / ("V2_" + serial);
     const char periods[3] = {'m', 'd', 'h'};
     int checked = 0;
     for (int ch = 1; ch <= 4; ++ch) {
@@ -687,9 +688,9 @@ class TForm1GridsTest : public QObject {
         size_t rows = 0;
         QVERIFY(t.Count(DbfQuery(), rows).ok());
         if (rows == 0) continue;
-        form.SelectTab(ch, p);
-        form.DataView(0, 0);
-        QTableWidget* grid = form.Grid(ch, p);
+        form.SelectTab(ch, TForm1::TabOf(periods[p]));
+        form.DataView(TForm1::SelectorColours::Reset);
+        QTableWidget* grid = form.Grid(ch, TForm1::TabOf(periods[p]));
         QCOMPARE(grid->rowCount(), static_cast<int>(rows));
         QCOMPARE(Header(grid).at(0), QString("Дата"));
         QCOMPARE(Header(grid).at(1) == "Час", p == 2);
@@ -722,29 +723,29 @@ class TForm1GridsTest : public QObject {
       }
       params.hide();
       QCOMPARE(form.ChannelTabs()->tabText(1), QString("Канал 2(ВОЗДУХ (СУ)"));
-      QCOMPARE(form.Grid(1, 2)->columnCount(), 9);
-      QCOMPARE(form.Grid(3, 0)->columnCount(), 10);
+      QCOMPARE(form.Grid(1, TForm1::PeriodTab::Hourly)->columnCount(), 9);
+      QCOMPARE(form.Grid(3, TForm1::PeriodTab::Monthly)->columnCount(), 10);
     }
     if (scenario == "heat") {
       QCOMPARE(form.ChannelTabs()->tabText(0), QString("Канал 1(ТЕПЛО (СУ))"));
-      QCOMPARE(form.Grid(1, 0)->columnCount(), 11);
+      QCOMPARE(form.Grid(1, TForm1::PeriodTab::Monthly)->columnCount(), 11);
     }
     if (scenario == "propane") {
-      QCOMPARE(Header(form.Grid(2, 0)).at(3), QString("Q(м3)"));
+      QCOMPARE(Header(form.Grid(2, TForm1::PeriodTab::Monthly)).at(3), QString("Q(м3)"));
     }
 
     const QByteArray shots = qgetenv("VORN_SHOT_DIR");
     if (!shots.isEmpty()) {
       form.showMaximized();
       form.resize(1280, 800);
-      form.SelectTab(1, scenario == "heat" ? 1 : 2);
-      form.DataView(0, 0);
+      form.SelectTab(1, scenario == "heat" ? TForm1::PeriodTab::Daily : TForm1::PeriodTab::Hourly);
+      form.DataView(TForm1::SelectorColours::Reset);
       QDir().mkpath(shots);
       form.grab().save(QString(shots) + "/main-" + scenario + ".png");
       if (scenario == "gas") {
         for (int ch = 2; ch <= 4; ++ch) {
-          form.SelectTab(ch, 1);
-          form.DataView(0, 0);
+          form.SelectTab(ch, TForm1::PeriodTab::Daily);
+          form.DataView(TForm1::SelectorColours::Reset);
           form.grab().save(QString(shots) + QString("/main-gas-channel%1.png").arg(ch));
         }
       }
@@ -763,7 +764,8 @@ class TForm1GridsTest : public QObject {
       size_t rows = 0;
       QVERIFY(monthly.Count(DbfQuery(), rows).ok());
       QVERIFY(rows > 0);
-      QCOMPARE(again.Form1->Grid(1, 0)->rowCount(), static_cast<int>(rows));
+      QCOMPARE(again.Form1->Grid(1, TForm1::PeriodTab::Monthly)->rowCount(),
+               static_cast<int>(rows));
       QVERIFY(again.Form1->StatusText().contains(QString::fromStdString("З/н:" + serial)));
       QVERIFY(again.Form1->FromPicker()->date() < again.Form1->ToPicker()->date());
     }

@@ -44,13 +44,14 @@ struct Rig {
   FakeClock clock{EncodeDate(2025, 3, 15) + EncodeTime(12, 0, 0)};
   Host host{clock, pump, dialogs, view};
   FakeSerialLine line{clock};
+  std::unique_ptr<DeviceSession> session;
   std::unique_ptr<TForm1> form;
   std::unique_ptr<TForm7> connection;
   std::unique_ptr<TFListInterrogation> polling;
 
   Rig() {
-    form = std::make_unique<TForm1>((tmp.path() + "/Vorn2a").toStdString());
-    form->SetHost(&host);
+    session = std::make_unique<DeviceSession>(host, (tmp.path() + "/Vorn2a").toStdString());
+    form = std::make_unique<TForm1>(*session);
     DirectPortSettings s;
     s.OpenTransport = [this](std::string*) { return line.Open(); };
     form->DevLink()->SetPortSettings(s);
@@ -212,7 +213,7 @@ class TForm1ModemTest : public QObject {
     QVERIFY2(r.form->StatusText().endsWith(" Опрос завершен Связь разорвана"),
              qPrintable(r.form->StatusText()));
     QVERIFY(sent.find("ATH\r", first) < sent.find("ATD88004\r"));
-    QVERIFY(!r.form->Link.BatchPolling);
+    QVERIFY(!r.form->Session()->Fields().BatchPolling);
     // The connection window shows the number the dialler was given.
     r.connection->show();
     QVERIFY(r.connection->UsePhoneBox()->isChecked());

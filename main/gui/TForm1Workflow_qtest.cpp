@@ -31,15 +31,15 @@ struct Rig {
   Host host{clock, pump, dialogs, transfer};
   sim::SimLine line{
       clock, sim::Scenario::Fixed("gas", "0012345", "15.03.2026 12:20:00"), {}, SlowModem()};
-  TForm1 form{(tmp.path() + "/Vorn2a").toStdString()};
+  DeviceSession session{host, (tmp.path() + "/Vorn2a").toStdString()};
+  TForm1 form{session};
 
   Rig() {
     transfer.SetHost(&host);
-    form.SetHost(&host);
     form.SetTransferWindow(&transfer);
-    form.Ini.SetLinkType(TIniRecord::kLinkModem);
-    form.Ini.SetPulseDial(false);
-    form.Ini.SetModemWaitTime(60);
+    form.Session()->Ini().SetLinkType(TIniRecord::kLinkModem);
+    form.Session()->Ini().SetPulseDial(false);
+    form.Session()->Ini().SetModemWaitTime(60);
     DirectPortSettings s;
     s.OpenTransport = [this](std::string*) { return line.Open(); };
     form.DevLink()->SetPortSettings(s);
@@ -92,7 +92,7 @@ class TForm1WorkflowTest : public QObject {
     QVERIFY2(dialledAt - start < 10000 && r.clock.MonotonicMs() - dialledAt < 15000,
              qPrintable(QString::number(r.clock.MonotonicMs() - dialledAt)));
     QCOMPARE(int(r.host.AbortCode), int(AbortCode::Stopped));
-    QVERIFY(!r.form.Link.Connected);
+    QVERIFY(!r.form.Session()->Fields().Connected);
     for (const auto& c : r.dialogs.calls) {
       QVERIFY2(c.text.find("Ошибка 4") == std::string::npos, c.text.c_str());
     }

@@ -126,15 +126,15 @@ class TForm1Test : public QObject {
     const QString home = tmp.path();
     {
       Vorn2aWindows w(home.toStdString());
-      QVERIFY(w.Form1->Ini.SetDataDir("/elsewhere/Data/"));
-      QVERIFY(w.Form1->Ini.SetReportDir(""));
-      w.Form1->Ini.SetComPortNo(7);
+      QVERIFY(w.session->Ini().SetDataDir("/elsewhere/Data/"));
+      QVERIFY(w.session->Ini().SetReportDir(""));
+      w.session->Ini().SetComPortNo(7);
     }
     {
       Vorn2aWindows w(home.toStdString());
-      QCOMPARE(w.Form1->Ini.DataDir(), std::string("/elsewhere/Data/"));
-      QCOMPARE(w.Form1->Ini.ReportDir(), (home + "/Report/").toStdString());
-      QCOMPARE(w.Form1->Ini.ComPortNo(), 7);
+      QCOMPARE(w.session->Ini().DataDir(), std::string("/elsewhere/Data/"));
+      QCOMPARE(w.session->Ini().ReportDir(), (home + "/Report/").toStdString());
+      QCOMPARE(w.session->Ini().ComPortNo(), 7);
     }
   }
 
@@ -148,8 +148,8 @@ class TForm1Test : public QObject {
       QVERIFY(!w.Form1->StartupMessages().isEmpty());
       QVERIFY(w.Form1->StartupMessages().first().startsWith("Ошибка чтения файла настроек"));
       // The run goes on with defaults.
-      QCOMPARE(w.Form1->Ini.ComPortNo(), 1);
-      QCOMPARE(w.Form1->Ini.DataDir(), (home + "/Data/").toStdString());
+      QCOMPARE(w.session->Ini().ComPortNo(), 1);
+      QCOMPARE(w.session->Ini().DataDir(), (home + "/Data/").toStdString());
       // The messages are shown once the window is up.
       QStringList shown;
       std::function<void()> answer = [&] {
@@ -181,8 +181,8 @@ class TForm1Test : public QObject {
     QCOMPARE(w.Form1->ToPicker()->date(), today);
     QCOMPARE(w.Form1->FromPicker()->displayFormat(), QString("dd.MM.yyyy"));
     QCOMPARE(QLocale().decimalPoint(), QString("."));
-    QCOMPARE(w.Form1->NewDate.BeginDate, EncodeDate(2000, 1, 1));
-    QCOMPARE(w.Form1->NewDate.EndDate, 0.0);
+    QCOMPARE(w.session->Dates().BeginDate, EncodeDate(2000, 1, 1));
+    QCOMPARE(w.session->Dates().EndDate, 0.0);
   }
 
   void showMakesTheProgramDirectoryCurrent() {

@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,19 +23,20 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "main/archive/DeviceFiles.h"
-#include "main/gui/TForm1.h"
+#include "main/device/Medium.h"
+#include "main/gui/DateFormat.h"
 #include "main/gui/TForm5.h"
 #include "main/gui/TForm9.h"
 #include "main/reports/ReportSelectors.h"
 #include "main/reports/ReportTextFile.h"
+#include "main/session/DeviceSession.h"
 #include "main/session/SettingsReportSession.h"
+#include "main/shell/DateRangeSelection.h"
 
 namespace vorn {
 
@@ -60,66 +60,14 @@ void Fill(QComboBox* box, const std::vector<std::string>& items, int current) {
   if (box->count() > 0) box->setCurrentIndex(std::clamp(current, 0, box->count() - 1));
 }
 
-int PeriodTab(char kind) { return kind == 'm' ? 0 : kind == 'd' ? 1 : 2; }
-
-// The cells a view left in a grid: the title row first, or the "-" cells
-// of a channel without a table as they stand.
-GridCells CellsOf(QTableWidget* grid) {
-  GridCells cells;
-  const bool titled = !grid->horizontalHeader()->isHidden();
-  if (titled) {
-    std::vector<std::string> title;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      QTableWidgetItem* h = grid->horizontalHeaderItem(c);
-      title.push_back(h ? S(h->text()) : std::string());
-    }
-    cells.push_back(std::move(title));
-  }
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      QTableWidgetItem* item = grid->item(r, c);
-      row.push_back(item ? S(item->text()) : std::string());
-    }
-    cells.push_back(std::move(row));
-  }
-  return cells;
-}
-
 }  // namespace
 
-TForm4::TForm4(TForm1& main, TForm9* directories, TForm5* progress, QWidget* parent)
-    : QDialog(parent), main_(main), directories_(directories), progress_(progress) {
+TForm4::TForm4(DeviceSession& session, TForm9* directories, TForm5* progress, QWidget* parent)
+    : QDialog(parent), session_(session), directories_(directories), progress_(progress) {
   setObjectName("Form4");
   setWindowTitle("Печать");
-  run_ = std::make_unique<ReportRun>(main_.Ini, main_.Current, *main_.Snapshot());
-  run_->SetGridSource([this](int ch, char kind, bool shortPrefix, TDateTime b, TDateTime e) {
-    // The main window's view as the user left it: tab, range and units.
-    const int shownChannel = main_.ChannelTabs()->currentIndex() + 1;
-    const int shownPeriod = main_.PeriodTabs(shownChannel)->currentIndex();
-    const TDateTime shownBegin = main_.NewDate.BeginDate, shownEnd = main_.NewDate.EndDate;
-    const int rangeChosen = main_.RangeChosen;
-    const bool periodShown = main_.PeriodShown();
-
-    const int period = PeriodTab(kind);
-    main_.SelectTab(ch, period);
-    main_.RangeChosen = 1;
-    main_.NewDate.BeginDate = b;
-    main_.NewDate.EndDate = e;
-    main_.DataView(1, shortPrefix ? 1 : 0);
-    auto cells = CellsOf(main_.Grid(ch, period));
-
-    main_.SelectTab(shownChannel, shownPeriod);
-    main_.NewDate.BeginDate = shownBegin;
-    main_.NewDate.EndDate = shownEnd;
-    if (ch == shownChannel && period == shownPeriod) {
-      main_.RangeChosen = periodShown ? 1 : 0;
-      main_.DataView(1, 0);
-    }
-    main_.RangeChosen = rangeChosen;
-    main_.SetPeriodShown(periodShown);
-    return cells;
-  });
+  // Reports read the stored rows, whatever the main window shows.
+  run_ = std::make_unique<ReportRun>(session_.Ini(), session_.Current(), session_.Snapshot());
   PrintDialog = [this](QPrinter& printer) {
     QPrintDialog dialog(&printer, this);
     return dialog.exec() == QDialog::Accepted;
@@ -133,14 +81,15 @@ TForm4::TForm4(TForm1& main, TForm9* directories, TForm5* progress, QWidget* par
 
 TForm4::~TForm4() = default;
 
-UserDialogs* TForm4::Dialogs() const {
-  DeviceSession* s = main_.Session();
-  return s ? &s->GetHost().dialogs : nullptr;
-}
+UserDialogs* TForm4::Dialogs() const { return &session_.GetHost().dialogs; }
 
-TDateTime TForm4::Now() const {
-  DeviceSession* s = main_.Session();
-  return s ? s->GetHost().clock.Now() : 0;
+TDateTime TForm4::Now() const { return session_.GetHost().clock.Now(); }
+
+void TForm4::SetMainView(std::function<QStringList()> years, std::function<int()> currentYear,
+                         std::function<QString()> status) {
+  mainYears_ = std::move(years);
+  mainYear_ = std::move(currentYear);
+  mainStatus_ = std::move(status);
 }
 
 // ---------------------------------------------------------------- layout
@@ -322,7 +271,7 @@ QWidget* TForm4::BuildArchivePanel() {
   toPicker_ = new QDateEdit(panel);
   toPicker_->setObjectName("toPicker");
   for (QDateEdit* p : {fromPicker_, toPicker_}) {
-    p->setDisplayFormat(TForm1::kDateFormat);
+    p->setDisplayFormat(kDateFormat);
     p->setCalendarPopup(true);
   }
   g->addWidget(new QLabel("С", panel), 4, 1);
@@ -410,20 +359,18 @@ void TForm4::showEvent(QShowEvent* e) {
 }
 
 void TForm4::FormShow() {
-  const DeviceSnapshot* device = main_.Snapshot();
+  const DeviceSnapshot& device = session_.Snapshot();
   for (int ch = 1; ch <= 4; ++ch) {
-    const char medium = device ? static_cast<char>(device->MediumOf(ch)) : '\0';
-    const bool usable =
-        medium != '\0' && std::string_view("ABDHLPQSV").find(medium) != std::string_view::npos;
+    const bool usable = HasReportArchives(MediumOfLetter(device.MediumOf(ch)));
     channels_[ch - 1]->setEnabled(usable);
     if (!usable) {
       channels_[ch - 1]->setChecked(false);
       PrData.ChannelOn[ch - 1] = false;
     }
   }
-  PrData.BeginDate = main_.NewDate.BeginDate;
-  PrData.EndDate = main_.NewDate.EndDate;
-  statusBar_->showMessage(main_.StatusText());
+  PrData.BeginDate = session_.Dates().BeginDate;
+  PrData.EndDate = session_.Dates().EndDate;
+  statusBar_->showMessage(mainStatus_ ? mainStatus_() : QString());
   FormActivate();
 }
 
@@ -439,14 +386,14 @@ void TForm4::FormActivate() {
   }
   target_->setCurrentIndex(0);
   if (archive) ApplyPeriodChoice();
-  fileName_->setText(Q(ReportSelectors::DefaultFileName(main_.Current.serial)));
+  fileName_->setText(Q(ReportSelectors::DefaultFileName(session_.Current().serial)));
   ShowDirectory();
 }
 
 void TForm4::ArchiveModeClick() { FormActivate(); }
 void TForm4::ReportModeClick() { FormActivate(); }
 
-void TForm4::ShowDirectory() { directory_->setText(Q(main_.Ini.ReportDir())); }
+void TForm4::ShowDirectory() { directory_->setText(Q(session_.Ini().ReportDir())); }
 
 // ---------------------------------------------------------------- archive mode
 
@@ -455,9 +402,17 @@ void TForm4::InitArchiveMode() {
   {
     const QSignalBlocker block(yearBox_);
     yearBox_->clear();
-    QComboBox* mainYears = main_.YearSelector();
-    for (int i = 0; i < mainYears->count(); ++i) yearBox_->addItem(mainYears->itemText(i));
-    yearBox_->setCurrentIndex(mainYears->currentIndex());
+    // The years the main window offers, with its choice; without it, the
+    // current device's years.
+    if (mainYears_) {
+      yearBox_->addItems(mainYears_());
+    } else {
+      for (const std::string& y :
+           DateRangeSelection::ViewYearList(session_.Current().EarliestDate, Now())) {
+        yearBox_->addItem(Q(y));
+      }
+    }
+    yearBox_->setCurrentIndex(mainYear_ ? mainYear_() : 0);
   }
   Fill(monthBox_, ReportSelectors::MonthList(), today.month() - 1);
   Fill(dayBox_, ReportSelectors::DayList(31), today.day() - 1);
@@ -487,8 +442,8 @@ void TForm4::ArchiveTypeChange() {
 void TForm4::ApplyArchiveSelectors() {
   const auto range = ReportSelectors::ArchiveRange(
       ReportSelectors::ArchiveKind(archiveType_->currentIndex()), S(yearBox_->currentText()),
-      S(monthBox_->currentText()), S(dayBox_->currentText()), main_.Current.EarliestDate,
-      main_.Current.LatestDate);
+      S(monthBox_->currentText()), S(dayBox_->currentText()), session_.Current().EarliestDate,
+      session_.Current().LatestDate);
   if (!range) return;
   PrData.BeginDate = range->begin;
   PrData.EndDate = range->end;
@@ -505,7 +460,7 @@ void TForm4::ApplyPeriodChoice() {
     if (previousMonth_->isChecked()) {
       r = ReportPeriod::PreviousMonth(Now());
     } else if (wholeArchive_->isChecked()) {
-      r = {DateOf(main_.Current.EarliestDate), DateOf(main_.Current.LatestDate)};
+      r = {DateOf(session_.Current().EarliestDate), DateOf(session_.Current().LatestDate)};
     } else {
       r = ReportPeriod::CurrentMonth(Now());
     }
@@ -536,15 +491,16 @@ void TForm4::PickerCloseUp() {
 // ---------------------------------------------------------------- report mode
 
 void TForm4::InitReportMode() {
-  const DeviceSnapshot* device = main_.Snapshot();
+  const DeviceSnapshot& device = session_.Snapshot();
   const TDateTime now = Now();
   contractHour_->setText(QString::number(run_->ContractHour()));
-  std::string start = device ? device->StartText : std::string();
-  if (start.empty()) start = main_.Current.start;
+  std::string start = device.StartText;
+  if (start.empty()) start = session_.Current().start;
   // A device not read in this run has no clock date; its latest archive
   // date stands in for it.
-  TDateTime clockDate = device ? device->ClockDate : 0;
-  if (clockDate <= 0) clockDate = main_.Current.LatestDate > 0 ? main_.Current.LatestDate : now;
+  TDateTime clockDate = device.ClockDate;
+  if (clockDate <= 0)
+    clockDate = session_.Current().LatestDate > 0 ? session_.Current().LatestDate : now;
   const ContractYearList years = ReportSelectors::ContractYears(start, clockDate, now);
   if (!years.ok) {
     if (UserDialogs* d = Dialogs()) d->ShowMessageBox(years.message);
@@ -619,10 +575,10 @@ bool TForm4::PrepareJob(const std::string& target, ReportJob& job) {
   job.reportMode = report;
   job.typeText = S(report ? reportType_->currentText() : archiveType_->currentText());
   job.printParamArchive = printParams_->isChecked();
-  job.directory = main_.Ini.ReportDir();
+  job.directory = session_.Ini().ReportDir();
   job.today = Now();
   if (PrData.PrintSettings) {
-    ReadSettingsReportFile(SettingsReportPath(main_.Ini), job.settingsLines);
+    ReadSettingsReportFile(SettingsReportPath(session_.Ini()), job.settingsLines);
   }
   run_->ClearMessages();
   return true;
@@ -756,24 +712,24 @@ void TForm4::done(int result) {
 
 void TForm4::ChooseFileClick() {
   if (!ChooseFile) return;
-  const QString path = ChooseFile(Q(main_.Ini.ReportDir()));
+  const QString path = ChooseFile(Q(session_.Ini().ReportDir()));
   if (path.isEmpty()) return;
   fileName_->setText(QFileInfo(path).fileName());
 }
 
 void TForm4::ChooseDirectoryClick() {
   if (!directories_) return;
-  directories_->ChosenDir = main_.Ini.ReportDir();
+  directories_->ChosenDir = session_.Ini().ReportDir();
   if (directories_->Execute() != TForm9::kChosen) return;
-  main_.Ini.SetReportDir(directories_->ChosenDir);
+  session_.Ini().SetReportDir(directories_->ChosenDir);
   ShowDirectory();
 }
 
 void TForm4::DefaultDirectoryClick() {
-  const std::string dir = ReportSelectors::DefaultDirectory(main_.ProgramDir());
+  const std::string dir = ReportSelectors::DefaultDirectory(session_.ProgramDir());
   // Made at once, so that the next report can be written there.
   QDir().mkpath(Q(dir));
-  main_.Ini.SetReportDir(dir);
+  session_.Ini().SetReportDir(dir);
   ShowDirectory();
 }
 

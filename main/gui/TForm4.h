@@ -4,6 +4,7 @@
 // ".docx", ".xlsx"). The rows come from the main window's grids, which the
 // builder switches to each chosen channel, period tab and range.
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -30,7 +31,7 @@ class QWidget;
 
 namespace vorn {
 
-class TForm1;
+class DeviceSession;
 class TForm5;
 class TForm9;
 class UserDialogs;
@@ -42,7 +43,11 @@ class TForm4 : public QDialog {
   static constexpr const char* kPrintErrorText = "Ошибка печати: принтер не принял задание";
 
   // `main` must have its session (SetHost) already.
-  TForm4(TForm1& main, TForm9* directories, TForm5* progress, QWidget* parent = nullptr);
+  TForm4(DeviceSession& session, TForm9* directories, TForm5* progress, QWidget* parent = nullptr);
+  // What the main window shows that this window starts from: its year list
+  // with the year chosen, and its status text.
+  void SetMainView(std::function<QStringList()> years, std::function<int()> currentYear,
+                   std::function<QString()> status);
   ~TForm4() override;
 
   TPrData PrData;
@@ -149,7 +154,10 @@ class TForm4 : public QDialog {
   void ShowText(const std::vector<std::string>& lines);
   void ShowDirectory();
 
-  TForm1& main_;
+  DeviceSession& session_;
+  std::function<QStringList()> mainYears_;
+  std::function<int()> mainYear_;
+  std::function<QString()> mainStatus_;
   TForm9* directories_;
   TForm5* progress_;
   std::unique_ptr<ReportRun> run_;

@@ -53,17 +53,28 @@ struct Rig {
   RecordingTransferView view;
   NullEventPump pump;
   Host host{clock, pump, dialogs, view};
+  std::unique_ptr<DeviceSession> session;
   std::unique_ptr<TForm1> form;
   TForm5 progress;
   std::unique_ptr<TForm4> form4;
 
   Rig() {
-    form = std::make_unique<TForm1>(home.toStdString());
-    form->SetHost(&host);
+    session = std::make_unique<DeviceSession>(host, home.toStdString());
+    form = std::make_unique<TForm1>(*session);
     DirectPortSettings s;
     s.OpenTransport = [this](std::string*) { return line.Open(); };
     form->DevLink()->SetPortSettings(s);
-    form4 = std::make_unique<TForm4>(*form, nullptr, &progress);
+    form4 = std::make_unique<TForm4>(*session, nullptr, &progress);
+    form4->SetMainView(
+        [this] {
+          QStringList years;
+          for (int i = 0; i < form->YearSelector()->count(); ++i) {
+            years << form->YearSelector()->itemText(i);
+          }
+          return years;
+        },
+        [this] { return form->YearSelector()->currentIndex(); },
+        [this] { return form->StatusText(); });
     form->SetReportWindow(form4.get());
     // Never a real print dialog.
     form4->PrintDialog = [](QPrinter&) { return false; };
@@ -77,15 +88,15 @@ struct Rig {
     RegisterRequest request;
     const bool ok = form->Session()->Download(o, request).serial == "12345";
     dialogs.calls.clear();
-    form->DataView(0, 0);
+    form->DataView(TForm1::SelectorColours::Reset);
     return ok;
   }
   QString Out() const { return tmp.path() + "/out/"; }
   // Report files into Out(), the description file beside the program.
   void PrepareFiles() {
     QDir().mkpath(Out());
-    form->Ini.SetReportDir(Out().toStdString());
-    std::ofstream f(SettingsReportPath(form->Ini), std::ios::binary);
+    form->Session()->Ini().SetReportDir(Out().toStdString());
+    std::ofstream f(SettingsReportPath(form->Session()->Ini()), std::ios::binary);
     f << "Settings description\r\n";
   }
   std::vector<std::string> Texts() const {
@@ -146,7 +157,7 @@ class TForm4Test : public QObject {
     QCOMPARE(w.ArchiveTypeBox()->currentText(), QString("Месячные архивы"));
     QCOMPARE(w.TargetBox()->currentText(), QString("Принтер"));
     QCOMPARE(w.FileNameEdit()->text(), QString("V12345_new"));
-    QCOMPARE(w.DirectoryDisplay()->text().toStdString(), rig.form->Ini.ReportDir());
+    QCOMPARE(w.DirectoryDisplay()->text().toStdString(), rig.form->Session()->Ini().ReportDir());
     QVERIFY(w.OutputButton()->isDefault());
     // Channels follow the media of the image.
     const DevImage& img = rig.form->Snapshot()->Settings();
@@ -165,8 +176,8 @@ class TForm4Test : public QObject {
     QCOMPARE(w.PrData.BeginDate, D(1, 2, 2026));
     QCOMPARE(w.PrData.EndDate, D(28, 2, 2026));
     w.WholeArchiveChoice()->click();
-    QCOMPARE(w.PrData.BeginDate, DateOf(rig.form->Current.EarliestDate));
-    QCOMPARE(w.PrData.EndDate, DateOf(rig.form->Current.LatestDate));
+    QCOMPARE(w.PrData.BeginDate, DateOf(rig.form->Session()->Current().EarliestDate));
+    QCOMPARE(w.PrData.EndDate, DateOf(rig.form->Session()->Current().LatestDate));
 
     // "За период:" by archive type.
     w.PeriodChoice()->click();
@@ -302,7 +313,7 @@ class TForm4Test : public QObject {
     QVERIFY(rig.dialogs.calls.empty());
 
     // A directory that is not there: each file destination says so.
-    rig.form->Ini.SetReportDir((rig.Out() + "missing/").toStdString());
+    rig.form->Session()->Ini().SetReportDir((rig.Out() + "missing/").toStdString());
     w.TargetBox()->setCurrentIndex(4);
     w.OutputButton()->click();
     QCOMPARE(rig.Texts(), std::vector<std::string>{"Ошибка73: Ощибка вывода данных в Excel "});
@@ -330,11 +341,11 @@ class TForm4Test : public QObject {
     QVERIFY(rig.Download());
     rig.PrepareFiles();
     TForm1& f = *rig.form;
-    f.SelectTab(1, 1);
-    f.RangeChosen = 1;
-    f.NewDate.BeginDate = D(13, 3, 2026);
-    f.NewDate.EndDate = D(14, 3, 2026);
-    f.DataView(1, 0);
+    f.SelectTab(1, TForm1::PeriodTab::Daily);
+    f.Session()->SetRangeChosen(true);
+    f.Session()->Dates().BeginDate = D(13, 3, 2026);
+    f.Session()->Dates().EndDate = D(14, 3, 2026);
+    f.DataView(TForm1::SelectorColours::Keep);
     auto header = [&] {
       QStringList h;
       for (int c = 0; c < f.ActiveGrid()->columnCount(); ++c)
@@ -361,12 +372,55 @@ class TForm4Test : public QObject {
 
     QCOMPARE(f.ChannelTabs()->currentIndex(), 0);
     QCOMPARE(f.PeriodTabs(1)->currentIndex(), 1);
-    QCOMPARE(f.NewDate.BeginDate, D(13, 3, 2026));
-    QCOMPARE(f.NewDate.EndDate, D(14, 3, 2026));
+    QCOMPARE(f.Session()->Dates().BeginDate, D(13, 3, 2026));
+    QCOMPARE(f.Session()->Dates().EndDate, D(14, 3, 2026));
     QCOMPARE(header(), headerBefore);
     QCOMPARE(cells(), cellsBefore);
     QVERIFY(f.PeriodShown());
     QVERIFY(!header().join(' ').contains("т.м3"));
+  }
+
+  // A report reads the stored rows: a report window on the session alone
+  // writes what the one beside the main window writes, whatever tab and
+  // range the main window shows.
+  void reportDoesNotDependOnTheMainWindow() {
+    Rig rig;
+    QVERIFY(rig.Download());
+    rig.PrepareFiles();
+    rig.form->SelectTab(2, TForm1::PeriodTab::Hourly);
+    rig.session->SetRangeChosen(true);
+    rig.session->Dates().BeginDate = D(14, 3, 2026);
+    rig.session->Dates().EndDate = D(14, 3, 2026);
+    rig.form->DataView(TForm1::SelectorColours::Keep);
+    rig.session->Dates().BeginDate = D(1, 3, 2026);
+    rig.session->Dates().EndDate = D(15, 3, 2026);
+    auto write = [&](TForm4& w, const QString& name) {
+      w.show();
+      for (int ch = 1; ch <= 4; ++ch) {
+        if (w.ChannelBox(ch)->isEnabled()) w.ChannelBox(ch)->setChecked(true);
+      }
+      // Daily archives of the current month.
+      const int daily = w.ArchiveTypeBox()->findText("Суточные архивы");
+      w.ArchiveTypeBox()->setCurrentIndex(daily);
+      emit w.ArchiveTypeBox()->activated(daily);
+      w.TargetBox()->setCurrentIndex(1);
+      w.FileNameEdit()->setText(name);
+      // VORN_SHOTS names a folder for a picture of the window to look at.
+      if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+        w.grab().save(shots + "/report-" + name + ".png");
+      }
+      w.OutputButton()->click();
+      w.hide();
+      return Read(rig.Out() + name + ".txt");
+    };
+    TForm4 alone(*rig.session, nullptr, &rig.progress);
+    alone.PrintDialog = [](QPrinter&) { return false; };
+    const QByteArray beside = write(*rig.form4, "beside");
+    const QByteArray own = write(alone, "alone");
+    QVERIFY(beside.contains("14.03.2026"));
+    QCOMPARE(own, beside);
+    // Without the main window the years are the device's own.
+    QVERIFY(alone.YearBox()->findText("2026") >= 0);
   }
 
   void fileAndDirectoryChoices() {
@@ -381,7 +435,7 @@ class TForm4Test : public QObject {
       return QString("/elsewhere/deep/month.rep");
     };
     w.ChooseFileButton()->click();
-    QCOMPARE(asked.toStdString(), rig.form->Ini.ReportDir());
+    QCOMPARE(asked.toStdString(), rig.form->Session()->Ini().ReportDir());
     QCOMPARE(w.FileNameEdit()->text(), QString("month.rep"));
     QCOMPARE(w.PrData.FileName(), std::string("month.rep"));
     w.ChooseFile = [](const QString&) { return QString(); };
@@ -390,7 +444,7 @@ class TForm4Test : public QObject {
 
     w.DefaultDirectoryButton()->click();
     QCOMPARE(w.DirectoryDisplay()->text(), rig.home + "/Report/");
-    QCOMPARE(QString::fromStdString(rig.form->Ini.ReportDir()), rig.home + "/Report/");
+    QCOMPARE(QString::fromStdString(rig.form->Session()->Ini().ReportDir()), rig.home + "/Report/");
     QVERIFY(QDir(rig.home + "/Report").exists());
     QVERIFY(!QDir(rig.home + "/Reports").exists());
     QVERIFY(w.DirectoryDisplay()->isReadOnly());

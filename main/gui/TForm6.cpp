@@ -57,8 +57,8 @@ QStringList TForm6::Lines() const { return memo_->toPlainText().split('\n'); }
 
 void TForm6::Attach(TForm1& form1) {
   form1_ = &form1;
-  form1.LoadSettingsViewer = [this](const std::vector<std::string>& lines) { LoadLines(lines); };
-  form1.ShowSettingsViewer = [this] { exec(); };
+  form1.SetSettingsViewer([this](const std::vector<std::string>& lines) { LoadLines(lines); },
+                          [this] { exec(); });
   auto* action = new QAction("Настройка прибора", &form1);
   action->setObjectName("deviceSettingsAction");
   // After "Подключиться", before "Мониторинг".
@@ -76,12 +76,12 @@ void TForm6::Attach(TForm1& form1) {
 }
 
 bool TForm6::N5Click() {
-  if (form1_ == nullptr || form1_->Snapshot() == nullptr || form1_->Session() == nullptr) {
+  if (form1_ == nullptr) {
     return false;
   }
-  SettingsDescription d = DescribeStoredSettings(*form1_->Snapshot(), form1_->Current, form1_->Ini,
-                                                 form1_->Session()->GetHost().dialogs, true,
-                                                 form1_->Session()->ReportHooks());
+  DeviceSession& s = *form1_->Session();
+  SettingsDescription d = DescribeStoredSettings(s.Snapshot(), s.Current(), s.Ini(),
+                                                 s.GetHost().dialogs, true, s.ReportHooks());
   if (d.outcome != SettingsDescriptionOutcome::Written) return false;
   LoadLines(d.lines);
   exec();

@@ -38,7 +38,12 @@ class TForm6Test : public QObject {
 
   void TheCommandSitsInTheDeviceMenuAndTheCommandBar() {
     vorn::TempDir home;
-    TForm1 form1(home.path.string());
+    RecordingDialogs dialogs;
+    RecordingTransferView view;
+    QtEventPump pump;
+    Host host{SystemClock::Instance(), pump, dialogs, view};
+    DeviceSession session(host, home.path.string());
+    TForm1 form1(session);
     TForm6 w;
     w.Attach(form1);
     QAction* item = form1.findChild<QAction*>("deviceSettingsAction");
@@ -78,12 +83,12 @@ class TForm6Test : public QObject {
       RecordingTransferView view;
       QtEventPump pump;
       Host host{clock, pump, dialogs, view};
-      TForm1 form1(home.path.string());
-      form1.SetHost(&host);
+      DeviceSession session(host, home.path.string());
+      TForm1 form1(session);
       DirectPortSettings s;
       s.OpenTransport = [&line](std::string*) { return line.Open(); };
       form1.DevLink()->SetPortSettings(s);
-      form1.Ini.SetShowSettingsOnConnect(show);
+      form1.Session()->Ini().SetShowSettingsOnConnect(show);
       TForm6 viewer;
       viewer.Attach(form1);
 
@@ -101,7 +106,7 @@ class TForm6Test : public QObject {
       form1.ConnectAction()->trigger();
       watch.stop();
 
-      QCOMPARE(form1.Current.serial, std::string("12345"));
+      QCOMPARE(form1.Session()->Current().serial, std::string("12345"));
       QCOMPARE(shownModally, show);
       QVERIFY(!viewer.isVisible());
       QVERIFY2(viewer.Lines().size() > 10, qPrintable(viewer.Lines().join('|')));

@@ -21,7 +21,6 @@
 #include "common/serial/PortNames.h"
 #include "main/archive/RegistryTelefon.h"
 #include "main/gui/TForm9.h"
-#include "main/shell/ExtraSettings.h"
 
 namespace vorn {
 
@@ -39,6 +38,7 @@ const char* const kKindLetters[3] = {"М", "С", "Ч"};
 TForm7::TForm7(DeviceSession& session, TForm9* directoryWindow, QWidget* parent)
     : QDialog(parent),
       session_(session),
+      settings_(session),
       ini_(session.Ini()),
       host_(session.GetHost()),
       link_(session.Link()),
@@ -94,9 +94,19 @@ void TForm7::BuildArchivesPage(QWidget* page) {
   portList_ = new QComboBox(portGroup_);
   portList_->setObjectName("PortList");
   for (int n = 1; n <= ConnectionForm::kPorts; ++n) portList_->addItem(QString::number(n));
-  portBinding_ = new QLineEdit(portGroup_);
+  // The machine's serial devices to choose from; another path or
+  // tcp://host:port can be typed in.
+  portDevices_ = new QComboBox(portGroup_);
+  portDevices_->setObjectName("PortDevices");
+  portDevices_->setEditable(true);
+  portDevices_->setInsertPolicy(QComboBox::NoInsert);
+  // Typed text stays as typed: no completion from the list.
+  portDevices_->setCompleter(nullptr);
+  portDevices_->setMinimumContentsLength(24);
+  portDevices_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  portDevices_->setToolTip("Устройство этого COM-порта: путь или tcp://адрес:порт");
+  portBinding_ = portDevices_->lineEdit();
   portBinding_->setObjectName("PortBinding");
-  portBinding_->setToolTip("Устройство этого COM-порта: путь или tcp://адрес:порт");
   test1_ = new QPushButton("Тест связи 1", portGroup_);
   test2_ = new QPushButton("Тест связи 2", portGroup_);
   auto* pg = new QGridLayout(portGroup_);
@@ -104,7 +114,7 @@ void TForm7::BuildArchivesPage(QWidget* page) {
   pg->addWidget(portList_, 0, 1);
   pg->addWidget(test1_, 0, 3);
   pg->addWidget(new QLabel("Устройство:", portGroup_), 1, 0);
-  pg->addWidget(portBinding_, 1, 1, 1, 2);
+  pg->addWidget(portDevices_, 1, 1, 1, 2);
   pg->addWidget(test2_, 1, 3);
   pg->setColumnStretch(2, 1);
 
@@ -176,7 +186,9 @@ void TForm7::BuildArchivesPage(QWidget* page) {
 
   connect(portList_, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this] { ShowBinding(); });
-  connect(portBinding_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  // Typed or picked from the list, the text is the binding of the COM
+  // number shown.
+  auto edited = [this](const QString& text) {
     const int n = portList_->currentIndex() + 1;
     const std::string t = S(text.trimmed());
     if (t.empty()) {
@@ -184,7 +196,9 @@ void TForm7::BuildArchivesPage(QWidget* page) {
     } else {
       bindings_[n] = t;
     }
-  });
+  };
+  connect(portBinding_, &QLineEdit::textEdited, this, edited);
+  connect(portDevices_, &QComboBox::textActivated, this, edited);
   connect(test1_, &QPushButton::clicked, this, [this] { Test1Click(); });
   connect(test2_, &QPushButton::clicked, this, [this] { Test2Click(); });
 }
@@ -434,12 +448,11 @@ void TForm7::FormCreate() {
   if (ini_.RS485Address() != 0) link_.Fields().DeviceAddress = ini_.RS485Address();
   emit ModemChosen(f.linkType == TIniRecord::kLinkModem);
   registryPath_->setText(Q(ini_.DevDir()));
-  storedBindings_ = ReadPortBindings(programDir_);
-  bindings_ = storedBindings_;
+  settings_.ReloadBindings();
+  bindings_ = settings_.StoredBindings();
+  FillPortDevices();
   ShowBinding();
-  ExtraSettings extra;
-  extra.Load(ExtraSettings::PathIn(programDir_));
-  missingOnly_->setChecked(extra.GetBool(DeviceSession::kMissingOnlyKey, false));
+  missingOnly_->setChecked(settings_.MissingOnly());
 }
 
 int TForm7::Execute() { return exec(); }
@@ -451,6 +464,9 @@ void TForm7::showEvent(QShowEvent* e) {
 
 void TForm7::FormShow() {
   move(1, 1);
+  // An adapter plugged in since the last showing is offered too.
+  FillPortDevices();
+  ShowBinding();
   SyncRequestControls();
   FillDeviceLists();
   // A stored timeout the spin cannot hold is not changed behind the user's
@@ -509,9 +525,17 @@ void TForm7::SetPhoneAndAddress(const QString& telefon) {
   registryAddress_->setText(telefon.trimmed());
 }
 
+void TForm7::FillPortDevices() {
+  const QSignalBlocker block(portDevices_);
+  portDevices_->clear();
+  for (const std::string& d : ListSerialDevices(devDir_)) portDevices_->addItem(Q(d));
+}
+
 void TForm7::ShowBinding() {
   const int n = portList_->currentIndex() + 1;
   auto it = bindings_.find(n);
+  const QSignalBlocker block(portDevices_);
+  portDevices_->setCurrentIndex(-1);
   portBinding_->setText(it == bindings_.end() ? QString() : Q(it->second));
   // Unbound numbers are the machine's own serial ports.
   portBinding_->setPlaceholderText(QString("/dev/ttyS%1").arg(n - 1));
@@ -526,62 +550,14 @@ void TForm7::LinkTypeClick() {
   pages_->setTabVisible(PageRS485, type == TIniRecord::kLinkRS485);
 }
 
-bool TForm7::StoreBindings() {
-  for (const auto& [n, text] : bindings_) {
-    if (!IsPortBinding(text)) {
-      host_.dialogs.ShowMessageBox("Неверное устройство порта COM" + std::to_string(n) + ": " +
-                                   text);
-      return false;
-    }
-  }
-  if (bindings_ == storedBindings_) return true;
-  std::string error;
-  if (!WritePortBindings(programDir_, bindings_, &error)) {
-    host_.dialogs.ShowMessageBox("Ошибка записи файла ports.ini: " + error);
-    return false;
-  }
-  storedBindings_ = bindings_;
-  return true;
-}
-
-bool TForm7::StoreMissingOnly() {
-  const std::string path = ExtraSettings::PathIn(programDir_);
-  ExtraSettings extra;
-  std::string error;
-  extra.Load(path);
-  if (extra.GetBool(DeviceSession::kMissingOnlyKey, false) == missingOnly_->isChecked())
-    return true;
-  extra.SetBool(DeviceSession::kMissingOnlyKey, missingOnly_->isChecked());
-  if (!extra.Save(path, &error)) {
-    host_.dialogs.ShowMessageBox("Ошибка записи файла " + std::string(ExtraSettings::kFileName) +
-                                 ": " + error);
-    return false;
-  }
-  return true;
-}
-
 void TForm7::ApplyClick() {
   // A binding that cannot name a port keeps the window open with the
   // settings unapplied.
-  if (!StoreBindings() || !StoreMissingOnly()) return;
-  const ConnectionForm f = ReadControls();
-  LinkKind& kind = link_.Fields().LinkKind;
-  const ConnectionApply a = f.ApplyTo(ini_, kind, PendingKind);
-  if (a.linkStepsDone && (!a.close.empty() || a.open)) {
-    host_.pump.ProcessMessages();
-    for (const LinkKind k : a.close) {
-      // The old link goes down under its own kind and port settings.
-      const LinkKind applied = kind;
-      kind = k;
-      session_.Service().CloseLink();
-      kind = applied;
-    }
-    host_.pump.ProcessMessages();
-    session_.ApplyLinkSettings();
-    if (a.open) session_.Service().OpenLink();
+  if (!settings_.StoreBindings(bindings_) ||
+      !settings_.StoreMissingOnly(missingOnly_->isChecked())) {
+    return;
   }
-  session_.ApplyLinkSettings();
-  PendingKind = kind;
+  PendingKind = settings_.Apply(ReadControls(), PendingKind);
   accept();
 }
 
@@ -637,22 +613,7 @@ void TForm7::ChangeClick(Page page) {
 
 void TForm7::SetAddressClick() {
   const QString text = (useAddress_->isChecked() ? address_ : registryAddress_)->text().trimmed();
-  LinkFields& fields = link_.Fields();
-  if (!text.isEmpty() && fields.LinkKind == LinkKind::RS485) {
-    auto a = WholeNumber(S(text));
-    if (!a || *a < INT32_MIN || *a > INT32_MAX) {
-      host_.dialogs.ShowMessageBox("Ошибка24: Неправильный адрес прибора");
-      ShowLinkKind();
-      return;
-    }
-    fields.DeviceAddress = static_cast<int>(*a);
-    ini_.SetRS485Address(fields.DeviceAddress);
-    fields.LinkKind = fields.DeviceAddress == 0 ? LinkKind::RS232L : LinkKind::RS485;
-  }
-  if (IsMonitorKind(fields.LinkKind) &&
-      !(monitorAddress_ && monitorAddress_(fields.LinkKind, fields.DeviceAddress))) {
-    host_.dialogs.ShowMessageBox("Неверный адрес");
-  }
+  settings_.SetAddress(S(text), monitorAddress_);
   ShowLinkKind();
 }
 

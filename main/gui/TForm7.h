@@ -15,6 +15,7 @@
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/link/DirectLink.h"
+#include "main/session/ConnectionSettings.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/ConnectionForm.h"
 #include "main/shell/TIniRecord.h"
@@ -94,7 +95,16 @@ class TForm7 : public QDialog {
   // Controls, for the main window and tests.
   QTabWidget* Pages() const { return pages_; }
   QComboBox* PortList() const { return portList_; }
+  // The binding of the COM number shown: the editable list of the
+  // machine's serial devices and its text field.
+  QComboBox* PortDevices() const { return portDevices_; }
   QLineEdit* PortBinding() const { return portBinding_; }
+  // Where the serial devices are looked for ("/dev"); read again now.
+  void SetDeviceFolder(const std::string& dir) {
+    devDir_ = dir;
+    FillPortDevices();
+    ShowBinding();
+  }
   QCheckBox* KindBox(int channel, DownloadKind kind) const;
   QLineEdit* DepthEdit() const { return depth_; }
   QSpinBox* TimeoutSpin() const { return timeout_; }
@@ -153,14 +163,14 @@ class TForm7 : public QDialog {
   ConnectionForm ReadControls() const;
   void FillDeviceLists();
   void ShowBinding();
-  bool StoreBindings();
-  bool StoreMissingOnly();
+  void FillPortDevices();
   void ShowLinkKind();
   void SyncRequestControls();
   void RunTest(const std::function<void()>& test);
   std::string Serial(Page page) const;
 
   DeviceSession& session_;
+  ConnectionSettings settings_;
   TIniRecord& ini_;
   Host& host_;
   DirectLink& link_;
@@ -171,13 +181,14 @@ class TForm7 : public QDialog {
   std::function<bool(LinkKind, int)> monitorAddress_;
   std::function<std::string(const std::string&)> fileChooser_;
   std::map<int, std::string> bindings_;  // edited bindings, stored at Apply
-  std::map<int, std::string> storedBindings_;
   std::vector<RegistryRow> rows_;
 
   QTabWidget* pages_;
   QGroupBox* portGroup_;
   QComboBox* portList_;
+  QComboBox* portDevices_;
   QLineEdit* portBinding_;
+  std::string devDir_ = "/dev";
   QPushButton* test1_;
   QPushButton* test2_;
   QCheckBox* kinds_[12];

@@ -384,6 +384,42 @@ class TForm7Test : public QObject {
     QCOMPARE(again.PortBinding()->text(), QString("tcp://127.0.0.1:4001"));
   }
 
+  // The machine's serial devices are offered for the COM number shown;
+  // one picked from the list is its binding at "Применить".
+  void serialDevicesToChooseFrom() {
+    World w;
+    QVERIFY(w.ready);
+    const fs::path dev = w.reg.home / "dev";
+    fs::create_directories(dev / "serial" / "by-id");
+    for (const char* name : {"ttyUSB0", "ttyS1", "ttyS0", "ttyACM0", "null"}) {
+      std::ofstream(dev / name).put('\n');
+    }
+    std::ofstream(dev / "serial" / "by-id" / "usb-FTDI_FT232R-if00").put('\n');
+    TForm7 f(w.session);
+    f.SetDeviceFolder(dev.string());
+    f.show();
+    QStringList offered;
+    for (int i = 0; i < f.PortDevices()->count(); ++i) offered << f.PortDevices()->itemText(i);
+    const QString d = QString::fromStdString(dev.string());
+    QCOMPARE(offered, QStringList({d + "/ttyS0", d + "/ttyS1", d + "/ttyUSB0", d + "/ttyACM0",
+                                   d + "/serial/by-id/usb-FTDI_FT232R-if00"}));
+    QVERIFY(f.PortDevices()->isEditable());
+    QCOMPARE(f.PortBinding()->text(), QString());  // COM1 is unbound
+    f.PortList()->setCurrentIndex(2);
+    f.PortDevices()->setCurrentIndex(2);
+    emit f.PortDevices()->textActivated(f.PortDevices()->currentText());
+    QCOMPARE(f.PortBinding()->text(), d + "/ttyUSB0");
+    // VORN_SHOTS names a folder for a picture of the window to look at.
+    if (const QString shots = qEnvironmentVariable("VORN_SHOTS"); !shots.isEmpty()) {
+      QVERIFY(f.grab().save(shots + "/connection.png"));
+    }
+    Click(f.ApplyButton());
+    QVERIFY(!f.isVisible());
+    const std::map<int, std::string> expected = {{3, dev.string() + "/ttyUSB0"}};
+    QVERIFY(ReadPortBindings(w.Home()) == expected);
+    QCOMPARE(w.ini.ComPortNo(), 3);
+  }
+
   void badBindingKeepsTheWindowOpen() {
     World w;
     QVERIFY(w.ready);

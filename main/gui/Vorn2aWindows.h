@@ -1,9 +1,9 @@
 #pragma once
 // The windows of Vorn2a, created once at start-up and alive until the end,
-// and the Host that long device operations get. The main window comes
-// first (it loads the settings record); the message and transfer windows
-// follow at once, because every later window is built with the Host that
-// refers to them.
+// the Host that long device operations get and the device session that
+// holds the program's state. The message and transfer windows come first,
+// because the Host refers to them; then the session, then the main window
+// (it loads the session's settings record) and every later window.
 #include <memory>
 #include <string>
 
@@ -25,6 +25,7 @@
 #include "main/gui/TForm7.h"
 #include "main/gui/TForm8.h"
 #include "main/gui/TForm9.h"
+#include "main/session/DeviceSession.h"
 
 namespace vorn {
 
@@ -56,6 +57,8 @@ class Vorn2aWindows {
   std::unique_ptr<TFGraph> FGraph;
   std::unique_ptr<TFMessBox> FMessBox;
   std::unique_ptr<Host> host;
+  // After the host it refers to, so that it goes first.
+  std::unique_ptr<DeviceSession> session;
 };
 
 }  // namespace vorn

@@ -58,13 +58,13 @@ TrendFileError ReadTrendRange(const fs::path& dataDir, const std::string& serial
                               const std::function<void(const StampedRecord&)>& shown) {
   if (!IsValidSerial(serial)) return TrendFileError::BadSerial;
   for (int month : TrendMonths(from, to)) {
-    const StampedReadResult file =
-        ReadStampedRecords(TrendFilePath(dataDir, serial, month).string());
-    if (file.Status == StampedFileStatus::Missing) continue;
-    if (file.Status != StampedFileStatus::Ok) return TrendFileError::ReadFailed;
-    for (const StampedRecord& r : file.Records) {
-      if (r.Stamp > from && r.Stamp < to) shown(r);
-    }
+    // Record by record: a month of frequent records need not fit in memory.
+    const StampedFileStatus st = ForEachStampedRecord(
+        TrendFilePath(dataDir, serial, month).string(), [&](const StampedRecord& r) {
+          if (r.Stamp > from && r.Stamp < to) shown(r);
+        });
+    if (st == StampedFileStatus::Missing) continue;
+    if (st != StampedFileStatus::Ok) return TrendFileError::ReadFailed;
   }
   return TrendFileError::Ok;
 }

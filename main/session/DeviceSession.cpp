@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/Utf8Text.h"
+#include "main/archive/ArchiveSchedule.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/device/ClockStamp.h"
 #include "main/device/ImageLayout.h"
@@ -18,19 +19,29 @@ namespace vorn {
 
 namespace fs = std::filesystem;
 
+DeviceSession::DeviceSession(Host& host, std::string programDir)
+    : DeviceSession(host, std::make_unique<SessionState>(), nullptr, nullptr, nullptr,
+                    std::move(programDir)) {}
+
 DeviceSession::DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields,
                              CurrentDevice& current, std::string programDir)
-    : host_(host),
-      ini_(ini),
-      fields_(fields),
-      current_(current),
+    : DeviceSession(host, std::make_unique<SessionState>(), &ini, &fields, &current,
+                    std::move(programDir)) {}
+
+DeviceSession::DeviceSession(Host& host, std::unique_ptr<SessionState> state, TIniRecord* ini,
+                             LinkFields* fields, CurrentDevice* current, std::string programDir)
+    : state_(std::move(state)),
+      host_(host),
+      ini_(ini ? *ini : state_->ini),
+      fields_(fields ? *fields : state_->fields),
+      current_(current ? *current : state_->current),
       programDir_(std::move(programDir)),
-      link_(host, fields),
+      link_(host, fields_),
       readTrace_(link_.Trace()),
-      monitor_(host, fields),
-      route_(host, fields, link_, &monitor_),
-      acq_(host, route_, fields, current, snapshot_),
-      modem_(host, fields),
+      monitor_(host, fields_),
+      route_(host, fields_, link_, &monitor_),
+      acq_(host, route_, fields_, current_, snapshot_),
+      modem_(host, fields_),
       evidence_(host) {
   evidence_.SetSettings(EvidenceSettings::Load(programDir_));
   link_.SetModemControl(&modem_);
@@ -129,8 +140,7 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
   o.dataDir = ini_.DataDir();
   o.devDir = ini_.DevDir();
   o.progDir = ini_.ProgDir();
-  o.depth = ini_.DownloadDays();
-  if (o.depth < 1 || o.depth > 60) o.depth = 59;
+  o.depth = ArchiveSchedule::DownloadDepth(ini_.DownloadDays());
   for (int n = 1; n <= 4; ++n) {
     o.kinds[3 * (n - 1)] = ini_.DownloadKindChecked(n, DownloadKind::Monthly);
     o.kinds[3 * (n - 1) + 1] = ini_.DownloadKindChecked(n, DownloadKind::Daily);

@@ -12,6 +12,7 @@
 //   DownloadOutcome out = session.Download(session.OptionsFromSettings(), request);
 //   if (out.abort == AbortCode::None) ...
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "main/link/TransferReadTrace.h"
 #include "main/reports/SettingsReport.h"
 #include "main/session/SessionEvidence.h"
+#include "main/session/SessionState.h"
 #include "main/session/SessionStore.h"
 #include "main/shell/TIniRecord.h"
 #include "main/tavlo/TavloLink.h"
@@ -81,7 +83,10 @@ enum class ArchiveDeletion {
 
 class DeviceSession {
  public:
-  // `programDir` (no trailing "/") holds ports.ini.
+  // `programDir` (no trailing "/") holds ports.ini. The session keeps its
+  // own state (the program's windows share it through the session).
+  DeviceSession(Host& host, std::string programDir);
+  // The settings record, link fields and current device are the caller's.
   DeviceSession(Host& host, TIniRecord& ini, LinkFields& fields, CurrentDevice& current,
                 std::string programDir);
 
@@ -102,8 +107,15 @@ class DeviceSession {
   // The link of "RS485" / "RS232L" through a network monitor.
   TavloLink& Monitor() { return monitor_; }
   TIniRecord& Ini() { return ini_; }
+  const TIniRecord& Ini() const { return ini_; }
   CurrentDevice& Current() { return current_; }
+  const CurrentDevice& Current() const { return current_; }
   LinkFields& Fields() { return fields_; }
+  // The date range the windows show and the reports start from.
+  TNewDate& Dates() { return state_->dates; }
+  // A user's range action not applied by a view yet.
+  bool RangeChosen() const { return state_->rangeChosen; }
+  void SetRangeChosen(bool chosen) { state_->rangeChosen = chosen; }
   const std::string& ProgramDir() const { return programDir_; }
   // Clock checks and settings copies of the transfers.
   SessionEvidence& Evidence() { return evidence_; }
@@ -213,6 +225,11 @@ class DeviceSession {
   void BeginTransfer();
   void KeepChosenDevice();
 
+  DeviceSession(Host& host, std::unique_ptr<SessionState> state, TIniRecord* ini,
+                LinkFields* fields, CurrentDevice* current, std::string programDir);
+
+  // First: the references below may point into it.
+  std::unique_ptr<SessionState> state_;
   Host& host_;
   TIniRecord& ini_;
   LinkFields& fields_;

@@ -25,8 +25,8 @@ void ReportRun::Note(const std::string& text) {
   }
 }
 
-GridCells ReportRun::StoredGrid(int channel, char kind, bool shortPrefix, TDateTime begin,
-                                TDateTime end) {
+ArchiveViewRequest ReportRun::StoredRequest(int channel, char kind, bool shortPrefix,
+                                            TDateTime begin, TDateTime end) const {
   ArchiveViewRequest r;
   r.dataDir = ini_.DataDir();
   r.serial = current_.serial;
@@ -40,7 +40,12 @@ GridCells ReportRun::StoredGrid(int channel, char kind, bool shortPrefix, TDateT
   r.rangeFilter = true;
   r.begin = begin;
   r.end = end;
-  ArchiveGrid g = ArchiveView::Build(r);
+  return r;
+}
+
+GridCells ReportRun::StoredGrid(int channel, char kind, bool shortPrefix, TDateTime begin,
+                                TDateTime end) {
+  ArchiveGrid g = ArchiveView::Build(StoredRequest(channel, kind, shortPrefix, begin, end));
   Note(g.message);
   return std::move(g.cells);
 }

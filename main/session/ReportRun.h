@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "main/archive/ArchiveView.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceSnapshot.h"
 #include "main/reports/InterventionHistory.h"
@@ -56,6 +57,9 @@ class ReportRun {
     grid_ = std::move(source);
   }
   GridCells StoredGrid(int channel, char kind, bool shortPrefix, TDateTime begin, TDateTime end);
+  // What StoredGrid reads, for a caller that streams the rows itself.
+  ArchiveViewRequest StoredRequest(int channel, char kind, bool shortPrefix, TDateTime begin,
+                                   TDateTime end) const;
 
   // Period labels of the contract report, from the image's contract hour.
   int ContractHour() const;

@@ -1,0 +1,85 @@
+#include "main/session/UnattendedLine.h"
+
+namespace vorn {
+
+UnattendedLine::UnattendedLine(const std::string& port, const TIniRecord& ini,
+                               const std::string& programDir, std::mutex& sharedWrites,
+                               int limitSeconds)
+    : port_(port),
+      limitSeconds_(limitSeconds),
+      pump_(SystemClock::Instance(), [this] { host_.AbortCode = AbortCode::Stopped; }),
+      host_{SystemClock::Instance(), pump_, *this, *this},
+      ini_(ini) {
+  session_ = std::make_unique<DeviceSession>(host_, ini_, fields_, current_, programDir);
+  session_->SetPortOverride(port);
+  // Several lines at once are modem lines (RS-485 has its one monitor).
+  LinkOverride modem;
+  modem.connectionType = TIniRecord::kLinkModem;
+  session_->SetLinkOverride(modem);
+  session_->SetSharedWrites(&sharedWrites);
+  session_->ApplyLinkSettings();
+}
+
+UnattendedLine::~UnattendedLine() = default;
+
+LineOutcome UnattendedLine::Download(const PollTarget& target) {
+  LineOutcome out;
+  host_.UserAbort = false;
+  fields_.BatchPolling = true;
+  request_.phone = target.phone;
+  request_.usePhone = true;
+  DownloadSteps steps;
+  steps.linkOpened = [this, &out](bool opened) {
+    // A port that cannot be used is the line's fault, not the device's.
+    const std::string& why = session_->Link().LastOpenError;
+    if (!opened && !why.empty()) {
+      out.lineFailed = true;
+      out.lineError = why;
+    }
+    return opened || !out.lineFailed;
+  };
+  pump_.Arm(static_cast<int64_t>(limitSeconds_) * 1000);
+  out.download = session_->Download(session_->OptionsFromSettings(), request_, steps);
+  if (pump_.Disarm()) {
+    // A stalled device is not polled; closing the port drops the call.
+    out.download.abort = AbortCode::NoAnswer;
+    session_->CloseLink();
+    ShowMessageBox("Скачивание прервано через " + std::to_string(limitSeconds_) + " с", 0);
+  }
+  if (!out.download.started && out.download.abort == AbortCode::None) {
+    out.download.abort = AbortCode::LinkFailed;
+  }
+  for (const auto& [table, rows] : session_->Acquisition().RowsWritten()) out.rowsWritten += rows;
+  fields_.BatchPolling = false;
+  request_.usePhone = false;
+  return out;
+}
+
+void UnattendedLine::Close() { session_->CloseLink(); }
+
+std::string UnattendedLine::LastMessage() const {
+  std::lock_guard lock(messageMu_);
+  return lastMessage_;
+}
+
+void UnattendedLine::ShowMessageBox(const std::string& text, int) {
+  std::lock_guard lock(messageMu_);
+  lastMessage_ = text;
+}
+
+void UnattendedLine::ShowInfoBox(const std::vector<std::string>& lines, const std::string&) {
+  if (!lines.empty()) ShowMessageBox(lines.front(), 0);
+}
+
+Answer UnattendedLine::AskYesNo(const std::string&, const std::string&, int) { return Answer::No; }
+
+void UnattendedLine::SetText(TransferLabel label, const std::string& text) {
+  labels_[label] = text;
+}
+
+std::string UnattendedLine::Text(TransferLabel label) const {
+  const auto it = labels_.find(label);
+  return it == labels_.end() ? std::string() : it->second;
+}
+
+}  // namespace vorn
