@@ -81,7 +81,7 @@ class TFTrendsTest : public QObject {
   void everyRecordIsARowWithItsTime() {
     SessionWorld w;
     QVERIFY(w.session.Connect(w.request));
-    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), DeviceChoice::Loaded);
     const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
     const std::string data = w.ini.DataDir();
     QStringList expected;
