@@ -599,7 +599,7 @@ void TFListInterrogation::PollOverLines(PollMode mode, const std::vector<std::st
   QEventLoop loop;
   linesRun_ = &run;
   std::thread worker([&] {
-    run.Run(mode, selected_, TIniRecord::kLinkModem, lines, hooks);
+    run.Run(mode, selected_, LinkKind::RS232M, lines, hooks);
     for (auto& s : sessions) s->Close();
     QMetaObject::invokeMethod(
         &loop,
