@@ -39,7 +39,7 @@ class CliLink {
   // The reason the last opening failed, on stderr.
   void ReportOpenFailure();
   DeviceSession& Session() { return *session_; }
-  DeviceLink& Link() { return session_->Link(); }
+  DirectLink& Link() { return session_->Link(); }
   Host& GetHost() { return host_; }
   LinkFields& Fields() { return fields_; }
   // Ends the progress line and closes the link.

@@ -16,7 +16,7 @@ int ReadClock(CliContext& ctx) {
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
   if (!cl.Open()) return 1;
   uint8_t regs[10] = {};
-  const bool ok = cl.Link().ReadRTC(regs, 0, 10);
+  const bool ok = cl.Session().Service().ReadRTC(regs, 0, 10);
   cl.Close();
   if (!ok) return Fail("the clock could not be read", 1);
   // Registers 0, 2, 4, 7, 8, 9: seconds, minutes, hours, day, month, year in BCD.

@@ -68,12 +68,12 @@ int Download(CliContext& ctx) {
   if (!phone && (dial.pulse || dial.connectWaitSeconds)) {
     return Fail("--pulse and --connect-wait go with --modem PHONE");
   }
-  if (phone) dial.connectionType = TIniRecord::kLinkModem;
+  if (phone) dial.type = LinkKind::RS232M;
   // RS-485: through the network monitor, to the device of this address.
   const IntOption address = TakeInt(ctx.args, "--rs485", 1, 247);
   if (!address.ok()) return Fail("--rs485 takes the device's network address (1 to 247)");
   if (address.value && phone) return Fail("--rs485 and --modem exclude each other");
-  if (address.value) dial.connectionType = TIniRecord::kLinkRS485;
+  if (address.value) dial.type = LinkKind::RS485;
   const bool checkClock = TakeFlag(ctx.args, "--check-clock");
   const IntOption limit = TakeInt(ctx.args, "--clock-threshold", 1, 86400, "seconds");
   if (!limit.ok()) return Fail(limit.error);

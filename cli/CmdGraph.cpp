@@ -54,7 +54,7 @@ int Graph(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!OutputAllowed("vorn2ctl graph", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
-  if (SelectDeviceBySerial(session, serial) != 1) {
+  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
     return Fail("no saved settings of device " + serial, 1);
   }
   const DeviceSnapshot& device = session.Snapshot();

@@ -65,7 +65,7 @@ int Monitor(CliContext& ctx) {
   if (address) {
     // The network monitor's shared file is read; the device's settings image
     // is the one saved by its last download.
-    if (SelectDeviceBySerial(session, serial) != 1) {
+    if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
       return Fail("no saved settings of device " + serial + " (download it once)", 1);
     }
     fields.LinkKind = LinkKind::RS485;

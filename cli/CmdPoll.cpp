@@ -98,9 +98,9 @@ int Poll(CliContext& ctx) {
     return Fail("--link takes modem, cable or rs485");
   }
   if (kind) {
-    lineOptions.link.connectionType = *kind == "modem"   ? TIniRecord::kLinkModem
-                                      : *kind == "rs485" ? TIniRecord::kLinkRS485
-                                                         : TIniRecord::kLinkDirect;
+    lineOptions.link.type = *kind == "modem"   ? LinkKind::RS232M
+                            : *kind == "rs485" ? LinkKind::RS485
+                                               : LinkKind::RS232;
   }
   const std::optional<std::string> portsText = TakeValue(ctx.args, "--ports", &missing);
   std::vector<std::string> ports;
@@ -135,8 +135,8 @@ int Poll(CliContext& ctx) {
 
   DeviceSession& base = cl.Session();
   base.SetLinkOverride(lineOptions.link);
-  const int type = base.PortSettings().ConnectionType;
-  if (type == TIniRecord::kLinkRS485 && several) {
+  const LinkKind type = base.PortSettings().Type;
+  if (type == LinkKind::RS485 && several) {
     return Fail(
         "an RS-485 network is polled through its one network monitor: --ports takes "
         "modem or cable lines");

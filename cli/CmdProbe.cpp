@@ -12,12 +12,12 @@ int Probe(CliContext& ctx) {
   CliLink cl(ctx);
   if (!cl.OptionError().empty()) return Fail(cl.OptionError());
   if (!cl.Open()) return 1;
-  DeviceLink& link = cl.Link();
+  DirectLink& link = cl.Link();
   link.CurrentDeviceNumber.clear();
-  const char answer = link.EnterServiceMode(DeviceLink::kBudgetTest);
+  const ServiceEntry answer = cl.Session().Service().EnterServiceMode(DeviceService::kBudgetTest);
   const std::string serial = link.Port() ? link.Port()->Serial : std::string();
   cl.Close();
-  if (answer != 'S' || link.CurrentDeviceNumber.empty()) {
+  if (answer != ServiceEntry::Entered || link.CurrentDeviceNumber.empty()) {
     return Fail("the device did not answer the handshake", 1);
   }
   std::printf("%s\n", link.CurrentDeviceNumber.c_str());

@@ -11,7 +11,7 @@ std::string SelectReportDevice(CliLink& link, const std::string& serial) {
   DeviceRegistry registry(link.GetHost(), s.Ini().DevDir());
   const std::optional<RegistryRow> row = registry.FindBySerial(serial);
   if (!row) return "device " + serial + " is not in the registry";
-  if (s.SelectDevice(*row) != 1) {
+  if (s.SelectDevice(*row) != DeviceChoice::Loaded) {
     return "Информация о настройке вычислителя отсутствует (номер:" + CanonicalSerial(serial) + ")";
   }
   return "";

@@ -63,7 +63,7 @@ int Trends(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!output.empty() && !OutputAllowed("vorn2ctl trends", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
-  if (SelectDeviceBySerial(session, serial) != 1) {
+  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
     std::fprintf(stderr,
                  "vorn2ctl trends: no saved settings of device %s; its records cannot be decoded\n",
                  serial.c_str());

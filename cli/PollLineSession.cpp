@@ -27,8 +27,7 @@ PollLineSession::PollLineSession(const std::string& name, const TIniRecord& ini,
   if (options.clockThreshold) evidence.clockThresholdSeconds = *options.clockThreshold;
   session_->Evidence().SetSettings(evidence);
   session_->ApplyLinkSettings();
-  const int type = session_->PortSettings().ConnectionType;
-  fields_.LinkKind = type == TIniRecord::kLinkRS485 ? LinkKind::RS485 : LinkKind::RS232;
+  fields_.LinkKind = OpenedAs(session_->PortSettings().Type);
   // The remembered device is the chosen one, as in the program: its stored
   // number or address is what a download would use outside a polling run.
   if (!ini_.LastSerial().empty()) {
@@ -43,7 +42,7 @@ LineOutcome PollLineSession::Download(const PollTarget& target) {
   LineOutcome out;
   host_.UserAbort = false;
   fields_.BatchPolling = true;
-  const bool modem = session_->PortSettings().ConnectionType == TIniRecord::kLinkModem;
+  const bool modem = session_->PortSettings().Modem();
   if (modem) {
     request_.phone = target.phone;
     request_.usePhone = true;

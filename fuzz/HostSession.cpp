@@ -5,7 +5,7 @@
 #include "common/EventPump.h"
 #include "common/Host.h"
 #include "main/link/CurrentValuesRecord.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/link/LinkFields.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeSerialLine.h"
@@ -23,7 +23,7 @@ void RunHostSession(const DeviceAnswer& device) {
   NullEventPump pump;
   Host host{clock, pump, dialogs, view};
   LinkFields fields;
-  DeviceLink link{host, fields};
+  DirectLink link{host, fields};
   DirectPortSettings s;
   s.OpenTransport = [&line](std::string*) { return line.Open(); };
   link.SetPortSettings(s);
@@ -34,7 +34,7 @@ void RunHostSession(const DeviceAnswer& device) {
 
   link.BeginTransfer();
   if (!link.OpenLink()) return;
-  if (link.EnterServiceMode(DeviceLink::kBudgetFlash) == 'S') {
+  if (link.EnterServiceMode(DeviceService::kBudgetFlash) == ServiceEntry::Entered) {
     uint8_t rtc[16];
     (void)link.ReadRTC(rtc, 0, sizeof rtc);
     // Two blocks of the settings image: more would repeat the same code.

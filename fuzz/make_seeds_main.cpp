@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/EventPump.h"
+#include "common/modbus/ModbusFrame.h"
 #include "fuzz/HostSession.h"
 #include "main/session/DeviceSession.h"
 #include "main/session/ProgramStart.h"
 #include "netmon/core/DeviceList.h"
 #include "netmon/core/ZeltoOptions.h"
-#include "netmon/modbus/ModbusFrame.h"
 #include "sim/ArchiveLayout.h"
 #include "sim/DeviceProtocol.h"
 #include "sim/Scenario.h"

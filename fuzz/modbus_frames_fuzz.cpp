@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/modbus/ModbusFrame.h"
 #include "fuzz/FuzzSupport.h"
 #include "netmon/core/CurrentValues.h"
-#include "netmon/modbus/ModbusFrame.h"
 
 using namespace vorn;
 

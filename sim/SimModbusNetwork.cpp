@@ -1,6 +1,6 @@
 #include "sim/SimModbusNetwork.h"
 
-#include "netmon/modbus/ModbusFrame.h"
+#include "common/modbus/ModbusFrame.h"
 
 namespace vorn::sim {
 

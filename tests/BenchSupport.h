@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/TransferView.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "tests/CountingTransport.h"
 
 namespace vorn::e2e {

@@ -13,7 +13,7 @@
 #include "common/Host.h"
 #include "common/TransferView.h"
 #include "common/serial/TermiosTransport.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "testing/RecordingDialogs.h"
 #include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
@@ -42,7 +42,7 @@ void BM_SettingsRead9600(benchmark::State& state) {
     QuietTransferView view;
     Host host{SystemClock::Instance(), pump, dialogs, view};
     LinkFields fields;
-    DeviceLink link(host, fields);
+    DirectLink link(host, fields);
     link.SetPortSettings(CountingPort(sim.Link(), counts));
     link.BeginTransfer();
     if (!link.OpenLink()) {

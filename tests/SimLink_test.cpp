@@ -14,7 +14,7 @@
 #include "common/EventPump.h"
 #include "common/Host.h"
 #include "main/device/TDevObjFluid.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "sim/ArchiveLayout.h"
 #include "sim/ScenarioImage.h"
 #include "testing/RecordingDialogs.h"
@@ -42,7 +42,7 @@ class HostLink {
   ~HostLink() { link_.CloseLink(); }
 
   bool Opened() const { return opened_; }
-  DeviceLink& Link() { return link_; }
+  DirectLink& Link() { return link_; }
   Host& GetHost() { return host_; }
   RecordingTransferView& View() { return view_; }
 
@@ -60,7 +60,7 @@ class HostLink {
   RecordingTransferView view_;
   Host host_;
   LinkFields fields_;
-  DeviceLink link_;
+  DirectLink link_;
   bool opened_ = false;
 };
 

@@ -20,7 +20,7 @@
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/TVorn2s.h"
 #include "main/archive/TableFamily.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "testing/RecordingDialogs.h"
 #include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
@@ -38,7 +38,7 @@ class CountingService final : public DeviceService {
   explicit CountingService(DeviceService& inner) : inner_(inner) {}
   bool OpenLink() override { return inner_.OpenLink(); }
   void CloseLink() override { inner_.CloseLink(); }
-  char EnterServiceMode(uint8_t b) override { return inner_.EnterServiceMode(b); }
+  ServiceEntry EnterServiceMode(uint8_t b) override { return inner_.EnterServiceMode(b); }
   bool ReadRTC(uint8_t* d, int a, int c) override { return inner_.ReadRTC(d, a, c); }
   bool ReadFLASH(uint8_t* d, int s, int a, int c) override {
     ++flashRequests;
@@ -112,7 +112,7 @@ void BM_FullDownload9600(benchmark::State& state) {
     QuietTransferView view;
     Host host{SystemClock::Instance(), pump, dialogs, view};
     LinkFields fields;
-    DeviceLink link(host, fields);
+    DirectLink link(host, fields);
     link.SetPortSettings(CountingPort(sim.Link(), counts));
     link.BeginTransfer();
     if (!link.OpenLink()) {

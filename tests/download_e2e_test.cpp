@@ -19,7 +19,7 @@
 #include "main/archive/ParamRecord.h"
 #include "main/archive/StartText.h"
 #include "main/archive/TVorn2s.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "sim/ArchiveGenerator.h"
 #include "sim/Scenario.h"
 #include "testing/RecordingDialogs.h"
@@ -385,7 +385,7 @@ TEST(DownloadAbort, StoredRowsStayValid) {
     }
   });
   LinkFields fields;
-  DeviceLink link(host, fields);
+  DirectLink link(host, fields);
   DirectPortSettings ps;
   ps.PortName = sim.Link();
   link.SetPortSettings(ps);

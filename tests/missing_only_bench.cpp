@@ -12,7 +12,7 @@
 #include "common/Host.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/TVorn2s.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "testing/RecordingDialogs.h"
 #include "tests/BenchSupport.h"
 #include "tests/SimProcess.h"
@@ -30,7 +30,7 @@ class FlashCounter final : public DeviceService {
   explicit FlashCounter(DeviceService& inner) : inner_(inner) {}
   bool OpenLink() override { return inner_.OpenLink(); }
   void CloseLink() override { inner_.CloseLink(); }
-  char EnterServiceMode(uint8_t b) override { return inner_.EnterServiceMode(b); }
+  ServiceEntry EnterServiceMode(uint8_t b) override { return inner_.EnterServiceMode(b); }
   bool ReadRTC(uint8_t* d, int a, int c) override { return inner_.ReadRTC(d, a, c); }
   bool ReadFLASH(uint8_t* d, int s, int a, int c) override {
     ++requests;
@@ -59,7 +59,7 @@ RunResult Download(const fs::path& home, const std::string& link, bool missingOn
   QuietTransferView view;
   Host host{SystemClock::Instance(), pump, dialogs, view};
   LinkFields fields;
-  DeviceLink dl(host, fields);
+  DirectLink dl(host, fields);
   dl.SetPortSettings(CountingPort(link, counts));
   dl.BeginTransfer();
   if (!dl.OpenLink()) return r;

@@ -15,7 +15,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/TVorn2s.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "testing/RecordingDialogs.h"
 #include "testing/RecordingTransferView.h"
 #include "tests/SimProcess.h"
@@ -81,7 +81,7 @@ void Seed(const fs::path& home, const std::string& link, int depth, const std::s
     }
   });
   LinkFields fields;
-  DeviceLink dl(host, fields);
+  DirectLink dl(host, fields);
   DirectPortSettings ps;
   ps.PortName = link;
   dl.SetPortSettings(ps);

@@ -79,7 +79,7 @@ void BM_PollModem9600(benchmark::State& state) {
 
     const double cpu0 = CpuSeconds();
     const double t0 = MonoSeconds();
-    run.Run(PollMode::FromStart, 0, TIniRecord::kLinkModem, hooks);
+    run.Run(PollMode::FromStart, 0, LinkKind::RS232M, hooks);
     const double t1 = MonoSeconds();
     const double cpu1 = CpuSeconds();
     for (int n = 1; n <= kEntries; ++n) {

@@ -311,8 +311,8 @@ std::optional<std::string> DeviceRegistry::RepairIfDamaged(const std::filesystem
          "; восстановлено приборов: " + std::to_string(restored);
 }
 
-int DeviceRegistry::SelectDevice(const RegistryRow& row, DeviceSnapshot& device,
-                                 CurrentDevice& current) {
+DeviceChoice DeviceRegistry::SelectDevice(const RegistryRow& row, DeviceSnapshot& device,
+                                          CurrentDevice& current) {
   LoadCurrent(row, current);
   const std::string serial = current.serial;
   SettingsImage image{};
@@ -321,7 +321,7 @@ int DeviceRegistry::SelectDevice(const RegistryRow& row, DeviceSnapshot& device,
                              : DeviceFileStatus{DeviceFileError::BadSerial, ""};
   if (!usd.ok()) {
     host_.dialogs.ShowMessageBox("Информация о настройке прибора з/н " + serial + " отсутствует");
-    return 0;
+    return DeviceChoice::NoSettings;
   }
   // The device just read keeps what it said (clock, identity, start);
   // another device has said nothing yet.
@@ -350,7 +350,7 @@ int DeviceRegistry::SelectDevice(const RegistryRow& row, DeviceSnapshot& device,
     current.EarliestDate = now;
     current.LatestDate = now;
   }
-  return 1;
+  return DeviceChoice::Loaded;
 }
 
 std::string DeviceRegistry::StatusText(const CurrentDevice& current, const DeviceSnapshot* device) {

@@ -30,6 +30,13 @@ struct RegisterRequest {
 
 enum class RegistryStatus { Ok, NoRegistry, NotRegistered, BadSerial, DbError };
 
+// How choosing a registered device went.
+enum class DeviceChoice {
+  Loaded,      // its saved settings image was read
+  NoSettings,  // its ".usd" file is missing or unreadable; the user was told
+  NotListed,   // no such device in the list
+};
+
 // What a user may correct in a registry row: who owns the device, where it
 // meters, and how it is reached. The serial and what the device reports
 // about itself (type, start, program version and date) are not edited.
@@ -69,9 +76,9 @@ class DeviceRegistry {
                       RegistryRow* stored = nullptr);
 
   // Loads the row as the current device, and its saved settings image and
-  // totals as `device`. 1 when the ".usd" file was found, else 0 (`device`
-  // as it was).
-  int SelectDevice(const RegistryRow& row, DeviceSnapshot& device, CurrentDevice& current);
+  // totals as `device`. NoSettings (the user told, `device` as it was) when
+  // the ".usd" file was not found.
+  DeviceChoice SelectDevice(const RegistryRow& row, DeviceSnapshot& device, CurrentDevice& current);
 
   // A registry file in `devDir` that is no dBase table any more (cut short,
   // emptied) is renamed to "Vorn2dev.dbf.damaged-YYYYMMDD-HHMMSS", made anew

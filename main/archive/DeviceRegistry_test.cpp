@@ -172,7 +172,7 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   auto row = *registry.FindBySerial("4321");
 
   // Without the saved image the device cannot be viewed offline.
-  EXPECT_EQ(registry.SelectDevice(row, snapshot, current), 0);
+  EXPECT_EQ(registry.SelectDevice(row, snapshot, current), DeviceChoice::NoSettings);
   EXPECT_TRUE(dialogs.Saw("Информация о настройке прибора з/н 4321 отсутствует"));
 
   ImageBuilder b = ImageBuilder::Heat("4321");
@@ -187,7 +187,7 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   vc.LatestDate = EncodeDate(2025, 2, 10);
   ASSERT_TRUE(WriteVc(dev / "V2_4321.vc", vc).ok());
   dialogs.Clear();
-  EXPECT_EQ(registry.SelectDevice(row, snapshot, current), 1);
+  EXPECT_EQ(registry.SelectDevice(row, snapshot, current), DeviceChoice::Loaded);
   EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(snapshot.Kind(), DeviceKind::Heat);
   EXPECT_EQ(current.LatestDate, EncodeDate(2025, 2, 10));

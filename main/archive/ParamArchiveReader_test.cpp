@@ -28,7 +28,7 @@ class Sector5 : public DeviceService {
 
   bool OpenLink() override { return true; }
   void CloseLink() override {}
-  char EnterServiceMode(uint8_t) override { return 'S'; }
+  ServiceEntry EnterServiceMode(uint8_t) override { return ServiceEntry::Entered; }
   bool ReadRTC(uint8_t*, int, int) override { return false; }
   bool ReadFLASH(uint8_t* dest, int sector, int address, int count) override {
     EXPECT_EQ(sector, 5);

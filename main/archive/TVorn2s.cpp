@@ -16,7 +16,7 @@
 #include "main/device/DeviceIdentity.h"
 #include "main/device/DeviceKind.h"
 #include "main/device/ImageLayout.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 
 namespace vorn {
 
@@ -110,10 +110,10 @@ bool TVorn2s::ReadDeviceClock() {
 bool TVorn2s::ReadSettings() {
   SettingsImage image{};
   if (fields_.LinkKind == LinkKind::RS485 && !fields_.Connected) {
-    link_.EnterServiceMode(DeviceLink::kBudgetFlash);
+    link_.EnterServiceMode(DeviceService::kBudgetFlash);
     fields_.Connected = true;
   } else if (fields_.LinkKind == LinkKind::RS232L) {
-    link_.EnterServiceMode(DeviceLink::kBudgetFlash);
+    link_.EnterServiceMode(DeviceService::kBudgetFlash);
   }
   bool complete = true;
   for (int k = 1; k <= 16; ++k) {

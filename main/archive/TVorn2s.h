@@ -26,7 +26,6 @@
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/ParamArchiveReader.h"
 #include "main/link/CurrentValuesRecord.h"
-#include "main/link/DeviceLink.h"
 #include "main/link/DeviceService.h"
 #include "main/link/LinkFields.h"
 

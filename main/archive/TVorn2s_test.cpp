@@ -51,7 +51,7 @@ class FakeDevice : public DeviceService {
 
   bool OpenLink() override { return true; }
   void CloseLink() override {}
-  char EnterServiceMode(uint8_t) override { return 'S'; }
+  ServiceEntry EnterServiceMode(uint8_t) override { return ServiceEntry::Entered; }
   bool ReadRTC(uint8_t* dest, int address, int count) override {
     std::memcpy(dest, rtc + address, count);
     return true;

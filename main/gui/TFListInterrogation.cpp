@@ -28,6 +28,7 @@
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/TFEditDataListInterr.h"
 #include "main/session/UnattendedLine.h"
+#include "main/shell/ConnectionForm.h"
 
 namespace vorn {
 
@@ -510,7 +511,7 @@ void TFListInterrogation::PollClick(PollMode mode) {
   if (ports.size() > 1 && type == TIniRecord::kLinkModem) {
     PollOverLines(mode, ports);
   } else {
-    run_.Run(mode, selected_, type, hooks);
+    run_.Run(mode, selected_, PendingKindOf(type), hooks);
   }
   SetRunning(false);
   if (lent) lent->setTransientParent(owner);
@@ -598,7 +599,7 @@ void TFListInterrogation::PollOverLines(PollMode mode, const std::vector<std::st
   QEventLoop loop;
   linesRun_ = &run;
   std::thread worker([&] {
-    run.Run(mode, selected_, TIniRecord::kLinkModem, lines, hooks);
+    run.Run(mode, selected_, LinkKind::RS232M, lines, hooks);
     for (auto& s : sessions) s->Close();
     QMetaObject::invokeMethod(
         &loop,

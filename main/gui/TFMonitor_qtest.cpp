@@ -200,25 +200,25 @@ class TFMonitorTest : public QObject {
     SessionWorld w;
     // The network monitor carries the service operations to the device.
     LinkFields directFields;
-    DeviceLink direct(w.host, directFields);
+    DirectLink direct(w.host, directFields);
     DirectPortSettings ds;
     ds.OpenTransport = [&w](std::string*) { return w.line.Open(); };
     direct.SetPortSettings(ds);
     struct Monitor final : DeviceService {
-      Monitor(LinkFields& f, DeviceLink& d) : fields(f), direct(d) {}
+      Monitor(LinkFields& f, DirectLink& d) : fields(f), direct(d) {}
       bool OpenLink() override { return fields.Connected = direct.OpenLink(); }
       void CloseLink() override { ++closes; }
-      char EnterServiceMode(uint8_t b) override { return direct.EnterServiceMode(b); }
+      ServiceEntry EnterServiceMode(uint8_t b) override { return direct.EnterServiceMode(b); }
       bool ReadRTC(uint8_t* d, int a, int c) override { return direct.ReadRTC(d, a, c); }
       bool ReadFLASH(uint8_t* d, int s, int a, int c) override {
         return direct.ReadFLASH(d, s, a, c);
       }
       void FinishServiceMode() override { ++finishes; }
       LinkFields& fields;
-      DeviceLink& direct;
+      DirectLink& direct;
       int closes = 0, finishes = 0;
     } monitor(w.fields, direct);
-    w.session.Link().SetMonitorService(&monitor);
+    w.session.Service().SetMonitorService(&monitor);
     w.fields.LinkKind = LinkKind::RS485;
     w.fields.DeviceAddress = 5;
     const std::string shared = (w.home / "monitor" / "TavloData.list").string();

@@ -35,7 +35,7 @@ class TFTrendsTest : public QObject {
     SessionWorld w;
     // The device's settings image, as a download leaves it.
     QVERIFY(w.session.Connect(w.request));
-    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), DeviceChoice::Loaded);
     const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
     const std::string data = w.ini.DataDir();
     AppendTrendRecord(data, "12345", now - 2.0, Rec(1, 280), nullptr);  // before the range
@@ -81,7 +81,7 @@ class TFTrendsTest : public QObject {
   void everyRecordIsARowWithItsTime() {
     SessionWorld w;
     QVERIFY(w.session.Connect(w.request));
-    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), DeviceChoice::Loaded);
     const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
     const std::string data = w.ini.DataDir();
     QStringList expected;
@@ -105,7 +105,7 @@ class TFTrendsTest : public QObject {
   void secondApplyReplacesThePoints() {
     SessionWorld w;
     QVERIFY(w.session.Connect(w.request));
-    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), 1);
+    QCOMPARE(SelectDeviceBySerial(w.session, "12345"), DeviceChoice::Loaded);
     const TDateTime now = w.clock.Now();  // 15.03.2026 12:25
     const std::string data = w.ini.DataDir();
     for (const double back : {1.5, 1.4, 0.5, 0.4}) {

@@ -18,7 +18,7 @@
 #include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/gui/DateFormat.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/link/LinkFields.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/DateRangeSelection.h"
@@ -83,7 +83,7 @@ class TForm1 : public QMainWindow {
   void SetGraphChooser(QDialog* window);
 
   DeviceSession* Session() const { return &session_; }
-  DeviceLink* DevLink() const { return &session_.Link(); }
+  DirectLink* DevLink() const { return &session_.Link(); }
   DeviceSnapshot* Snapshot() const { return device_; }
   // The grid shown holds the records of the pickers' range only (the last
   // view applied a range), not the whole archive.

@@ -354,7 +354,7 @@ void TForm7::ConfigureTavloClick() {
 
 void TForm7::RestartTavloClick() {
   RunTest([this] {
-    link_.CloseLink();
+    session_.Service().CloseLink();
     host_.clock.SleepMs(1000);
     session_.OpenLink();
   });
@@ -362,7 +362,7 @@ void TForm7::RestartTavloClick() {
 }
 
 void TForm7::UnloadTavloClick() {
-  RunTest([this] { link_.CloseLink(); });
+  RunTest([this] { session_.Service().CloseLink(); });
 }
 
 void TForm7::LoadTavloClick() {

@@ -14,7 +14,7 @@
 #include "common/Host.h"
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceRegistry.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/session/ConnectionSettings.h"
 #include "main/session/DeviceSession.h"
 #include "main/shell/ConnectionForm.h"
@@ -173,7 +173,7 @@ class TForm7 : public QDialog {
   ConnectionSettings settings_;
   TIniRecord& ini_;
   Host& host_;
-  DeviceLink& link_;
+  DirectLink& link_;
   CurrentDevice& current_;
   std::string programDir_;
   TForm9* dirWindow_;

@@ -47,7 +47,7 @@ struct World {
   CurrentDevice current;
   TIniRecord ini;
   DeviceSession session{host, ini, fields, current, reg.home.string()};
-  DeviceLink& link = session.Link();
+  DirectLink& link = session.Link();
   bool ready = false;
 
   World() {

@@ -303,29 +303,29 @@ void TForm8::CopyTelefon() {
   if (!ini_.LastSerial().empty()) emit TelefonChosen(Q(current_.phoneOrAddress));
 }
 
-int TForm8::SelectDevice() {
+DeviceChoice TForm8::SelectDevice() {
   const int i = CurrentIndex();
-  if (i < 0) return 0;
-  const int found = session_.SelectDevice(rows_[static_cast<size_t>(i)]);
+  if (i < 0) return DeviceChoice::NotListed;
+  const DeviceChoice found = session_.SelectDevice(rows_[static_cast<size_t>(i)]);
   WriteStatusText();
   return found;
 }
 
-int TForm8::SelectSerial(const std::string& serial) {
+DeviceChoice TForm8::SelectSerial(const std::string& serial) {
   RefreshList();
   const int at = DeviceRegistry::IndexOfSerial(rows_, serial);
-  if (at < 0) return 0;
+  if (at < 0) return DeviceChoice::NotListed;
   SetCurrentIndex(at);
-  const int found = SelectDevice();
+  const DeviceChoice found = SelectDevice();
   CopyTelefon();
   return found;
 }
 
 void TForm8::Button1Click() {
   Post();
-  const int found = SelectDevice();
+  const DeviceChoice found = SelectDevice();
   CopyTelefon();
-  done(found == 1 ? kOk : kNo);
+  done(found == DeviceChoice::Loaded ? kOk : kNo);
 }
 
 void TForm8::Button2Click() { done(kNo); }

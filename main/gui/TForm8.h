@@ -55,10 +55,10 @@ class TForm8 : public QDialog {
   void RefreshList();
   // The current row becomes the current device; 1 when its saved settings
   // were found, else 0.
-  int SelectDevice();
+  DeviceChoice SelectDevice();
   // Makes `serial` the current device (the connection window's "Прибор"
   // lists): moves to its row and selects it.
-  int SelectSerial(const std::string& serial);
+  DeviceChoice SelectSerial(const std::string& serial);
   // Writes the description of the current device to the status bar.
   void WriteStatusText();
 

@@ -189,7 +189,7 @@ class TForm8Test : public QObject {
     QCOMPARE(stored("4321").us, std::string("Тепловой узел"));
 
     // The chosen device follows its correction; closing writes it.
-    QCOMPARE(f.SelectSerial("12345"), 1);
+    QCOMPARE(f.SelectSerial("12345"), DeviceChoice::Loaded);
     QSignalSpy status(&f, &TForm8::StatusTextChanged);
     g->item(0, TForm8::ColUs)->setText("Котельная №3");
     f.Button2Click();
@@ -336,13 +336,13 @@ class TForm8Test : public QObject {
     QVERIFY(w.ready);
     TForm8 f(w.session);
     QSignalSpy telefon(&f, &TForm8::TelefonChosen);
-    QCOMPARE(f.SelectSerial("0777"), 0);
+    QCOMPARE(f.SelectSerial("0777"), DeviceChoice::NoSettings);
     QCOMPARE(w.current.serial, std::string("777"));
     QCOMPARE(telefon.last().at(0).toString(), QString("5"));
-    QCOMPARE(f.SelectSerial("12345"), 1);
+    QCOMPARE(f.SelectSerial("12345"), DeviceChoice::Loaded);
     QCOMPARE(w.ini.LastSerial(), std::string("12345"));
     QCOMPARE(f.CurrentIndex(), 0);
-    QCOMPARE(f.SelectSerial("55"), 0);
+    QCOMPARE(f.SelectSerial("55"), DeviceChoice::NotListed);
     QCOMPARE(w.ini.LastSerial(), std::string("12345"));
   }
 };

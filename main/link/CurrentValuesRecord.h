@@ -3,6 +3,7 @@
 // Floats are little-endian single precision at unaligned offsets.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace vorn {
 
@@ -22,6 +23,13 @@ struct CurrentValuesRecord {
   float TotalVolume() const { return At(31); }  // flowmeter channels: Vc
   // Any float may carry the no-value pattern (all exponent bits set).
   float At(int offset) const;
+};
+
+// How a caller waits for the current values: its stop flag and where the
+// seconds waited are shown.
+struct CurrentValuesWait {
+  std::function<bool()> Stop;
+  std::function<void(int seconds)> Waited;
 };
 
 }  // namespace vorn

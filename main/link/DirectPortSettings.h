@@ -6,19 +6,20 @@
 #include <string>
 
 #include "common/serial/ByteTransport.h"
+#include "main/link/LinkKind.h"
 
 namespace vorn {
 
 struct DirectPortSettings {
-  int ConnectionType = 1;    // 1 cable, 2 modem, 3 RS-485
-  int ComPortNo = 1;         // resolved through ports.ini in ProgramDir
-  std::string PortName;      // when set: COM number text, device path or tcp://host:port
-  std::string ProgramDir;    // where ports.ini lives
-  int ResponseTimeout = 20;  // base timeout T in 55 ms ticks
+  LinkKind Type = LinkKind::RS232;  // the chosen type: RS232 cable, RS232M modem, RS485
+  int ComPortNo = 1;                // resolved through ports.ini in ProgramDir
+  std::string PortName;             // when set: COM number text, device path or tcp://host:port
+  std::string ProgramDir;           // where ports.ini lives
+  int ResponseTimeout = 20;         // base timeout T in 55 ms ticks
   // Tests and embedders may supply the byte pipe themselves.
   std::function<std::unique_ptr<ByteTransport>(std::string* error)> OpenTransport;
 
-  bool Modem() const { return ConnectionType == 2; }
+  bool Modem() const { return Type == LinkKind::RS232M; }
 };
 
 }  // namespace vorn

@@ -4,7 +4,7 @@
 
 #include "common/CodePage.h"
 #include "common/serial/TComPort.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 
 namespace vorn {
 
@@ -57,7 +57,7 @@ void HayesModemControl::ClearResponse() {
   host_.view.SetText(TransferLabel::ModemResponse, "");
 }
 
-void HayesModemControl::DialModem(DeviceLink& link) {
+void HayesModemControl::DialModem(DirectLink& link) {
   Dialing = true;
   if (host_.AbortCode == AbortCode::ModemFailed) host_.AbortCode = AbortCode::None;
   bool ok = host_.AbortCode == AbortCode::None;
@@ -146,7 +146,7 @@ void HayesModemControl::DialModem(DeviceLink& link) {
   Dialing = false;
 }
 
-void HayesModemControl::HangUpModem(DeviceLink& link) {
+void HayesModemControl::HangUpModem(DirectLink& link) {
   TComPort* port = link.Port();
   // Nothing to hang up on: the call already ended with its port (a download
   // hangs up before the link is closed).
@@ -173,12 +173,12 @@ void HayesModemControl::HangUpModem(DeviceLink& link) {
   if (!sent) host_.dialogs.ShowMessageBox("Не могу Разорвать соединение с удаленным модемом.");
 }
 
-bool HayesModemControl::ProgramModemAutoAnswer(DeviceLink& link, int rings) {
+bool HayesModemControl::ProgramModemAutoAnswer(DirectLink& link, int rings) {
   // The modem on the device side is cabled to this port for programming:
   // the link opens as a direct one, without dialling.
   const DirectPortSettings saved = link.PortSettings();
   DirectPortSettings direct = saved;
-  direct.ConnectionType = 1;
+  direct.Type = LinkKind::RS232;
   link.SetPortSettings(direct);
   const auto restore = [&] { link.SetPortSettings(saved); };
 

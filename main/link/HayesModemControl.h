@@ -32,11 +32,11 @@ class HayesModemControl final : public ModemControl {
   // The main window's status bar, for " Связь разорвана".
   std::function<void(const std::string&)> AppendStatus;
 
-  void DialModem(DeviceLink& link) override;
-  void HangUpModem(DeviceLink& link) override;
+  void DialModem(DirectLink& link) override;
+  void HangUpModem(DirectLink& link) override;
   // Programs the modem cabled to the port to answer after `rings` rings and
   // stores the profile; true when the register read back holds `rings`.
-  bool ProgramModemAutoAnswer(DeviceLink& link, int rings);
+  bool ProgramModemAutoAnswer(DirectLink& link, int rings);
 
   bool Dialing = false;
   // The answer text as received, for the position checks.

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeSerialLine.h"
 #include "testing/RecordingDialogs.h"
@@ -72,13 +72,13 @@ struct ModemWorld {
   CallbackEventPump pump;
   Host host{clock, pump, dialogs, view};
   LinkFields fields;
-  DeviceLink link{host, fields};
+  DirectLink link{host, fields};
   HayesModemControl control{host, fields};
   std::string status;
 
   explicit ModemWorld(bool pulse = false, std::string phone = "84951234567", int wait = 60) {
     DirectPortSettings s;
-    s.ConnectionType = 2;
+    s.Type = LinkKind::RS232M;
     s.OpenTransport = [this](std::string*) { return line.Open(); };
     link.SetPortSettings(s);
     link.SetModemControl(&control);
@@ -290,7 +290,7 @@ TEST(HayesModemControl, ProgrammingAutoAnswer) {
     EXPECT_EQ(w.dialogs.calls.front().text, c.box);
     // A modem that does not answer is hung up at once.
     EXPECT_EQ(w.Written().size() > program.size(), c.silent);
-    EXPECT_EQ(w.link.PortSettings().ConnectionType, 2);
+    EXPECT_EQ(w.link.PortSettings().Type, LinkKind::RS232M);
   }
 }
 

@@ -22,9 +22,9 @@ std::string LinkCheck::TemperatureText(float kelvin) {
 
 LinkCheck::Result LinkCheck::Test1() {
   Host& host = link_.GetHost();
-  link_.OpenLink();
+  service_.OpenLink();
   if (TComPort* port = link_.Port()) port->Serial.clear();
-  if (link_.Fields().Connected) link_.EnterServiceMode(DeviceLink::kBudgetTest);
+  if (link_.Fields().Connected) service_.EnterServiceMode(DeviceService::kBudgetTest);
   TComPort* port = link_.Port();
   if (port && !port->Serial.empty()) {
     host.dialogs.ShowMessageBox(SerialText(port->Serial));

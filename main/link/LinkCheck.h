@@ -4,13 +4,13 @@
 // values and reports the medium temperature. Both show their result in the
 // message window; test 2 also writes its progress on its button.
 //
-//   LinkCheck check(link);
+//   LinkCheck check(route, directLink);
 //   check.Test1();
 //   check.Test2([&](const std::string& caption) { button->setText(...); });
 #include <functional>
 #include <string>
 
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 
 namespace vorn {
 
@@ -28,7 +28,10 @@ class LinkCheck {
 
   enum class Result { Serial, NoLink, BadData, Temperature, NoMedium };
 
-  explicit LinkCheck(DeviceLink& link) : link_(link) {}
+  // Test 1 opens and handshakes through `service` (the cable or a
+  // monitor); the serial is the cable port's.
+  LinkCheck(DeviceService& service, DirectLink& link) : service_(service), link_(link) {}
+  explicit LinkCheck(DirectLink& link) : LinkCheck(link, link) {}
 
   // "Тест связи 1": the serial of the handshake, or "Нет связи с прибором".
   Result Test1();
@@ -41,7 +44,8 @@ class LinkCheck {
   static std::string TemperatureText(float kelvin);
 
  private:
-  DeviceLink& link_;
+  DeviceService& service_;
+  DirectLink& link_;
 };
 
 }  // namespace vorn

@@ -25,7 +25,7 @@ struct HostSide {
   CallbackEventPump pump;
   Host host{clock, pump, dialogs, view};
   LinkFields fields;
-  DeviceLink link{host, fields};
+  DirectLink link{host, fields};
   LinkCheck check{link};
   bool failOpen = false;  // the port cannot be opened
 
@@ -54,7 +54,7 @@ TEST_F(CheckFixture, Test1ShowsTheHandshakeSerial) {
   EXPECT_EQ(check.Test1(), LinkCheck::Result::Serial);
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.Last().text, "Номер прибора по SYS 0012345");
-  EXPECT_EQ(line.Protocol().Log().budgets, std::vector<uint8_t>{DeviceLink::kBudgetTest});
+  EXPECT_EQ(line.Protocol().Log().budgets, std::vector<uint8_t>{DeviceService::kBudgetTest});
 }
 
 TEST_F(CheckFixture, Test1WithoutAnswerOrPort) {

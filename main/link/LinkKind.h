@@ -6,7 +6,7 @@ namespace vorn {
 
 enum class LinkKind {
   RS232,   // cable or modem on a local port
-  RS232M,  // the modem: only while the connection window's choice is pending
+  RS232M,  // the modem as the chosen link type; the link runs as RS232
   RS485,   // through the network monitor Tavlo
   RS232L,  // through Tavlo232 (network address 0)
 };
@@ -24,6 +24,11 @@ constexpr const char* LinkKindText(LinkKind kind) {
       break;
   }
   return "RS232";
+}
+
+// The kind a link chosen as `chosen` runs under: the modem's is RS232.
+constexpr LinkKind OpenedAs(LinkKind chosen) {
+  return chosen == LinkKind::RS485 ? LinkKind::RS485 : LinkKind::RS232;
 }
 
 // Kinds carried by a network monitor.

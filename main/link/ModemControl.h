@@ -3,14 +3,14 @@
 // them when the connection type is the modem.
 namespace vorn {
 
-class DeviceLink;
+class DirectLink;
 
 class ModemControl {
  public:
   virtual ~ModemControl() = default;
   // May replace the link's port; sets AbortCode 6 when the call failed.
-  virtual void DialModem(DeviceLink& link) = 0;
-  virtual void HangUpModem(DeviceLink& link) = 0;
+  virtual void DialModem(DirectLink& link) = 0;
+  virtual void HangUpModem(DirectLink& link) = 0;
 };
 
 }  // namespace vorn

@@ -18,7 +18,7 @@
 #include "main/archive/CurrentDevice.h"
 #include "main/archive/DeviceSnapshot.h"
 #include "main/device/DeviceKind.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/CurrentValuesRecord.h"
 #include "main/link/DeviceService.h"
 #include "main/link/LinkFields.h"
 #include "main/monitor/ChartModel.h"

@@ -36,7 +36,7 @@ struct FakeService final : DeviceService {
     return true;
   }
   void CloseLink() override { ++closes; }
-  char EnterServiceMode(uint8_t) override { return 'S'; }
+  ServiceEntry EnterServiceMode(uint8_t) override { return ServiceEntry::Entered; }
   bool ReadRTC(uint8_t*, int, int) override { return false; }
   bool ReadFLASH(uint8_t*, int, int, int) override { return false; }
   void FinishServiceMode() override { ++finishes; }

@@ -62,12 +62,12 @@ LinkKind ConnectionSettings::Apply(const ConnectionForm& form, LinkKind pendingK
       // The old link goes down under its own kind and port settings.
       const LinkKind applied = kind;
       kind = k;
-      session_.Link().CloseLink();
+      session_.Service().CloseLink();
       kind = applied;
     }
     pump.ProcessMessages();
     session_.ApplyLinkSettings();
-    if (a.open) session_.Link().OpenLink();
+    if (a.open) session_.Service().OpenLink();
   }
   session_.ApplyLinkSettings();
   return kind;

@@ -37,13 +37,15 @@ DeviceSession::DeviceSession(Host& host, std::unique_ptr<SessionState> state, TI
       current_(current ? *current : state_->current),
       programDir_(std::move(programDir)),
       link_(host, fields_),
+      readTrace_(link_.Trace()),
       monitor_(host, fields_),
-      acq_(host, link_, fields_, current_, snapshot_),
+      route_(host, fields_, link_, &monitor_),
+      acq_(host, route_, fields_, current_, snapshot_),
       modem_(host, fields_),
       evidence_(host) {
   evidence_.SetSettings(EvidenceSettings::Load(programDir_));
   link_.SetModemControl(&modem_);
-  link_.SetMonitorService(&monitor_);
+  link_.SetReadObserver(&readTrace_);
   // A polling entry's address while the run polls it; else the connection
   // window's entered address when its box is ticked, else the one stored for
   // the chosen device.
@@ -86,17 +88,14 @@ void DeviceSession::SetPortOverride(std::string portName, std::optional<int> tim
 
 void DeviceSession::SetLinkOverride(const LinkOverride& o) {
   linkOverride_ = o;
-  if (o.connectionType) fields_.LinkKind = LinkKindOf(*o.connectionType);
+  if (o.type) fields_.LinkKind = OpenedAs(*o.type);
 }
 
 DirectPortSettings DeviceSession::PortSettings() const {
   DirectPortSettings s = link_.PortSettings();
   // The modem flag chooses the modem, as the connection window shows it.
-  const int type = linkOverride_.connectionType.value_or(
-      ini_.ModemLink() ? int(TIniRecord::kLinkModem) : int(ini_.LinkType()));
-  s.ConnectionType = (type >= TIniRecord::kLinkDirect && type <= TIniRecord::kLinkRS485)
-                         ? type
-                         : int(TIniRecord::kLinkDirect);
+  s.Type = linkOverride_.type.value_or(ini_.ModemLink() ? LinkKind::RS232M
+                                                        : PendingKindOf(ini_.LinkType()));
   s.ComPortNo = ini_.ComPortNo() < 1 ? 1 : ini_.ComPortNo();
   s.PortName = portName_;
   s.ProgramDir = programDir_;
@@ -170,10 +169,10 @@ bool DeviceSession::OpenLink() {
   LineWorkflow work(busy_, workflowView_);
   if (!work.Acquired()) return false;
   BeginTransfer();
-  return link_.OpenLink();
+  return route_.OpenLink();
 }
 
-void DeviceSession::CloseLink() { link_.CloseLink(); }
+void DeviceSession::CloseLink() { route_.CloseLink(); }
 
 void DeviceSession::EndMonitor() {
   const LinkKind kind = fields_.LinkKind;
@@ -190,7 +189,7 @@ bool DeviceSession::Connect(RegisterRequest& request, const std::function<void()
   lastDescription_.clear();
   acq_.SetOptions(OptionsFromSettings());
   acq_.StartPoll();
-  link_.OpenLink();
+  route_.OpenLink();
   const bool read = fields_.Connected && acq_.Settings();
   if (read && settingsRead) settingsRead();
   RegisterDevice(request);
@@ -216,7 +215,7 @@ DownloadOutcome DeviceSession::Download(const DownloadOptions& options, Register
   BeginTransfer();
   link_.RepeatConnectDevice = 0;
   acq_.SetOptions(options);
-  out.linkOpened = link_.OpenLink();
+  out.linkOpened = route_.OpenLink();
   // A monitor link that could not be made has said so once; reading through
   // it would only repeat the failure in other words.
   if (!out.linkOpened && IsMonitorKind(fields_.LinkKind)) {
@@ -295,7 +294,7 @@ bool DeviceSession::WriteClock() {
   LineWorkflow work(busy_, workflowView_);
   if (!work.Acquired()) return false;
   BeginTransfer();
-  return link_.WriteDeviceClock();
+  return link_.WriteDeviceClock(route_);
 }
 
 void DeviceSession::HangUp() {
@@ -316,7 +315,7 @@ void DeviceSession::LinkTest1() {
   LineWorkflow work(busy_, workflowView_);
   if (!work.Acquired()) return;
   BeginTransfer();
-  LinkCheck(link_).Test1();
+  LinkCheck(route_, link_).Test1();
 }
 
 void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& showCaption) {
@@ -326,9 +325,9 @@ void DeviceSession::LinkTest2(const std::function<void(const std::string&)>& sho
   LinkCheck(link_).Test2(showCaption);
 }
 
-int DeviceSession::SelectDevice(const RegistryRow& row) {
+DeviceChoice DeviceSession::SelectDevice(const RegistryRow& row) {
   DeviceRegistry registry(host_, ini_.DevDir());
-  const int found = registry.SelectDevice(row, snapshot_, current_);
+  const DeviceChoice found = registry.SelectDevice(row, snapshot_, current_);
   ini_.SetLastSerial(current_.serial);
   return found;
 }

@@ -24,9 +24,11 @@
 #include "main/archive/DeviceSnapshot.h"
 #include "main/archive/DownloadOptions.h"
 #include "main/archive/TVorn2s.h"
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 #include "main/link/HayesModemControl.h"
 #include "main/link/LinkFields.h"
+#include "main/link/LinkRoute.h"
+#include "main/link/TransferReadTrace.h"
 #include "main/reports/SettingsReport.h"
 #include "main/session/SessionEvidence.h"
 #include "main/session/SessionState.h"
@@ -39,7 +41,7 @@ namespace vorn {
 // A link type and dialling rules given on a command line instead of the
 // settings record's.
 struct LinkOverride {
-  std::optional<int> connectionType;  // 1 cable, 2 modem, 3 RS-485
+  std::optional<LinkKind> type;  // RS232 cable, RS232M modem, RS485
   std::optional<bool> pulse;
   std::optional<int> connectWaitSeconds;
 };
@@ -89,7 +91,11 @@ class DeviceSession {
                 std::string programDir);
 
   Host& GetHost() { return host_; }
-  DeviceLink& Link() { return link_; }
+  // The cable link (its port, settings and modem) ...
+  DirectLink& Link() { return link_; }
+  // ... and the link every transfer goes through: the cable or the network
+  // monitor, as the link kind says when it opens.
+  LinkRoute& Service() { return route_; }
   HayesModemControl& Modem() { return modem_; }
   // The archive download: what the last one wrote and could not save.
   TVorn2s& Acquisition() { return acq_; }
@@ -207,9 +213,10 @@ class DeviceSession {
   // when it is that device. "Ошибка записи в список приборов" when the
   // registry could not be written (the row keeps its old values).
   RegistryStatus EditDevice(const RegistryRow& row, const RegistryEdit& edit);
-  // A registry row as the current device with its saved settings image; 1
-  // when its ".usd" file was found, else 0. The serial is remembered.
-  int SelectDevice(const RegistryRow& row);
+  // A registry row as the current device with its saved settings image
+  // (NoSettings when its ".usd" file was not found). The serial is
+  // remembered.
+  DeviceChoice SelectDevice(const RegistryRow& row);
   // Asks, then deletes the tables of the remembered device, its directory
   // when empty, its ".usd" and ".vc"; tells the user the outcome.
   ArchiveDeletion DeleteArchives();
@@ -228,8 +235,10 @@ class DeviceSession {
   LinkFields& fields_;
   CurrentDevice& current_;
   std::string programDir_;
-  DeviceLink link_;
+  DirectLink link_;
+  TransferReadTrace readTrace_;
   TavloLink monitor_;
+  LinkRoute route_;
   DeviceSnapshot snapshot_;
   TVorn2s acq_;
   HayesModemControl modem_;

@@ -35,16 +35,17 @@ TEST(DeviceSession, PortSettingsFollowTheRecordUnlessOverridden) {
     int timeout;
     const char* port;  // override; "" none
     std::optional<int> ticks;
-    int wantType, wantCom, wantTimeout;
+    LinkKind wantType;
+    int wantCom, wantTimeout;
   } cases[] = {
-      {1, 5, 50, "", {}, 1, 5, 50},
-      {2, 3, 1000, "", {}, 2, 3, 1000},
-      {3, 1, 1, "", {}, 3, 1, 1},
+      {1, 5, 50, "", {}, LinkKind::RS232, 5, 50},
+      {2, 3, 1000, "", {}, LinkKind::RS232M, 3, 1000},
+      {3, 1, 1, "", {}, LinkKind::RS485, 1, 1},
       // Values the record can hold but the link cannot use.
-      {0, 0, 0, "", {}, 1, 1, 20},
-      {7, -4, 1001, "", {}, 1, 1, 20},
+      {0, 0, 0, "", {}, LinkKind::RS232, 1, 20},
+      {7, -4, 1001, "", {}, LinkKind::RS232, 1, 20},
       // A command line's port and timeout win.
-      {1, 5, 50, "/dev/ttyUSB0", 300, 1, 5, 300},
+      {1, 5, 50, "/dev/ttyUSB0", 300, LinkKind::RS232, 5, 300},
   };
   for (const Case& c : cases) {
     World w;
@@ -53,7 +54,7 @@ TEST(DeviceSession, PortSettingsFollowTheRecordUnlessOverridden) {
     w.ini.SetResponseTimeout(c.timeout);
     w.session.SetPortOverride(c.port, c.ticks);
     const DirectPortSettings s = w.session.PortSettings();
-    EXPECT_EQ(s.ConnectionType, c.wantType) << int(c.linkType);
+    EXPECT_EQ(s.Type, c.wantType) << int(c.linkType);
     EXPECT_EQ(s.ComPortNo, c.wantCom) << c.com;
     EXPECT_EQ(s.ResponseTimeout, c.wantTimeout) << c.timeout;
     EXPECT_EQ(s.PortName, c.port);
@@ -308,7 +309,7 @@ TEST(DeviceSession, ChoosingARegisteredDeviceLoadsItsSavedSettings) {
   DeviceSession later(w.host, ini, fields, current, w.home.string());
   const auto rows = w.Rows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(later.SelectDevice(rows[0]), 1);
+  EXPECT_EQ(later.SelectDevice(rows[0]), DeviceChoice::Loaded);
   EXPECT_TRUE(current.selected);
   EXPECT_EQ(current.serial, "12345");
   EXPECT_EQ(ini.LastSerial(), "12345");

@@ -110,7 +110,7 @@ TEST(ModemSession, PollingListOverTheModem) {
   PollingHooks hooks;
   hooks.download = [&] { return w.session.Download(w.Options(), w.request); };
   hooks.statusLine = [&](const std::string& t) { lines.push_back(t); };
-  run.Run(PollMode::FromStart, 0, 2, hooks);
+  run.Run(PollMode::FromStart, 0, LinkKind::RS232M, hooks);
 
   EXPECT_EQ(run.Status(1), PollStatus::Polled);
   EXPECT_EQ(run.Status(2), PollStatus::NotPolled);

@@ -2,6 +2,7 @@
 
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/shell/ConnectionForm.h"
 
 namespace vorn {
 
@@ -14,17 +15,17 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
                                const CurrentValuesWait& wait) {
     return s->Link().RequestCurrentValues(limitMs, rec, wait);
   };
-  h.Service = &session.Link();
+  h.Service = &session.Service();
   h.SharedFilePath = std::move(sharedFile);
-  h.ConnectionType = [s] { return s->PortSettings().ConnectionType; };
+  h.ConnectionType = [s] { return LinkTypeNumber(s->PortSettings().Type); };
   h.Device = &session.Snapshot();
   h.Current = &session.Current();
   h.DataDir = [s] { return s->Ini().DataDir(); };
   return h;
 }
 
-int SelectDeviceBySerial(DeviceSession& session, const std::string& serial) {
-  if (!IsValidSerial(serial)) return 0;
+DeviceChoice SelectDeviceBySerial(DeviceSession& session, const std::string& serial) {
+  if (!IsValidSerial(serial)) return DeviceChoice::NotListed;
   RegistryRow chosen;
   chosen.serial = CanonicalSerial(serial);
   for (const RegistryRow& r : DeviceRegistry(session.GetHost(), session.Ini().DevDir()).List()) {

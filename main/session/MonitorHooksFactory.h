@@ -16,6 +16,6 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
 // The registered device of `serial` made the current one with its saved
 // settings image (an unregistered serial still finds its ".usd"); 1 when the
 // image was found, else 0.
-int SelectDeviceBySerial(DeviceSession& session, const std::string& serial);
+DeviceChoice SelectDeviceBySerial(DeviceSession& session, const std::string& serial);
 
 }  // namespace vorn

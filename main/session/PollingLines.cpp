@@ -10,9 +10,6 @@ namespace vorn {
 
 namespace {
 
-constexpr int kModem = 2;
-constexpr int kRs485 = 3;
-
 int AddressOf(std::string_view text) {
   long long v = 0;
   if (!TryStrToInt(std::string(TrimSpaces(text)), v) || v < 1 || v > 247) return 0;
@@ -113,12 +110,12 @@ void PollingLines::Retire(int line, const std::string& why, const PollingLinesHo
   changed_.notify_all();
 }
 
-void PollingLines::Run(PollMode mode, int selected, int connectionType,
-                       std::vector<PollLine>& lines, const PollingLinesHooks& hooks) {
+void PollingLines::Run(PollMode mode, int selected, LinkKind type, std::vector<PollLine>& lines,
+                       const PollingLinesHooks& hooks) {
   const int count = list_.Count();
   stop_ = false;
   if (count == 0 || lines.empty()) return;
-  if (connectionType != kModem && connectionType != kRs485) {
+  if (type != LinkKind::RS232M && type != LinkKind::RS485) {
     if (hooks.refused) hooks.refused(PollingRun::kOnlyModemOrRs485);
     return;
   }
@@ -146,12 +143,11 @@ void PollingLines::Run(PollMode mode, int selected, int connectionType,
   }
   // One line needs no thread: its session stays on the caller's.
   std::vector<std::thread> threads;
-  if (lines.size() == 1) Line(0, lines[0], connectionType, hooks);
+  if (lines.size() == 1) Line(0, lines[0], type, hooks);
   threads.reserve(lines.size());
   for (size_t i = 0; i < lines.size() && lines.size() > 1; ++i) {
-    threads.emplace_back([this, i, &lines, connectionType, &hooks] {
-      Line(static_cast<int>(i), lines[i], connectionType, hooks);
-    });
+    threads.emplace_back(
+        [this, i, &lines, type, &hooks] { Line(static_cast<int>(i), lines[i], type, hooks); });
   }
   for (std::thread& t : threads) t.join();
 
@@ -161,8 +157,7 @@ void PollingLines::Run(PollMode mode, int selected, int connectionType,
   waiting_.clear();
 }
 
-void PollingLines::Line(int index, PollLine& line, int connectionType,
-                        const PollingLinesHooks& hooks) {
+void PollingLines::Line(int index, PollLine& line, LinkKind type, const PollingLinesHooks& hooks) {
   const auto self = static_cast<size_t>(index);
   for (;;) {
     int n = 0;
@@ -191,7 +186,7 @@ void PollingLines::Line(int index, PollLine& line, int connectionType,
     }();
     PollTarget target;
     target.entry = n;
-    if (connectionType == kModem) {
+    if (type == LinkKind::RS232M) {
       target.phone = entry.PhoneOrAddress;
     } else {
       target.address = AddressOf(entry.PhoneOrAddress);

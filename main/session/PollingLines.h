@@ -14,7 +14,7 @@
 // before it is "Не опрошен".
 //
 //   PollingLines run(clock, list, writes);
-//   run.Run(PollMode::FromStart, 0, TIniRecord::kLinkModem, lines, hooks);
+//   run.Run(PollMode::FromStart, 0, LinkKind::RS232M, lines, hooks);
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -82,8 +82,8 @@ class PollingLines {
   // `writes` is the lock the lines' sessions share (DeviceSession::SetSharedWrites).
   PollingLines(Clock& clock, PollingList& list, std::mutex& writes);
 
-  // `connectionType`: 1 cable, 2 modem, 3 RS-485, as PollingRun takes it.
-  void Run(PollMode mode, int selected, int connectionType, std::vector<PollLine>& lines,
+  // `type`: RS232 cable, RS232M modem, RS485, as PollingRun takes it.
+  void Run(PollMode mode, int selected, LinkKind type, std::vector<PollLine>& lines,
            const PollingLinesHooks& hooks);
   // No line takes another entry; the running downloads are asked to stop.
   void Stop();
@@ -93,7 +93,7 @@ class PollingLines {
   void ClearStatuses() { statuses_.fill(PollStatus::None); }
 
  private:
-  void Line(int index, PollLine& line, int connectionType, const PollingLinesHooks& hooks);
+  void Line(int index, PollLine& line, LinkKind type, const PollingLinesHooks& hooks);
   // Under mu: the first waiting entry whose device no other line is polling;
   // 0 when none can be taken now.
   int Take(int line);

@@ -83,7 +83,7 @@ TEST(PollingLines, EveryEntryOnceAndNoDeviceOnTwoLines) {
   w.devices["777"] = {AbortCode::None, "4242"};
   w.list.Edit(3, "Объект 103", "103", false);
 
-  w.run.Run(PollMode::FromStart, 0, 2, w.lines, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.lines, w.hooks);
 
   EXPECT_FALSE(w.shared);
   const auto by = w.ByEntry();
@@ -107,7 +107,7 @@ TEST(PollingLines, EveryEntryOnceAndNoDeviceOnTwoLines) {
   }
   // Polled rows are not polled again by the next "с начала".
   w.done.clear();
-  w.run.Run(PollMode::FromStart, 0, 2, w.lines, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.lines, w.hooks);
   ASSERT_EQ(w.done.size(), 1u);
   EXPECT_EQ(w.done[0].entry, 5);
 }
@@ -139,7 +139,7 @@ TEST(PollingLines, ASlowDeviceHoldsOneLineOnly) {
       return play(t);
     };
   }
-  w.run.Run(PollMode::FromStart, 0, 2, w.lines, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.lines, w.hooks);
   const auto by = w.ByEntry();
   ASSERT_EQ(by.size(), 6u);
   const int slowLine = by.at(1).line;
@@ -174,7 +174,7 @@ TEST(PollingLines, ADeadLineLeavesItsEntriesToTheOthers) {
         return out;
       };
     }
-    w.run.Run(PollMode::FromStart, 0, 2, w.lines, w.hooks);
+    w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.lines, w.hooks);
     const auto by = w.ByEntry();
     ASSERT_EQ(by.size(), 10u);
     for (const auto& [n, e] : by) {
@@ -199,14 +199,14 @@ TEST(PollingLines, NothingToPollOrNotThisLink) {
   LinesWorld empty(2);
   std::vector<std::string> refusals;
   empty.hooks.refused = [&](const std::string& t) { refusals.push_back(t); };
-  empty.run.Run(PollMode::FromStart, 0, 1, empty.lines, empty.hooks);
+  empty.run.Run(PollMode::FromStart, 0, LinkKind::RS232, empty.lines, empty.hooks);
   EXPECT_TRUE(refusals.empty());  // an empty list has nothing to refuse
   EXPECT_TRUE(empty.done.empty());
 
   LinesWorld cable(2);
   cable.Add("1001", "111", AbortCode::None, "1001");
   cable.hooks.refused = [&](const std::string& t) { refusals.push_back(t); };
-  cable.run.Run(PollMode::FromStart, 0, 1, cable.lines, cable.hooks);
+  cable.run.Run(PollMode::FromStart, 0, LinkKind::RS232, cable.lines, cable.hooks);
   EXPECT_EQ(refusals, std::vector<std::string>{PollingRun::kOnlyModemOrRs485});
   EXPECT_TRUE(cable.done.empty());
 }
@@ -223,7 +223,7 @@ TEST(PollingLines, Rs485EntriesGiveTheirAddress) {
     out.download.serial = std::to_string(20000 + t.address);
     return out;
   };
-  w.run.Run(PollMode::FromStart, 0, 3, w.lines, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS485, w.lines, w.hooks);
   EXPECT_EQ(reached, (std::vector<int>{5, 7, 0}));
 }
 
@@ -242,7 +242,7 @@ TEST(PollingLines, StopTakesNoFurtherEntry) {
     };
     l.stop = [&stops] { ++stops; };
   }
-  w.run.Run(PollMode::FromStart, 0, 2, w.lines, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.lines, w.hooks);
   EXPECT_LE(w.done.size(), 3u);  // at most what was running when the stop came
   EXPECT_EQ(stops.load(), 2);
   for (const PolledEntry& e : w.done) {

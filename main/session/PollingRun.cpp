@@ -10,9 +10,6 @@ namespace vorn {
 
 namespace {
 
-constexpr int kModem = 2;
-constexpr int kRs485 = 3;
-
 // Network addresses of a Modbus network.
 bool ParseAddress(std::string_view text, int& address) {
   long long v = 0;
@@ -93,7 +90,7 @@ void PollingRun::Stop() {
   host_.pump.ProcessMessages();
 }
 
-void PollingRun::Run(PollMode mode, int selected, int connectionType, const PollingHooks& hooks) {
+void PollingRun::Run(PollMode mode, int selected, LinkKind type, const PollingHooks& hooks) {
   const int count = list_.Count();
   fields_.BatchPolling = true;
   host_.UserAbort = false;
@@ -101,14 +98,14 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
   windowAddress_ = fields_.DeviceAddress;
   // An empty list has nothing to refuse and nothing to finish.
   if (count == 0) {
-  } else if (connectionType != kModem && connectionType != kRs485) {
+  } else if (type != LinkKind::RS232M && type != LinkKind::RS485) {
     host_.dialogs.ShowMessageBox(kOnlyModemOrRs485);
   } else {
     const int first = mode == PollMode::FromStart ? 1 : (selected < 1 ? 1 : selected);
     const int last = mode == PollMode::SelectedOnly ? first : count;
     try {
       for (int n = first; n <= last && n <= count; ++n) {
-        if (PollEntry(n, connectionType, mode != PollMode::SelectedOnly, hooks)) break;
+        if (PollEntry(n, type, mode != PollMode::SelectedOnly, hooks)) break;
       }
       Say(hooks, "Опрос окончен");
     } catch (const std::exception&) {
@@ -121,7 +118,7 @@ void PollingRun::Run(PollMode mode, int selected, int connectionType, const Poll
   running_ = false;
 }
 
-bool PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks) {
+bool PollingRun::PollEntry(int n, LinkKind type, bool skipPolled, const PollingHooks& hooks) {
   const auto changed = [&] {
     if (hooks.rowChanged) hooks.rowChanged(n);
   };
@@ -140,7 +137,7 @@ bool PollingRun::PollEntry(int n, int connectionType, bool skipPolled, const Pol
   changed();
   Say(hooks, "Ведется опрос прибора:" + entry.SerialNo);
   host_.pump.ProcessMessages();
-  if (connectionType == kModem) {
+  if (type == LinkKind::RS232M) {
     request_.phone = entry.PhoneOrAddress;
     request_.usePhone = true;
   } else {

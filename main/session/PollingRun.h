@@ -63,9 +63,9 @@ class PollingRun {
   // session's current device is the device record the download leaves.
   PollingRun(DeviceSession& session, PollingList& list, RegisterRequest& request);
 
-  // `connectionType` as chosen in the connection window: 1 cable, 2 modem,
-  // 3 RS-485. `selected` is the selected row (0: none, taken as 1).
-  void Run(PollMode mode, int selected, int connectionType, const PollingHooks& hooks);
+  // `type` as chosen in the connection window: RS232 cable, RS232M modem,
+  // RS485. `selected` is the selected row (0: none, taken as 1).
+  void Run(PollMode mode, int selected, LinkKind type, const PollingHooks& hooks);
 
   // "преравать": the running loop ends after the current entry.
   void Stop();
@@ -86,7 +86,7 @@ class PollingRun {
 
  private:
   // True when the user stopped the poll of this entry: the loop ends.
-  bool PollEntry(int n, int connectionType, bool skipPolled, const PollingHooks& hooks);
+  bool PollEntry(int n, LinkKind type, bool skipPolled, const PollingHooks& hooks);
   void Say(const PollingHooks& hooks, const std::string& text);
 
   DeviceSession& session_;

@@ -74,7 +74,7 @@ struct PollWorld {
 
 TEST(PollingRun, FromStartOverTheModem) {
   PollWorld w;
-  w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
 
   EXPECT_EQ(w.reached, (std::vector<std::string>{"111", "222", "444"}));
   EXPECT_EQ(w.Statuses(),
@@ -101,14 +101,14 @@ TEST(PollingRun, FromStartOverTheModem) {
   // Again from the start: only what was not polled.
   w.reached.clear();
   w.devices["222"] = {AbortCode::None, "1002"};
-  w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
   EXPECT_EQ(w.reached, std::vector<std::string>{"222"});
   EXPECT_EQ(w.Statuses(), (std::vector<std::string>{"Опрошен", "Опрошен", "Пропущен", "Опрошен"}));
 
   // Cleared statuses poll everything again.
   w.run.ClearStatuses();
   w.reached.clear();
-  w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
   EXPECT_EQ(w.reached, (std::vector<std::string>{"111", "222", "444"}));
 }
 
@@ -129,7 +129,7 @@ TEST(PollingRun, SelectedModes) {
     SCOPED_TRACE(c.selected);
     PollWorld w;
     w.run.SetStatus(1, PollStatus::Polled);
-    w.run.Run(c.mode, c.selected, 2, w.hooks);
+    w.run.Run(c.mode, c.selected, LinkKind::RS232M, w.hooks);
     EXPECT_EQ(w.reached, c.reached);
     if (c.selected == 3) {
       EXPECT_EQ(w.Statuses()[2], "Пропущен");
@@ -168,7 +168,7 @@ TEST(PollingRun, OutcomesOfOnePoll) {
       if (c.notSaved && out.serial == "1001") out.notSaved = {"Ошибка записи файла V2_1001.vc"};
       return out;
     };
-    w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+    w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
     EXPECT_EQ(w.Statuses()[0], c.status);
     EXPECT_EQ(!w.list.Entry(1).LastPollDate.empty(), c.dated);
     EXPECT_EQ(w.reached.size() > 1, c.goesOn);
@@ -189,7 +189,7 @@ TEST(PollingRun, OverRs485TheEntryIsTheDeviceAddress) {
   w.list.Edit(2, "Насосная", "не адрес", true);
   w.fields.DeviceAddress = 5;  // the connection window's address
   w.devices = {{"17", {AbortCode::None, "1001"}}, {"5", {AbortCode::None, "1002"}}};
-  w.run.Run(PollMode::FromStart, 0, 3, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS485, w.hooks);
   // Entries without a usable address ("не адрес", 444) poll the window's.
   EXPECT_EQ(w.reached, (std::vector<std::string>{"17", "5", "5"}));
   EXPECT_FALSE(w.request.usePhone);
@@ -206,7 +206,7 @@ TEST(PollingRun, TheEntryAddressWinsWhileItIsPolled) {
     during.push_back(w.fields.PollingAddress);
     return download();
   };
-  w.run.Run(PollMode::FromStart, 0, 3, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS485, w.hooks);
   EXPECT_EQ(during, (std::vector<int>{17, 0, 0}));
   EXPECT_EQ(w.fields.PollingAddress, 0);  // the window's address again after the run
 }
@@ -214,7 +214,7 @@ TEST(PollingRun, TheEntryAddressWinsWhileItIsPolled) {
 TEST(PollingRun, AnotherDeviceAtTheNumberStaysOnTheRow) {
   PollWorld w;
   w.devices["111"] = {AbortCode::None, "5555"};
-  w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
   const std::string warning = "Внимение по адресу 111 находится прибор:5555 ,а не 1001";
   EXPECT_EQ(w.run.Warning(1), warning);
   EXPECT_EQ(w.run.Warning(4), "");  // added by hand: its device was not known
@@ -224,7 +224,7 @@ TEST(PollingRun, AnotherDeviceAtTheNumberStaysOnTheRow) {
 }
 
 TEST(PollingRun, AnEmptyListIsNeitherRefusedNorFinished) {
-  for (const int type : {1, 2, 3}) {
+  for (const LinkKind type : {LinkKind::RS232, LinkKind::RS232M, LinkKind::RS485}) {
     PollWorld w;
     w.list.Clear();
     w.run.Run(PollMode::FromStart, 0, type, w.hooks);
@@ -235,7 +235,7 @@ TEST(PollingRun, AnEmptyListIsNeitherRefusedNorFinished) {
 
 TEST(PollingRun, CableLinkRefusesToPoll) {
   PollWorld w;
-  w.run.Run(PollMode::FromStart, 0, 1, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232, w.hooks);
   EXPECT_TRUE(w.reached.empty());
   EXPECT_EQ(w.dialogs.Texts(), std::vector<std::string>{PollingRun::kOnlyModemOrRs485});
   EXPECT_FALSE(w.fields.BatchPolling);
@@ -251,7 +251,7 @@ TEST(PollingRun, StopEndsTheRunAfterTheCurrentEntry) {
     out.abort = w.host.AbortCode;             // the download ends on the stop it saw
     return out;
   };
-  w.run.Run(PollMode::FromStart, 0, 2, w.hooks);
+  w.run.Run(PollMode::FromStart, 0, LinkKind::RS232M, w.hooks);
   EXPECT_EQ(w.reached, std::vector<std::string>{"111"});
   EXPECT_EQ(w.Statuses()[0], "Опрос прерван");
   EXPECT_EQ(w.list.Entry(1).LastPollDate, "");

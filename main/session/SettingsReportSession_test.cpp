@@ -95,7 +95,7 @@ TEST(SettingsReportSession, StoredSettingsOfAChosenDeviceAreDescribed) {
   LinkFields fields;
   CurrentDevice current;
   DeviceSession later(w.host, ini, fields, current, w.home.string());
-  ASSERT_EQ(later.SelectDevice(w.Rows().at(0)), 1);
+  ASSERT_EQ(later.SelectDevice(w.Rows().at(0)), DeviceChoice::Loaded);
   VolumeRecord vc;
   ASSERT_TRUE(ReadVc(VcPath(ini.DevDir(), "12345"), vc).ok());
   current.LatestDate = 0;

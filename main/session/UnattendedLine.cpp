@@ -14,7 +14,7 @@ UnattendedLine::UnattendedLine(const std::string& port, const TIniRecord& ini,
   session_->SetPortOverride(port);
   // Several lines at once are modem lines (RS-485 has its one monitor).
   LinkOverride modem;
-  modem.connectionType = TIniRecord::kLinkModem;
+  modem.type = LinkKind::RS232M;
   session_->SetLinkOverride(modem);
   session_->SetSharedWrites(&sharedWrites);
   session_->ApplyLinkSettings();

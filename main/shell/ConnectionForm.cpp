@@ -32,6 +32,12 @@ LinkKind PendingKindOf(int linkType) {
   return LinkKind::RS232;
 }
 
+int LinkTypeNumber(LinkKind chosen) {
+  if (chosen == LinkKind::RS232M) return TIniRecord::kLinkModem;
+  if (chosen == LinkKind::RS485) return TIniRecord::kLinkRS485;
+  return TIniRecord::kLinkDirect;
+}
+
 LinkKind LinkKindOf(int linkType) {
   return linkType == TIniRecord::kLinkRS485 ? LinkKind::RS485 : LinkKind::RS232;
 }

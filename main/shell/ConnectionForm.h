@@ -78,6 +78,9 @@ std::optional<long long> WholeNumber(const std::string& text);
 LinkKind PendingKindOf(int linkType);
 // RS232 for the cable and the modem, RS485 for RS-485.
 LinkKind LinkKindOf(int linkType);
+// The settings record's link type number of a chosen type: 2 for RS232M,
+// 3 for RS485, else 1.
+int LinkTypeNumber(LinkKind chosen);
 
 // What a COM number may be bound to in ports.ini: an absolute device path
 // or tcp://host:port (port 1..65535); no blanks or line breaks.

@@ -203,6 +203,7 @@ TEST(ConnectionFormKinds, NamesOfLinkTypes) {
   EXPECT_EQ(LinkKindOf(1), LinkKind::RS232);
   EXPECT_EQ(LinkKindOf(2), LinkKind::RS232);
   EXPECT_EQ(LinkKindOf(3), LinkKind::RS485);
+  for (int type : {1, 2, 3}) EXPECT_EQ(LinkTypeNumber(PendingKindOf(type)), type);
 }
 
 TEST(ConnectionFormPorts, BindingTexts) {

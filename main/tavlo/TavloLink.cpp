@@ -210,14 +210,14 @@ void TavloLink::ConfigureMonitor() {
   fields_.Connected = true;
 }
 
-char TavloLink::EnterServiceMode(uint8_t) {
+ServiceEntry TavloLink::EnterServiceMode(uint8_t) {
   if (fields_.LinkKind == LinkKind::RS485) {
     Invoke(tavloLink_.get());
     fields_.Connected = true;
   } else if (fields_.LinkKind == LinkKind::RS232L) {
     Invoke(tavlo232Link_.get());
   }
-  return 0;
+  return ServiceEntry::NoResult;
 }
 
 void TavloLink::FinishServiceMode() { Finish(For(fields_.LinkKind)); }

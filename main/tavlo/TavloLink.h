@@ -8,7 +8,7 @@
 // AbortCode and LastLinkResult.
 //
 //   TavloLink monitor(host, fields);
-//   deviceLink.SetMonitorService(&monitor);   // LinkKind RS485 / RS232L
+//   LinkRoute route(host, fields, directLink, &monitor);   // RS485 / RS232L
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -44,8 +44,8 @@ class TavloLink final : public DeviceService {
   bool OpenLink() override;
   // "RS485": releases Tavlo and ends it when it is ours. "RS232L": nothing.
   void CloseLink() override;
-  // Always 0: nothing is read.
-  char EnterServiceMode(uint8_t budget) override;
+  // Always NoResult: nothing is read.
+  ServiceEntry EnterServiceMode(uint8_t budget) override;
   bool ReadRTC(uint8_t* dest, int address, int count) override;
   bool ReadFLASH(uint8_t* dest, int sector, int address, int count) override;
   void FinishServiceMode() override;

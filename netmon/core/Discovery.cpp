@@ -5,7 +5,7 @@
 
 #include "common/CodePage.h"
 #include "common/Log.h"
-#include "netmon/core/TDevObj.h"
+#include "netmon/core/SettingsImageView.h"
 
 namespace vorn::netmon {
 
@@ -38,8 +38,8 @@ std::vector<uint8_t> SearchNodes(ModbusMaster& master, const SearchCallbacks& cb
 }
 
 DeviceEntry EntryFromImage(uint8_t address, const uint8_t* image) {
-  TDevObj obj;
-  std::memcpy(obj.Image.data(), image, TDevObj::kImageSize);
+  SettingsImageView obj;
+  std::memcpy(obj.Image.data(), image, SettingsImageView::kImageSize);
   DeviceEntry e;
   e.Address = address;
   e.TypeName = obj.TypeName();

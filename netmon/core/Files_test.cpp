@@ -7,7 +7,7 @@
 #include "netmon/core/CurrentValues.h"
 #include "netmon/core/DeviceList.h"
 #include "netmon/core/Discovery.h"
-#include "netmon/core/TDevObj.h"
+#include "netmon/core/SettingsImageView.h"
 #include "netmon/core/ZeltoOptions.h"
 #include "testing/TempDir.h"
 
@@ -94,7 +94,7 @@ TEST(DeviceList, GridRulesForDoubleClickAndTimeout) {
 }
 
 TEST(DeviceList, EntryFromImageTakesTextsAndMediaAsTheyAre) {
-  TDevObj blank;
+  SettingsImageView blank;
   EXPECT_EQ(blank.TypeName(), "Нет данных");
   std::array<uint8_t, 4096> image = blank.Image;
   image[1] = 11;  // too long for its field: empty

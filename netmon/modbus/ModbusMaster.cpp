@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/Log.h"
+#include "common/modbus/ModbusFrame.h"
 #include "common/serial/TermiosTransport.h"
-#include "netmon/modbus/ModbusFrame.h"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "netmon/modbus/ModbusFrame.h"
+#include "common/modbus/ModbusFrame.h"
 #include "sim/Scenario.h"
 #include "sim/SimModbusLine.h"
 #include "testing/FakeClock.h"

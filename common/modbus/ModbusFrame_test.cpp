@@ -1,10 +1,10 @@
-#include "netmon/modbus/ModbusFrame.h"
+#include "common/modbus/ModbusFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "netmon/modbus/ModbusCrc.h"
+#include "common/modbus/ModbusCrc.h"
 
 namespace vorn::modbus {
 namespace {

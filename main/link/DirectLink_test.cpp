@@ -1,4 +1,7 @@
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
+
+#include "main/link/LinkRoute.h"
+#include "main/link/TransferReadTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +91,10 @@ struct HostSide {
   CallbackEventPump pump;
   Host host{clock, pump, dialogs, view};
   LinkFields fields;
-  DeviceLink link{host, fields};
+  DirectLink link{host, fields};
+  TransferReadTrace readTrace{link.Trace()};
+
+  HostSide() { link.SetReadObserver(&readTrace); }
 
   void Connect(std::function<std::unique_ptr<ByteTransport>()> open) {
     DirectPortSettings s;
@@ -124,7 +130,7 @@ struct SimWorld : HostSide {
   // Link open and in session, nothing sent yet.
   void Session() {
     ASSERT_TRUE(link.OpenLink());
-    ASSERT_EQ(link.EnterServiceMode(DeviceLink::kBudgetClock), 'S');
+    ASSERT_EQ(link.EnterServiceMode(DeviceService::kBudgetClock), ServiceEntry::Entered);
     ForgetSent();
   }
   std::vector<uint8_t> Flash(int sector, int address, int count) {
@@ -207,7 +213,7 @@ TEST_F(LinkFixture, OpeningKeepsAStopPressedEarlier) {
 TEST_F(LinkFixture, HandshakeReadsSerialAndSendsBudget) {
   ASSERT_TRUE(link.OpenLink());
   ForgetSent();
-  EXPECT_EQ(link.EnterServiceMode(250), 'S');
+  EXPECT_EQ(link.EnterServiceMode(250), ServiceEntry::Entered);
   EXPECT_EQ(Sent(), (std::vector<uint8_t>{'S', 'Y', 'S', 250}));
   EXPECT_EQ(link.Port()->Serial, "0012345");
   EXPECT_EQ(link.CurrentDeviceNumber, "12345");
@@ -244,7 +250,7 @@ TEST_F(LineFixture, SerialKeepsOnlyDigits) {
     AnswerHandshakes(line, c.chars);
     link.CurrentDeviceNumber = c.numberBefore;
     link.FreePort();
-    ASSERT_EQ(link.EnterServiceMode(1), 'S') << c.chars;
+    ASSERT_EQ(link.EnterServiceMode(1), ServiceEntry::Entered) << c.chars;
     EXPECT_EQ(link.Port()->Serial, c.serial) << c.chars;
     EXPECT_EQ(link.CurrentDeviceNumber, c.number) << c.chars;
   }
@@ -263,7 +269,7 @@ TEST_F(LinkFixture, ShortcutNeedsBudgetAndAFastSecondSpeed) {
     link.Port()->SpeedHistory[0] = 500;
     link.Port()->SpeedHistory[1] = c.secondSpeed;
     ForgetSent();
-    EXPECT_EQ(link.EnterServiceMode(250), 'S');
+    EXPECT_EQ(link.EnterServiceMode(250), ServiceEntry::Entered);
     EXPECT_EQ(!Sent().empty(), c.exchange) << c.budget << " " << c.secondSpeed;
   }
 }
@@ -271,7 +277,7 @@ TEST_F(LinkFixture, ShortcutNeedsBudgetAndAFastSecondSpeed) {
 TEST_F(LinkFixture, RetryAttemptAfterSilentFirstAnswer) {
   Faults().silentHandshakes = 1;
   link.OpenLink();
-  EXPECT_EQ(link.EnterServiceMode(250), 'S');
+  EXPECT_EQ(link.EnterServiceMode(250), ServiceEntry::Entered);
   EXPECT_EQ(Handshakes(), 2);
   EXPECT_EQ(link.CurrentDeviceNumber, "12345");
   EXPECT_EQ(link.RepeatConnectDevice, 0);
@@ -379,6 +385,24 @@ TEST_F(LinkFixture, FlashReadFramesSectorAndAddress) {
   EXPECT_EQ(view.labels[TransferLabel::StateLabel], "Получены данные Flash байт=-1");
 }
 
+// Showing the steps is the observer's alone: without one the same bytes
+// are read and the window's read labels stay untouched.
+TEST_F(LinkFixture, ReadWithoutObserverReadsTheSameAndShowsNothing) {
+  link.SetReadObserver(nullptr);
+  Session();
+  std::vector<uint8_t> dest(234);
+  EXPECT_TRUE(link.ReadFLASH(dest.data(), 9, 0x1234, 234));
+  EXPECT_EQ(dest, Flash(1, 0x1234, 234));
+  uint8_t regs[10];
+  EXPECT_TRUE(link.ReadRTC(regs, 0, 10));
+  for (TransferLabel label :
+       {TransferLabel::StepLabel, TransferLabel::RequestLabel, TransferLabel::StateLabel}) {
+    EXPECT_EQ(view.labels.count(label), 0u) << static_cast<int>(label);
+  }
+  EXPECT_TRUE(view.Logged("Flash OK").empty());
+  EXPECT_TRUE(view.Logged("RTS").empty());
+}
+
 TEST_F(LinkFixture, FlashReadOpensSessionWithItsBudget) {
   link.OpenLink();
   std::vector<uint8_t> dest(256);
@@ -467,7 +491,7 @@ TEST_F(LinkFixture, ReplyThatStopsEarlyFailsEvenWhenItsChecksumAgrees) {
   EXPECT_EQ(view.Logged("Fl ICRC=0 CRC=0 TI=12").size(), 1u);
 }
 
-TEST(DeviceLink, TwentyFailuresInARowAsk) {
+TEST(DirectLink, TwentyFailuresInARowAsk) {
   struct Case {
     bool flash;
     bool corrupt;  // else replies cut short
@@ -518,7 +542,7 @@ TEST_F(LinkFixture, SlowTransferCountsAsFailedButKeepsItsData) {
   EXPECT_EQ(dest, Flash(1, 0, 234));
   EXPECT_EQ(view.labels[TransferLabel::StateLabel],
             "Flash ошибка проверки контрольной суммы ICRC <> CRC");
-  EXPECT_LT(link.Port()->SpeedHistory[0], DeviceLink::kMinSpeed);
+  EXPECT_LT(link.Port()->SpeedHistory[0], DirectLink::kMinSpeed);
 }
 
 TEST_F(LinkFixture, MeasureSpeedRule) {
@@ -574,10 +598,10 @@ TEST_F(LinkFixture, StopMidReadEndsBeforeTheNextRequest) {
 TEST_F(LinkFixture, ClockWriteBytes) {
   clock.SetNow(EncodeDateTime(CivilDateTime{2009, 3, 7, 14, 5, 9, 0}));
   uint8_t block[10];
-  DeviceLink::ClockBlock(clock.Now(), block);
+  DirectLink::ClockBlock(clock.Now(), block);
   EXPECT_EQ(std::vector<uint8_t>(block, block + 10),
             (std::vector<uint8_t>{0x09, 0x00, 0x05, 0x00, 0x14, 0x00, 0x00, 0x07, 0x03, 0x09}));
-  DeviceLink::ClockBlock(EncodeDateTime(CivilDateTime{1999, 12, 31, 23, 59, 58, 0}), block);
+  DirectLink::ClockBlock(EncodeDateTime(CivilDateTime{1999, 12, 31, 23, 59, 58, 0}), block);
   EXPECT_EQ(block[9], 0x99);
   EXPECT_EQ(block[8], 0x12);
 }
@@ -614,7 +638,7 @@ TEST_F(LinkFixture, WriteDeviceClockReportsOnlyAnAcknowledgedWrite) {
   EXPECT_EQ(view.Logged("SYS режим установлен").size(), 3u);
 }
 
-TEST(DeviceLink, CurrentValues) {
+TEST(DirectLink, CurrentValues) {
   struct Case {
     int64_t delay;
     int mark;      // -1: the device's own
@@ -677,9 +701,9 @@ class MonitorStub : public DeviceService {
     return true;
   }
   void CloseLink() override { ++closes; }
-  char EnterServiceMode(uint8_t) override {
+  ServiceEntry EnterServiceMode(uint8_t) override {
     ++handshakes;
-    return 0;
+    return ServiceEntry::NoResult;
   }
   bool ReadRTC(uint8_t*, int, int count) override {
     lastCount = count;
@@ -693,19 +717,20 @@ class MonitorStub : public DeviceService {
 };
 
 TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
+  LinkRoute route(host, fields, link, nullptr);
   fields.LinkKind = LinkKind::RS485;
-  EXPECT_FALSE(link.OpenLink());
+  EXPECT_FALSE(route.OpenLink());
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].text, "Ошибка 23. Ошибка создания связи по RS485");
 
   MonitorStub monitor;
-  link.SetMonitorService(&monitor);
+  route.SetMonitorService(&monitor);
   uint8_t buf[16];
-  EXPECT_TRUE(link.OpenLink());
-  EXPECT_EQ(link.EnterServiceMode(249), 0);
-  EXPECT_TRUE(link.ReadRTC(buf, 0, 10));
-  EXPECT_TRUE(link.ReadFLASH(buf, 3, 0, 16));
-  link.CloseLink();
+  EXPECT_TRUE(route.OpenLink());
+  EXPECT_EQ(route.EnterServiceMode(249), ServiceEntry::NoResult);
+  EXPECT_TRUE(route.ReadRTC(buf, 0, 10));
+  EXPECT_TRUE(route.ReadFLASH(buf, 3, 0, 16));
+  route.CloseLink();
   EXPECT_EQ(monitor.opens, 1);
   EXPECT_EQ(monitor.handshakes, 1);
   EXPECT_EQ(monitor.lastCount, 10);
@@ -714,14 +739,36 @@ TEST_F(LinkFixture, MonitorKindsGoToTheMonitorService) {
   EXPECT_EQ(opens, 0);
   host.AbortCode = AbortCode::LinkFailed;
   monitor.lastSector = -1;
-  EXPECT_FALSE(link.ReadFLASH(buf, 4, 0, 16));
+  EXPECT_FALSE(route.ReadFLASH(buf, 4, 0, 16));
   EXPECT_EQ(monitor.lastSector, -1);
+}
+
+// The carrier is the one of the kind at the last opening; closing takes
+// down the link of the kind set at that moment.
+TEST_F(LinkFixture, RouteKeepsTheCarrierOfItsOpeningAndClosesByKind) {
+  MonitorStub monitor;
+  LinkRoute route(host, fields, link, &monitor);
+  ASSERT_TRUE(route.OpenLink());
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(route.EnterServiceMode(DeviceService::kBudgetClock), ServiceEntry::Entered);
+  // The kind changes while the cable link is open: reads stay on the cable.
+  fields.LinkKind = LinkKind::RS485;
+  uint8_t regs[10];
+  EXPECT_TRUE(route.ReadRTC(regs, 0, 10));
+  EXPECT_EQ(monitor.lastCount, -1);
+  route.CloseLink();  // the RS485 link goes down; the cable port stays
+  EXPECT_EQ(monitor.closes, 1);
+  EXPECT_NE(link.Port(), nullptr);
+  fields.LinkKind = LinkKind::RS232;
+  route.CloseLink();
+  EXPECT_EQ(link.Port(), nullptr);
+  EXPECT_EQ(monitor.opens, 0);
 }
 
 class ModemStub : public ModemControl {
  public:
-  void DialModem(DeviceLink&) override { ++dials; }
-  void HangUpModem(DeviceLink&) override { ++hangups; }
+  void DialModem(DirectLink&) override { ++dials; }
+  void HangUpModem(DirectLink&) override { ++hangups; }
   int dials = 0, hangups = 0;
 };
 
@@ -729,7 +776,7 @@ TEST_F(LineFixture, ModemPortWithoutCarrierIsRedialled) {
   ModemStub modem;
   link.SetModemControl(&modem);
   DirectPortSettings s = link.PortSettings();
-  s.ConnectionType = 2;
+  s.Type = LinkKind::RS232M;
   link.SetPortSettings(s);
   line.Lines.carrier = true;
   link.OpenLink();  // no port yet, so no carrier seen: the modem code dials

@@ -1,4 +1,4 @@
-#include "netmon/modbus/ModbusCrc.h"
+#include "common/modbus/ModbusCrc.h"
 
 namespace vorn {
 

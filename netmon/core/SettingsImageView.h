@@ -7,10 +7,10 @@
 
 namespace vorn::netmon {
 
-class TDevObj {
+class SettingsImageView {
  public:
   static constexpr int kImageSize = 4096;
-  TDevObj();
+  SettingsImageView();
 
   std::array<uint8_t, kImageSize> Image{};
   // 1..4; another number is refused with the text "Номер канала %d не допускается".

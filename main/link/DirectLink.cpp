@@ -1,4 +1,4 @@
-#include "main/link/DeviceLink.h"
+#include "main/link/DirectLink.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,34 +22,49 @@ constexpr int kFlushRounds = 269;
 
 uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); }
 
+// The handshake's answer letter ('S', 'E', another, or 0 without a port).
+ServiceEntry EntryOf(char answer) {
+  if (answer == 'S') return ServiceEntry::Entered;
+  return answer == 0 ? ServiceEntry::NoResult : ServiceEntry::BadAnswer;
+}
+
+// Observed by nobody.
+ReadObserver silentReads;
+
 }  // namespace
 
-DeviceLink::DeviceLink(Host& host, LinkFields& fields)
-    : host_(host), fields_(fields), trace_(&host.view) {}
+DirectLink::DirectLink(Host& host, LinkFields& fields)
+    : host_(host), fields_(fields), trace_(&host.view) {
+  SetReadObserver(nullptr);
+}
 
-DeviceLink::~DeviceLink() = default;
+void DirectLink::SetReadObserver(ReadObserver* observer) {
+  observer_ = observer ? observer : &silentReads;
+}
 
-void DeviceLink::BeginTransfer() {
+DirectLink::~DirectLink() = default;
+
+void DirectLink::BeginTransfer() {
   host_.AbortCode = AbortCode::None;
   host_.UserAbort = false;
 }
 
-void DeviceLink::Log(const std::string& line) { trace_.AddLine(TransferList::EventLog, line); }
+void DirectLink::Log(const std::string& line) { trace_.AddLine(TransferList::EventLog, line); }
 
-void DeviceLink::Show(TransferLabel label, const std::string& text) { trace_.SetText(label, text); }
+void DirectLink::Show(TransferLabel label, const std::string& text) { trace_.SetText(label, text); }
 
-void DeviceLink::Pump() { host_.pump.ProcessMessages(); }
+void DirectLink::Pump() { host_.pump.ProcessMessages(); }
 
-void DeviceLink::PauseMs(int64_t ms) {
+void DirectLink::PauseMs(int64_t ms) {
   for (int64_t done = 0; done < ms && host_.AbortCode == AbortCode::None; done += 100) {
     host_.clock.SleepMs(std::min<int64_t>(100, ms - done));
     Pump();
   }
 }
 
-uint8_t DeviceLink::Read(uint16_t ticks) { return port_ ? port_->ReceiveByte(ticks) : 0; }
+uint8_t DirectLink::Read(uint16_t ticks) { return port_ ? port_->ReceiveByte(ticks) : 0; }
 
-std::unique_ptr<TComPort> DeviceLink::CreatePort(std::string* error) {
+std::unique_ptr<TComPort> DirectLink::CreatePort(std::string* error) {
   std::unique_ptr<ByteTransport> t;
   if (settings_.OpenTransport) {
     t = settings_.OpenTransport(error);
@@ -62,19 +77,12 @@ std::unique_ptr<TComPort> DeviceLink::CreatePort(std::string* error) {
   return std::make_unique<TComPort>(std::move(t), host_.clock, &host_.pump, &trace_);
 }
 
-bool DeviceLink::OpenLink() {
-  if (IsMonitorKind(fields_.LinkKind)) {
-    if (monitor_) return monitor_->OpenLink();
-    host_.dialogs.ShowMessageBox(std::string("Ошибка 23. Ошибка создания связи по ") +
-                                 LinkKindText(fields_.LinkKind));
-    fields_.Connected = false;
-    return false;
-  }
+bool DirectLink::OpenLink() {
   OpenDirectPort();
   return fields_.Connected;
 }
 
-void DeviceLink::OpenDirectPort() {
+void DirectLink::OpenDirectPort() {
   // AbortCode is left alone here: a stop pressed during the handshake's retry
   // pause must survive the reopening that follows it.
   bool carrier = false;
@@ -105,28 +113,19 @@ void DeviceLink::OpenDirectPort() {
   }
 }
 
-void DeviceLink::CloseLink() {
+void DirectLink::CloseLink() {
   if (fields_.LinkKind == LinkKind::RS232) {
     if (settings_.Modem() && modem_) modem_->HangUpModem(*this);
     FreePort();
     Pump();
-  } else if (fields_.LinkKind == LinkKind::RS232M) {
+  } else {
     FreePort();
-  } else if (monitor_) {
-    monitor_->CloseLink();
-  }
-  Pump();
-}
-
-void DeviceLink::FreePort() { port_.reset(); }
-
-void DeviceLink::FinishServiceMode() {
-  if (monitor_ && (IsMonitorKind(fields_.LinkKind))) {
-    monitor_->FinishServiceMode();
   }
 }
 
-void DeviceLink::ResetPort() {
+void DirectLink::FreePort() { port_.reset(); }
+
+void DirectLink::ResetPort() {
   if (!port_) return;
   port_->SetParams(12, 8, 0, 1);
   // A port that could not be configured stays failed; raising the lines
@@ -140,18 +139,16 @@ void DeviceLink::ResetPort() {
   }
 }
 
-void DeviceLink::SendPair(uint8_t b) {
+void DirectLink::SendPair(uint8_t b) {
   if (!port_) return;
   port_->SendByte(static_cast<uint8_t>(b ^ 0xFF));
   port_->SendByte(b);
 }
 
-char DeviceLink::EnterServiceMode(uint8_t budget) {
-  if (IsMonitorKind(fields_.LinkKind)) {
-    if (monitor_) monitor_->EnterServiceMode(budget);
-    return 0;
+ServiceEntry DirectLink::EnterServiceMode(uint8_t budget) {
+  if (port_ && port_->SessionBudget != 0 && port_->SpeedHistory[1] >= kMinSpeed) {
+    return ServiceEntry::Entered;
   }
-  if (port_ && port_->SessionBudget != 0 && port_->SpeedHistory[1] >= kMinSpeed) return 'S';
   char a = 0;
   try {
     a = Handshake(budget);
@@ -159,10 +156,10 @@ char DeviceLink::EnterServiceMode(uint8_t budget) {
     host_.dialogs.AskYesNo("Исключение 2. При установки связи с прибораом.", "Ошибка", 3);
     a = 'E';
   }
-  return a;
+  return EntryOf(a);
 }
 
-char DeviceLink::Handshake(uint8_t budget) {
+char DirectLink::Handshake(uint8_t budget) {
   OpenLink();
   if (!port_) return 0;
   const uint16_t t = static_cast<uint16_t>(port_->BaseTimeout);
@@ -278,7 +275,7 @@ char DeviceLink::Handshake(uint8_t budget) {
   return Completion(a, budget);
 }
 
-char DeviceLink::Completion(char a, uint8_t budget) {
+char DirectLink::Completion(char a, uint8_t budget) {
   if (!port_) return 0;
   if (a == 'E') port_->Serial.clear();
   if (port_->Status != 0) return 0;
@@ -303,24 +300,85 @@ char DeviceLink::Completion(char a, uint8_t budget) {
   return a;
 }
 
-bool DeviceLink::ReadRTC(uint8_t* dest, int address, int count) {
-  if (IsMonitorKind(fields_.LinkKind)) {
-    return monitor_ ? monitor_->ReadRTC(dest, address, count) : false;
-  }
-  return ReadDirect(false, dest, 0, address, count);
+bool DirectLink::ReadRTC(uint8_t* dest, int address, int count) {
+  return ReadDirect(ReadKind::Clock, dest, 0, address, count);
 }
 
-bool DeviceLink::ReadFLASH(uint8_t* dest, int sector, int address, int count) {
-  if (IsMonitorKind(fields_.LinkKind)) {
+bool DirectLink::ReadFLASH(uint8_t* dest, int sector, int address, int count) {
+  return ReadDirect(ReadKind::Flash, dest, sector, address, count);
+}
+
+bool DirectLink::EnsureSession(ReadKind kind, const std::string& noLink) {
+  const bool flash = kind == ReadKind::Flash;
+  if (!port_ || port_->Status != 0) {
+    if (port_) port_->SessionBudget = 0;
+    if (!fields_.Connected) {
+      if (host_.dialogs.AskYesNo(noLink, "Подтверждение") != Answer::Yes) {
+        host_.AbortCode = AbortCode::Stopped;
+        return false;
+      }
+    }
+  }
+  if (!port_ || port_->SessionBudget == 0) {
+    EnterServiceMode(flash ? kBudgetFlash : kBudgetClock);
+    if (flash && port_) port_->SessionBudget = kBudgetFlash;
     if (host_.AbortCode != AbortCode::None) return false;
-    return monitor_ ? monitor_->ReadFLASH(dest, sector, address, count) : false;
+    if (!port_) return false;
   }
-  return ReadDirect(true, dest, sector, address, count);
+  return true;
 }
 
-bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, int count) {
+void DirectLink::SendRequest(ReadKind kind, int sector, int address, int chunk) {
+  if (kind == ReadKind::Flash) {
+    for (int b : {0x01, 0x46, address & 0xFF, (address >> 8) & 0xFF, sector & 7, chunk & 0xFF}) {
+      SendPair(static_cast<uint8_t>(b));
+    }
+  } else {
+    for (int b : {0x01, 0x52, address & 0xFF, chunk & 0xFF}) SendPair(static_cast<uint8_t>(b));
+  }
+}
+
+DirectLink::Reply DirectLink::ReceiveReply(int chunk, uint8_t* into) {
+  Reply r;
+  // The reply's length is known: data and two checksum bytes.
+  if (ByteTransport* t = port_->Transport()) t->ExpectInput(chunk + 2);
+  for (int j = 0; j < chunk; ++j) {
+    // The device may need a while to fetch the block before the first byte.
+    port_->LongWait = j == 0;
+    const uint8_t b = Read(10);
+    port_->LongWait = false;
+    if (port_->Status != 0) {
+      r.missing = true;
+      break;
+    }
+    into[j] = b;
+    DeviceCrc(r.crc, b);
+    ++r.received;
+  }
+  if (port_->Status == 0) {
+    const uint8_t lo = Read(10);
+    if (port_->Status == 0) {
+      const uint8_t hi = Read(10);
+      r.sent = static_cast<uint16_t>(lo | (hi << 8));
+    }
+  }
+  if (ByteTransport* t = port_->Transport()) t->ExpectInput(0);  // a short reply ends here
+  return r;
+}
+
+bool DirectLink::RetryAfterFailure(int& failures, const std::string& noLink) {
+  if (host_.AbortCode != AbortCode::None || ++failures < kFailuresBeforeQuestion) return true;
+  // A device that keeps answering wrongly must not hold the read forever.
+  failures = 0;
+  if (host_.dialogs.AskYesNo(noLink, "Ошибка", 15) == Answer::Yes) return true;
+  host_.AbortCode = AbortCode::Stopped;
+  return false;
+}
+
+bool DirectLink::ReadDirect(ReadKind kind, uint8_t* dest, int sector, int address, int count) {
   if (count == 0) count = 256;
   if (count < 0 || !dest) return false;
+  const bool flash = kind == ReadKind::Flash;
   const int64_t start = host_.clock.MonotonicMs();
   int next = 0;
   int addr = address;
@@ -328,128 +386,49 @@ bool DeviceLink::ReadDirect(bool flash, uint8_t* dest, int sector, int address, 
   int failures = 0;
   const std::string noLink = flash ? "Ошибка 11: Нет связи с прибором. Повторить попытку?"
                                    : "Ошибка 10: Нет связи с прибором. Повторить попытку?";
-  if (flash) Show(TransferLabel::StepLabel, "ReadFLASH1");
+  observer_->Started(kind);
   std::vector<uint8_t> buf(256);
 
   while (chunk > 0) {
     Pump();
-    if (!flash) {
-      Show(TransferLabel::RequestLabel, "RTS TekCount=" + std::to_string(chunk));
-      Pump();
-    }
+    observer_->Attempt(kind, chunk);
+    if (!flash) Pump();
     if (host_.AbortCode != AbortCode::None) break;
-    int err = 0;
-    if (!port_ || port_->Status != 0) {
-      if (port_) port_->SessionBudget = 0;
-      if (!fields_.Connected) {
-        if (host_.dialogs.AskYesNo(noLink, "Подтверждение") != Answer::Yes) {
-          host_.AbortCode = AbortCode::Stopped;
-          break;
-        }
-      }
-    }
-    if (!port_ || port_->SessionBudget == 0) {
-      EnterServiceMode(flash ? kBudgetFlash : kBudgetClock);
-      if (flash && port_) port_->SessionBudget = kBudgetFlash;
-      if (host_.AbortCode != AbortCode::None) break;
-      if (!port_) break;
-    }
-    if (flash) {
-      Show(TransferLabel::RestartLabel, std::to_string(port_->SessionBudget));
-      Show(TransferLabel::RequestLabel, "ReadFlash TekCount=" + std::to_string(chunk));
-    } else {
-      Show(TransferLabel::StateLabel, "Отправляю запрос на получение RTS");
-      Show(TransferLabel::RequestLabel, "RTS TekCount:=" + std::to_string(chunk));
-    }
+    if (!EnsureSession(kind, noLink)) break;
+    observer_->Sending(kind, chunk, port_->SessionBudget);
     --port_->SessionBudget;
 
-    if (flash) {
-      for (int b : {0x01, 0x46, addr & 0xFF, (addr >> 8) & 0xFF, sector & 7, chunk & 0xFF}) {
-        SendPair(static_cast<uint8_t>(b));
-      }
-    } else {
-      for (int b : {0x01, 0x52, addr & 0xFF, chunk & 0xFF}) SendPair(static_cast<uint8_t>(b));
-    }
-    if (port_->Status != 0) err = 1;
-
-    uint16_t reg = 0;
-    int received = 0;
-    // The reply's length is known: data and two checksum bytes.
-    if (ByteTransport* t = port_->Transport()) t->ExpectInput(chunk + 2);
-    for (int j = 0; j < chunk; ++j) {
-      // The device may need a while to fetch the block before the first byte.
-      port_->LongWait = j == 0;
-      const uint8_t b = Read(10);
-      port_->LongWait = false;
-      if (port_->Status != 0) {
-        Log(flash ? "Нет данных ReadFlash" : "Нет данных с RTS");
-        err = 2;
-        break;
-      }
-      buf[static_cast<size_t>(j)] = b;
-      DeviceCrc(reg, b);
-      ++received;
-    }
-    uint16_t icrc = 0;
-    if (port_->Status == 0) {
-      const uint8_t lo = Read(10);
-      if (port_->Status == 0) {
-        const uint8_t hi = Read(10);
-        icrc = static_cast<uint16_t>(lo | (hi << 8));
-      }
-    }
-    if (ByteTransport* t = port_->Transport()) t->ExpectInput(0);  // a short reply ends here
-    Log(std::string(flash ? "Fl ICRC=" : "RTS ICRC=") + std::to_string(icrc) +
-        " CRC=" + std::to_string(reg) + " TI=" + std::to_string(received));
-    uint16_t crc = reg;
-    if (flash && icrc == 0 && crc == 0 && received == 0) crc = 1;  // an empty reply never passes
+    SendRequest(kind, sector, addr, chunk);
+    const bool sendFailed = port_->Status != 0;
+    const Reply reply = ReceiveReply(chunk, buf.data());
+    if (reply.missing) observer_->ByteMissing(kind);
+    observer_->ReplyChecked(kind, reply.sent, reply.crc, reply.received);
+    uint16_t crc = reply.crc;
+    // An empty flash reply never passes.
+    if (flash && reply.sent == 0 && crc == 0 && reply.received == 0) crc = 1;
     // Only a complete reply counts, even when a partial one happens to agree.
-    const bool complete = err != 2 && received == chunk && port_->Status == 0;
-    const bool good = complete && icrc == crc;
+    const bool complete = !reply.missing && reply.received == chunk && port_->Status == 0;
+    const bool good = complete && reply.sent == crc;
 
     if (good) {
-      if (flash) {
-        const std::string last = std::to_string(next - 1);
-        Log("Flash OK байт=" + last);
-        RepeatConnectDevice = 0;
-        Show(TransferLabel::StateLabel, "Получены данные Flash байт=" + last);
-      }
+      if (flash) RepeatConnectDevice = 0;
       std::memcpy(dest + next, buf.data(), static_cast<size_t>(chunk));
+      observer_->Stored(kind, next, next + chunk);
       next += chunk;
       addr += chunk;
-      if (!flash) {
-        const std::string last = std::to_string(next - 1);
-        Log("RTS OK байт=" + last);
-        Show(TransferLabel::StateLabel, "Получены данные RTS байт=" + last);
-      }
       if (next > count) host_.dialogs.ShowMessageBox("Ошибка 2:IB>Count");
       chunk = next >= count ? 0 : std::min(256, count - next);
-      if (!flash) Show(TransferLabel::RequestLabel, "TekCount:=" + std::to_string(chunk));
+      observer_->NextChunk(kind, chunk);
       failures = 0;
     }
-    if (MeasureSpeed(start, count, next) < kMinSpeed) err = 3;
-    if (!good || err != 0) {
-      if (flash) {
-        Show(TransferLabel::StateLabel, "Flash ошибка проверки контрольной суммы ICRC <> CRC");
-        Show(TransferLabel::RequestLabel, "Flash TekCount:=" + std::to_string(chunk));
-      } else {
-        Log("RTS ICRC <> CRC");
-        Show(TransferLabel::StateLabel, "RTS ошибка проверки контрольной суммы ICRC <> CRC");
-      }
-    }
-    if (!good && host_.AbortCode == AbortCode::None && ++failures >= kFailuresBeforeQuestion) {
-      // A device that keeps answering wrongly must not hold the read forever.
-      failures = 0;
-      if (host_.dialogs.AskYesNo(noLink, "Ошибка", 15) != Answer::Yes) {
-        host_.AbortCode = AbortCode::Stopped;
-        break;
-      }
-    }
+    const bool slow = MeasureSpeed(start, count, next) < kMinSpeed;
+    if (!good || sendFailed || reply.missing || slow) observer_->Failed(kind, chunk);
+    if (!good && !RetryAfterFailure(failures, noLink)) break;
   }
   return chunk == 0 && next == count;
 }
 
-bool DeviceLink::WriteBlock(uint8_t letter, uint8_t address, uint8_t count, const uint8_t* data) {
+bool DirectLink::WriteBlock(uint8_t letter, uint8_t address, uint8_t count, const uint8_t* data) {
   if (!port_) return false;
   const int n = count == 0 ? 256 : count;
   std::vector<uint8_t> frame = {0x02, letter, address, count};
@@ -463,7 +442,7 @@ bool DeviceLink::WriteBlock(uint8_t letter, uint8_t address, uint8_t count, cons
   return port_->Status == 0;
 }
 
-void DeviceLink::ClockBlock(TDateTime when, uint8_t block[10]) {
+void DirectLink::ClockBlock(TDateTime when, uint8_t block[10]) {
   const CivilDateTime c = DecodeDateTime(when);
   const int year = c.year >= 2000 ? c.year - 2000 : c.year - 1900;
   std::memset(block, 0, 10);
@@ -475,12 +454,12 @@ void DeviceLink::ClockBlock(TDateTime when, uint8_t block[10]) {
   block[9] = Bcd(year);
 }
 
-bool DeviceLink::WriteDeviceClock() {
+bool DirectLink::WriteDeviceClock(DeviceService& through) {
   uint8_t block[10];
   ClockBlock(host_.clock.Now(), block);
-  OpenLink();
+  through.OpenLink();
   if (port_) port_->Serial.clear();
-  if (fields_.Connected) EnterServiceMode(kBudgetClockWrite);
+  if (fields_.Connected) through.EnterServiceMode(kBudgetClockWrite);
   Log("SYS режим установлен");
   // Nothing is written after the user stopped the transfer.
   const bool ok = host_.AbortCode == AbortCode::None && WriteBlock('R', 0, 10, block);
@@ -491,7 +470,7 @@ bool DeviceLink::WriteDeviceClock() {
   return ok;
 }
 
-bool DeviceLink::RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
+bool DirectLink::RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
                                       const CurrentValuesWait& wait) {
   if (!port_) return false;
   port_->SendByte('n');
@@ -522,7 +501,7 @@ bool DeviceLink::RequestCurrentValues(int limitMs, CurrentValuesRecord& record,
   return record.Valid();
 }
 
-int DeviceLink::MeasureSpeed(int64_t startMs, int byteCount, int receivedBytes) {
+int DirectLink::MeasureSpeed(int64_t startMs, int byteCount, int receivedBytes) {
   const double seconds = static_cast<double>(host_.clock.MonotonicMs() - startMs) / 1000.0;
   const auto rate = [seconds](int bytes) {
     return seconds <= 0 ? 1

@@ -1,6 +1,6 @@
-#include "netmon/modbus/ModbusFrame.h"
+#include "common/modbus/ModbusFrame.h"
 
-#include "netmon/modbus/ModbusCrc.h"
+#include "common/modbus/ModbusCrc.h"
 
 namespace vorn::modbus {
 

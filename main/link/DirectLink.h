@@ -1,12 +1,12 @@
 #pragma once
-// The device link of the main program: owns the one current port, opens and
-// closes the link of the configured kind, and runs the device's service
-// protocol over the cable. For "RS485" and "RS232L" the service operations go
-// to the monitor service set with SetMonitorService.
+// The cable link of the main program: owns the one current port (or the
+// modem's), opens and closes it, and runs the device's service protocol
+// over it. The links through a network monitor are TavloLink's; LinkRoute
+// picks one of the two when a link opens.
 //
 // Typical use (console tool, simulator tests):
 //   DirectPortSettings s; s.PortName = "/dev/pts/7";
-//   DeviceLink link(host, fields); link.SetPortSettings(s);
+//   DirectLink link(host, fields); link.SetPortSettings(s);
 //   link.BeginTransfer(); link.OpenLink();
 //   uint8_t image[4096];
 //   for (int k = 0; k < 16; ++k) link.ReadFLASH(image + 256 * k, 0, 256 * k, 256);
@@ -23,34 +23,26 @@
 #include "main/link/DirectPortSettings.h"
 #include "main/link/LinkFields.h"
 #include "main/link/ModemControl.h"
+#include "main/link/ReadObserver.h"
 
 namespace vorn {
 
-struct CurrentValuesWait {
-  std::function<bool()> Stop;               // the caller's stop flag
-  std::function<void(int seconds)> Waited;  // show the seconds waited
-};
-
-class DeviceLink final : public DeviceService {
+class DirectLink final : public DeviceService {
  public:
-  // Budgets the callers pass to EnterServiceMode.
-  static constexpr uint8_t kBudgetClock = 250;
-  static constexpr uint8_t kBudgetFlash = 249;
-  static constexpr uint8_t kBudgetTest = 1;
-  static constexpr uint8_t kBudgetClockWrite = 50;
   // Failed requests in a row before the read asks whether to go on.
   static constexpr int kFailuresBeforeQuestion = 20;
   // Below this many bytes per second a request counts as failed.
   static constexpr int kMinSpeed = 100;
 
-  DeviceLink(Host& host, LinkFields& fields);
-  ~DeviceLink() override;
+  DirectLink(Host& host, LinkFields& fields);
+  ~DirectLink() override;
 
   void SetPortSettings(const DirectPortSettings& settings) { settings_ = settings; }
   const DirectPortSettings& PortSettings() const { return settings_; }
   void SetModemControl(ModemControl* modem) { modem_ = modem; }
-  // The service of "RS485" / "RS232L"; without one those kinds fail to open.
-  void SetMonitorService(DeviceService* monitor) { monitor_ = monitor; }
+  // Who is told the steps of every block read (the transfer window's
+  // TransferReadTrace); none by default or with null.
+  void SetReadObserver(ReadObserver* observer);
 
   // The current port (null when none) and its replacement by the modem code.
   TComPort* Port() { return port_.get(); }
@@ -65,7 +57,7 @@ class DeviceLink final : public DeviceService {
   // A new transfer starts clean: AbortCode := 0, UserAbort := false.
   void BeginTransfer();
 
-  // Link management.
+  // Link management. CloseLink hangs up a modem call of "RS232".
   bool OpenLink() override;
   void CloseLink() override;
   void OpenDirectPort();
@@ -74,15 +66,17 @@ class DeviceLink final : public DeviceService {
   // Service protocol over the cable.
   void ResetPort();
   void SendPair(uint8_t b);
-  char EnterServiceMode(uint8_t budget) override;
+  ServiceEntry EnterServiceMode(uint8_t budget) override;
   bool ReadRTC(uint8_t* dest, int address, int count) override;
   bool ReadFLASH(uint8_t* dest, int sector, int address, int count) override;
-  void FinishServiceMode() override;
   // True when the device answered 'K'; otherwise Status is not 0 (259 for a
   // wrong answer).
   bool WriteBlock(uint8_t letter, uint8_t address, uint8_t count, const uint8_t* data);
   // Sets the device clock to the host's local time; true when acknowledged.
-  bool WriteDeviceClock();
+  // The link is opened and the session entered through `through` (the
+  // session's route); the block goes out on the cable port.
+  bool WriteDeviceClock(DeviceService& through);
+  bool WriteDeviceClock() { return WriteDeviceClock(*this); }
   // The 10 clock bytes WriteDeviceClock sends for a moment.
   static void ClockBlock(TDateTime when, uint8_t block[10]);
   // True when all 48 bytes arrived in time and the record starts with 0xC9.
@@ -103,7 +97,21 @@ class DeviceLink final : public DeviceService {
   std::string LastOpenError;
 
  private:
-  bool ReadDirect(bool flash, uint8_t* dest, int sector, int address, int count);
+  // One block read: the request frame, the reply checked against its
+  // checksum, and whether a failed block is asked for again.
+  struct Reply {
+    int received = 0;      // data bytes that arrived
+    uint16_t crc = 0;      // computed over them
+    uint16_t sent = 0;     // the checksum the device sent
+    bool missing = false;  // a byte did not arrive in time
+  };
+  bool ReadDirect(ReadKind kind, uint8_t* dest, int sector, int address, int count);
+  // Enters service mode when the session ran out; false ends the read.
+  bool EnsureSession(ReadKind kind, const std::string& noLink);
+  void SendRequest(ReadKind kind, int sector, int address, int chunk);
+  Reply ReceiveReply(int chunk, uint8_t* into);
+  // After a failed block: false when the user declined to go on.
+  bool RetryAfterFailure(int& failures, const std::string& noLink);
   char Handshake(uint8_t budget);
   char Completion(char a, uint8_t budget);
   bool PortOk() const { return port_ && port_->Status == 0; }
@@ -117,7 +125,7 @@ class DeviceLink final : public DeviceService {
   LinkFields& fields_;
   DirectPortSettings settings_;
   ModemControl* modem_ = nullptr;
-  DeviceService* monitor_ = nullptr;
+  ReadObserver* observer_ = nullptr;
   TransferTrace trace_;
   std::unique_ptr<TComPort> port_;
 };

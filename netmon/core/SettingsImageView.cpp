@@ -1,4 +1,4 @@
-#include "netmon/core/TDevObj.h"
+#include "netmon/core/SettingsImageView.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 
 namespace vorn::netmon {
 
-TDevObj::TDevObj() {
+SettingsImageView::SettingsImageView() {
   Image.fill(0xFF);
   std::memset(Image.data() + 1161, 0, 96);
   Image[1161] = 'D';
@@ -18,7 +18,7 @@ TDevObj::TDevObj() {
   }
 }
 
-bool TDevObj::SetChannel(int channel, std::string* error) {
+bool SettingsImageView::SetChannel(int channel, std::string* error) {
   if (channel < 1 || channel > 4) {
     if (error) *error = "Номер канала " + std::to_string(channel) + " не допускается";
     return false;
@@ -27,7 +27,7 @@ bool TDevObj::SetChannel(int channel, std::string* error) {
   return true;
 }
 
-std::string TDevObj::Text(int offset, int maxLength) const {
+std::string SettingsImageView::Text(int offset, int maxLength) const {
   const int n = Image[offset];
   if (n > maxLength) return "";
   return Cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(Image.data() + offset + 1),
