@@ -214,7 +214,9 @@ bool TVorn2s::Settings() {
   }
   // Channels this run does not read keep their stored totals.
   VolumeRecord stored;
-  if (ReadVc(VcPath(options_.devDir, serial), stored).ok()) device_.SetVcTotals(stored);
+  totalsStored_ = ReadVc(VcPath(options_.devDir, serial), stored).ok();
+  if (totalsStored_) device_.SetVcTotals(stored);
+  totalsPending_ = 0;
   return true;
 }
 
@@ -238,6 +240,7 @@ void TVorn2s::DowArch() {
   if (ok) {
     const std::vector<ChannelRead> reads = PlannedReads();
     PlanProgress(reads);
+    for (const ChannelRead& r : reads) totalsPending_ |= 1u << (r.channel - 1);
     for (const ChannelRead& r : reads) ReadAllData(r.family, r.channel);
   }
   total_ = 0;
@@ -343,6 +346,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
 }
 
 void TVorn2s::ReadTotalVolume(int channel) {
+  totalsPending_ &= ~(1u << (channel - 1));
   const char medium = static_cast<char>(device_.MediumOf(channel));
   const bool applies = host_.AbortCode == AbortCode::None && ReadsTotalVolume(channel);
   if (applies) {
@@ -380,6 +384,10 @@ void TVorn2s::ReadTotalVolume(int channel) {
 }
 
 void TVorn2s::WriteVolumeFile() {
+  // Without stored totals a channel not reached yet has none: a first file
+  // waits for every channel read, so a run cut short never leaves a 0 that
+  // the device did not say.
+  if (!totalsStored_ && totalsPending_ != 0) return;
   VolumeRecord volume;
   for (int n = 1; n <= 4; ++n) volume.VcTotal[n - 1] = device_.VcTotalValue(n);
   volume.LatestDate = current_.LatestDate;

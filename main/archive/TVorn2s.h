@@ -126,6 +126,10 @@ class TVorn2s {
   std::map<std::string, int> rowsWritten_;
   std::map<std::pair<int, char>, TDateTime> firstKeyWritten_;
   std::vector<std::string> notSaved_;
+  // Totals: whether the device's ".vc" was there at the settings read, and
+  // the channels (bit n-1) this run reads whose total is not asked for yet.
+  bool totalsStored_ = false;
+  unsigned totalsPending_ = 0;
   int64_t pollStartMs_ = 0;
   int64_t periodStartMs_ = 0;      // of the five-minute question
   int total_ = 0, remaining_ = 0;  // percentage counters; total_ 0: none planned

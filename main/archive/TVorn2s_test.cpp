@@ -398,6 +398,46 @@ TEST_F(AcqFixture, PercentageReachesTheEndWithTheMonthlyArchive) {
   EXPECT_EQ(view.progressHistory, (std::vector<int>{33, 87, 100}));
 }
 
+// A device without stored totals gets its first ".vc" only once every
+// channel read has had its total: a run cut short after channel 1 must not
+// leave channels 2 and 3 at a total of 0 the device never said.
+TEST_F(AcqFixture, AFirstTotalsFileWaitsForEveryChannel) {
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut);
+    SetUp();
+    host.AbortCode = AbortCode::None;
+    fields.LinkKind = LinkKind::RS232;
+    const fs::path vcPath = home / "Data" / "Dev" / "V2_12345.vc";
+    fs::remove(vcPath);
+    int calls = 0;
+    acq.RequestCurrentValues = [&](int, CurrentValuesRecord& rec, const CurrentValuesWait&) {
+      ++calls;
+      if (cut && calls == 2) {
+        host.AbortCode = AbortCode::Stopped;  // the line goes while channel 2's total is asked
+        return false;
+      }
+      rec.Bytes[0] = 0xC9;
+      rec.Bytes[4] = static_cast<uint8_t>((calls - 1) << 4);  // channel 1, 2, 3 in turn
+      PutF32(rec.Bytes.data() + 31, 10.0f * calls);
+      return true;
+    };
+    Kinds({});
+    options.depth = 1;
+    acq.SetOptions(options);
+    acq.StartPoll();
+    acq.DowArch();
+    if (cut) {
+      EXPECT_FALSE(fs::exists(vcPath));
+      continue;
+    }
+    VolumeRecord vc;
+    ASSERT_TRUE(ReadVc(vcPath, vc).ok());
+    EXPECT_FLOAT_EQ(vc.VcTotal[0], 10.0f);
+    EXPECT_FLOAT_EQ(vc.VcTotal[1], 20.0f);
+    EXPECT_FLOAT_EQ(vc.VcTotal[2], 30.0f);
+  }
+}
+
 // The bar follows the work done, not the boxes ticked: it reaches 100 % with
 // the last step of the last channel read, never before it.
 TEST_F(AcqFixture, PercentageEndsWithTheLastStepRead) {
@@ -407,8 +447,8 @@ TEST_F(AcqFixture, PercentageEndsWithTheLastStepRead) {
     bool totalVolume;  // RS-232 with current values: channel 1's total is asked for
     std::vector<int> progress;
   } cases[] = {
-      // М1 and the total: 5 + 2 + 2 = 9.
-      {"the total after the month table", {0}, true, {56, 78, 100}},
+      // М1 and the totals of the gas channels 1-3 (V, V, B): 5 + 2 + 3 * 2 = 13.
+      {"the totals after the month table", {0}, true, {38, 54, 69, 85, 100}},
       // С1, С4: channel 4 keeps no archive and is not read: 5 + 8 = 13.
       {"a ticked channel without archives", {1, 10}, false, {38, 100}},
   };
