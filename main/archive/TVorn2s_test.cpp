@@ -407,8 +407,9 @@ TEST_F(AcqFixture, PercentageEndsWithTheLastStepRead) {
     bool totalVolume;  // RS-232 with current values: channel 1's total is asked for
     std::vector<int> progress;
   } cases[] = {
-      // М1 and the total: 5 + 2 + 2 = 9.
-      {"the total after the month table", {0}, true, {56, 78, 100}},
+      // М1, and the total of each of the channels read (1, 2 'V', 3 'B'):
+      // 5 + 2 + 3 * 2 = 13.
+      {"the totals after the month table", {0}, true, {38, 54, 69, 85, 100}},
       // С1, С4: channel 4 keeps no archive and is not read: 5 + 8 = 13.
       {"a ticked channel without archives", {1, 10}, false, {38, 100}},
   };
