@@ -9,6 +9,7 @@
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceSnapshot.h"
+#include "main/device/DeviceIdentity.h"
 #include "testing/FakeClock.h"
 #include "testing/ImageBuilder.h"
 #include "testing/RecordingDialogs.h"
@@ -193,6 +194,34 @@ TEST_F(RegistryFixture, SelectLoadsSavedImageAndTotals) {
   EXPECT_EQ(current.LatestDate, EncodeDate(2025, 2, 10));
   EXPECT_DOUBLE_EQ(current.EarliestDate, EncodeDate(2021, 1, 9) + 7.0 / 24);
   EXPECT_FLOAT_EQ(snapshot.VcTotalValue(2), 2.5f);
+}
+
+// A chosen device keeps what a read of it said (clock, start); a device
+// other than the one read starts with nothing the other device said.
+TEST_F(RegistryFixture, SelectKeepsTheReadOnlyForTheDeviceRead) {
+  const struct {
+    const char* chosen;
+    TDateTime clock;
+    const char* serial;
+    const char* start;
+  } cases[] = {
+      {"1", EncodeDate(2025, 3, 14), "1", "10:00  01-02-2020"},
+      {"2", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* serial : {"2", "1"}) {
+      Read(serial);
+      RegisterRequest req;
+      ASSERT_EQ(registry.RegisterDevice(snapshot, fields, req, current), RegistryStatus::Ok);
+      ASSERT_TRUE(WriteUsd(UsdPath(home / "Data" / "Dev", serial), snapshot.Image()).ok());
+    }
+    snapshot.ClockDate = EncodeDate(2025, 3, 14);  // device "1" was read last
+    ASSERT_EQ(registry.SelectDevice(*registry.FindBySerial(c.chosen), snapshot, current), 1);
+    EXPECT_EQ(snapshot.ClockDate, c.clock) << c.chosen;
+    EXPECT_EQ(snapshot.Serial, c.serial) << c.chosen;
+    EXPECT_EQ(snapshot.StartText, c.start) << c.chosen;
+    EXPECT_EQ(DeviceIdentity::CanonicalSerial(snapshot.Settings().SerialNumber()), c.chosen);
+  }
 }
 
 TEST_F(RegistryFixture, DeleteAndStatusText) {
