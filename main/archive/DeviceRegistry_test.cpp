@@ -216,7 +216,8 @@ TEST_F(RegistryFixture, SelectKeepsTheReadOnlyForTheDeviceRead) {
       ASSERT_TRUE(WriteUsd(UsdPath(home / "Data" / "Dev", serial), snapshot.Image()).ok());
     }
     snapshot.ClockDate = EncodeDate(2025, 3, 14);  // device "1" was read last
-    ASSERT_EQ(registry.SelectDevice(*registry.FindBySerial(c.chosen), snapshot, current), 1);
+    ASSERT_EQ(registry.SelectDevice(*registry.FindBySerial(c.chosen), snapshot, current),
+              DeviceChoice::Loaded);
     EXPECT_EQ(snapshot.ClockDate, c.clock) << c.chosen;
     EXPECT_EQ(snapshot.Serial, c.serial) << c.chosen;
     EXPECT_EQ(snapshot.StartText, c.start) << c.chosen;
