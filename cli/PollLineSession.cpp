@@ -5,6 +5,7 @@
 #include "cli/JournalLog.h"
 #include "common/Clock.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/session/PollLineDownload.h"
 
 namespace vorn::cli {
 
@@ -39,55 +40,23 @@ PollLineSession::PollLineSession(const std::string& name, const TIniRecord& ini,
 }
 
 LineOutcome PollLineSession::Download(const PollTarget& target) {
-  LineOutcome out;
-  host_.UserAbort = false;
-  fields_.BatchPolling = true;
-  const bool modem = session_->PortSettings().Modem();
-  if (modem) {
-    request_.phone = target.phone;
-    request_.usePhone = true;
-  } else {
-    // The entry's address, or the one the settings give when it has none.
-    fields_.PollingAddress = target.address;
-    if (target.address > 0) fields_.DeviceAddress = target.address;
-  }
   DownloadOptions options = session_->OptionsFromSettings();
   if (options_.depth) options.depth = *options_.depth;
   if (options_.missingOnly) options.missingOnly = true;
-  DownloadSteps steps;
-  steps.linkOpened = [this, &out](bool opened) {
-    // A port that cannot be used is the line's fault, not the device's.
-    const std::string& why = session_->Link().LastOpenError;
-    if (!opened && !why.empty()) {
-      out.lineFailed = true;
-      out.lineError = why;
-    }
-    return opened || !out.lineFailed;
-  };
-  pump_.Arm(static_cast<int64_t>(options_.downloadLimitSeconds) * 1000);
-  out.download = session_->Download(options, request_, steps);
-  if (pump_.Disarm()) {
-    // A stalled device is not polled; closing the port drops the call, so
-    // the line is free for its next entry.
+  PollLineDownload r =
+      DownloadOnLine(*session_, pump_, request_, target, options, options_.downloadLimitSeconds);
+  if (r.abandoned) {
     ++abandoned_;
-    out.download.abort = AbortCode::NoAnswer;
-    session_->CloseLink();
+    const bool modem = session_->PortSettings().Modem();
     LogLine(LogPriority::Warning, "Прибор по номеру " +
                                       (modem ? target.phone : std::to_string(target.address)) +
                                       " (" + name_ + "): скачивание прервано через " +
                                       std::to_string(options_.downloadLimitSeconds) + " с");
   }
   // The central store being down never fails a poll; the run's log says so.
-  if (!out.download.store.ok) LogLine(LogPriority::Warning, out.download.store.message);
-  if (!out.download.started && out.download.abort == AbortCode::None) {
-    out.download.abort = AbortCode::LinkFailed;
-  }
-  for (const auto& [table, rows] : session_->Acquisition().RowsWritten()) out.rowsWritten += rows;
+  if (!r.outcome.download.store.ok) LogLine(LogPriority::Warning, r.outcome.download.store.message);
   if (session_->Evidence().DriftExceeded()) clockExceeded_ = true;
-  fields_.BatchPolling = false;
-  fields_.PollingAddress = 0;
-  request_.usePhone = false;
-  return out;
+  return r.outcome;
 }
 
 void PollLineSession::Close() { session_->CloseLink(); }

@@ -1,5 +1,7 @@
 #include "main/session/UnattendedLine.h"
 
+#include "main/session/PollLineDownload.h"
+
 namespace vorn {
 
 UnattendedLine::UnattendedLine(const std::string& port, const TIniRecord& ini,
@@ -23,36 +25,12 @@ UnattendedLine::UnattendedLine(const std::string& port, const TIniRecord& ini,
 UnattendedLine::~UnattendedLine() = default;
 
 LineOutcome UnattendedLine::Download(const PollTarget& target) {
-  LineOutcome out;
-  host_.UserAbort = false;
-  fields_.BatchPolling = true;
-  request_.phone = target.phone;
-  request_.usePhone = true;
-  DownloadSteps steps;
-  steps.linkOpened = [this, &out](bool opened) {
-    // A port that cannot be used is the line's fault, not the device's.
-    const std::string& why = session_->Link().LastOpenError;
-    if (!opened && !why.empty()) {
-      out.lineFailed = true;
-      out.lineError = why;
-    }
-    return opened || !out.lineFailed;
-  };
-  pump_.Arm(static_cast<int64_t>(limitSeconds_) * 1000);
-  out.download = session_->Download(session_->OptionsFromSettings(), request_, steps);
-  if (pump_.Disarm()) {
-    // A stalled device is not polled; closing the port drops the call.
-    out.download.abort = AbortCode::NoAnswer;
-    session_->CloseLink();
+  const PollLineDownload r = DownloadOnLine(*session_, pump_, request_, target,
+                                            session_->OptionsFromSettings(), limitSeconds_);
+  if (r.abandoned) {
     ShowMessageBox("Скачивание прервано через " + std::to_string(limitSeconds_) + " с", 0);
   }
-  if (!out.download.started && out.download.abort == AbortCode::None) {
-    out.download.abort = AbortCode::LinkFailed;
-  }
-  for (const auto& [table, rows] : session_->Acquisition().RowsWritten()) out.rowsWritten += rows;
-  fields_.BatchPolling = false;
-  request_.usePhone = false;
-  return out;
+  return r.outcome;
 }
 
 void UnattendedLine::Close() { session_->CloseLink(); }
