@@ -2,7 +2,7 @@
 #   *.cpp            library sources
 #   *_test.cpp       GoogleTest cases, one test program per library
 #   *_qtest.cpp      Qt Test programs (one per file), run offscreen
-#   *_bench.cpp      Google Benchmark programs, one per library
+#   *_bench.cpp      Google Benchmark programs, one per library (windows: one per file)
 # Folders list their own sources by glob so that new files need no edit here.
 
 set(VORN_ROOT ${CMAKE_SOURCE_DIR})
@@ -78,4 +78,15 @@ function(vorn_gui_library name)
     add_test(NAME ${tname} COMMAND ${tname})
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ui)
   endforeach()
+  # Window benchmarks: a program per *_bench.cpp with its own main (the
+  # windows need a QApplication).
+  file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
+  if(VORN_WITH_BENCH AND NOT VORN_SANITIZE)
+    foreach(b ${benches})
+      get_filename_component(bname ${b} NAME_WE)
+      add_executable(${bname} ${b})
+      set_target_properties(${bname} PROPERTIES AUTOMOC ON)
+      target_link_libraries(${bname} PRIVATE ${name} vorn_testing benchmark::benchmark)
+    endforeach()
+  endif()
 endfunction()
