@@ -19,7 +19,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,8 +29,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "main/archive/ArchiveRowIndex.h"
 #include "main/archive/ArchiveSchedule.h"
 #include "main/archive/DeviceFiles.h"
+#include "main/gui/ArchiveGridModel.h"
 #include "main/gui/CoverageStrip.h"
 #include "main/gui/TFArhParam.h"
 #include "main/gui/TFListInterrogation.h"
@@ -396,12 +398,16 @@ void TForm1::BuildTabs() {
     periods->setObjectName(QString("periodTabs%1").arg(ch));
     periodTabs_[ch - 1] = periods;
     for (int p = 0; p < 3; ++p) {
-      auto* grid = new QTableWidget(periods);
+      auto* grid = new QTableView(periods);
+      auto* model = new ArchiveGridModel(grid);
+      grid->setModel(model);
       grid->setObjectName(QString("grid%1%2").arg(ch).arg(kPeriodLetters[p]));
       grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
       grid->verticalHeader()->setVisible(false);
       grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
       grid->verticalHeader()->setDefaultSectionSize(kRowHeight + 3);
+      // Rows of one height: a view of any length is laid out at once.
+      grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
       grid->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
       grid->setWordWrap(false);
       // Channel 1 grids allow column sizing and range selection.
@@ -412,6 +418,7 @@ void TForm1::BuildTabs() {
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
       }
       grids_[ch - 1][p] = grid;
+      models_[ch - 1][p] = model;
       periods->addTab(grid, kPeriodTitles[p]);
     }
     channelTabs_->addTab(periods, QString("Канал%1").arg(ch));
@@ -559,7 +566,7 @@ TForm1::PeriodTab TForm1::ActivePeriod(int channel) const {
   return static_cast<PeriodTab>(periodTabs_[channel - 1]->currentIndex());
 }
 
-QTableWidget* TForm1::ActiveGrid() const {
+QTableView* TForm1::ActiveGrid() const {
   const int ch = channelTabs_->currentIndex() + 1;
   return Grid(ch, ActivePeriod(ch));
 }
@@ -652,10 +659,11 @@ void TForm1::DataView(SelectorColours colours) {
     session_.SetRangeChosen(false);
   }
 
-  const ArchiveGrid grid = ArchiveView::Build(r);
-  FillGrid(Grid(channel, period), grid);
+  auto rows = std::make_shared<const ArchiveRowIndex>(r);
+  const std::string message = rows->Head().message;
+  FillGrid(channel, period, std::move(rows));
   ShowCoverage(channel, r.period, obj);
-  if (!grid.message.empty()) ShowMessage(grid.message);
+  if (!message.empty()) ShowMessage(message);
 }
 
 void TForm1::ShowCoverage(int channel, char period, const DevImage* obj) {
@@ -671,45 +679,40 @@ void TForm1::ShowCoverage(int channel, char period, const DevImage* obj) {
                        depth);
 }
 
-void TForm1::FillGrid(QTableWidget* grid, const ArchiveGrid& data) {
-  grid->clear();
-  const bool dashes =
-      data.status == ArchiveViewStatus::NoTable || data.status == ArchiveViewStatus::NoFamily;
-  grid->setColumnCount(data.Columns());
-  if (dashes) {
+void TForm1::FillGrid(int channel, PeriodTab period, std::shared_ptr<const ArchiveRowIndex> rows) {
+  QTableView* grid = Grid(channel, period);
+  ArchiveGridModel* model = GridModel(channel, period);
+  model->SetRows(rows);
+  if (model->Dashes()) {
     // No header: the four cells are all "-".
     grid->horizontalHeader()->setVisible(false);
-    grid->setRowCount(static_cast<int>(data.cells.size()));
-    for (int r = 0; r < static_cast<int>(data.cells.size()); ++r) {
-      for (int c = 0; c < data.Columns(); ++c) {
-        grid->setItem(r, c, new QTableWidgetItem(Q(data.cells[r][c])));
-      }
-    }
-    for (int c = 0; c < data.Columns(); ++c) grid->setColumnWidth(c, kDefaultColumnWidth);
+    for (int c = 0; c < model->columnCount(); ++c) grid->setColumnWidth(c, kDefaultColumnWidth);
     return;
   }
   grid->horizontalHeader()->setVisible(true);
-  QStringList header;
-  for (const std::string& h : data.cells[0]) header << Q(h);
-  grid->setHorizontalHeaderLabels(header);
-  grid->setRowCount(data.DataRows());
-  for (int r = 1; r < static_cast<int>(data.cells.size()); ++r) {
-    for (int c = 0; c < data.Columns(); ++c) {
-      auto* item = new QTableWidgetItem(Q(data.cells[r][c]));
-      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid->setItem(r - 1, c, item);
-    }
-  }
   // The widths the layout names are the least a column gets; headers and
-  // values in this font may need more than that, and are never cut.
+  // values in this font may need more than that, and are not cut. A long
+  // table is measured on rows spread over its length, not row by row.
+  constexpr size_t kMeasuredRows = 1000;
+  const size_t count = rows->RowCount();
+  const size_t step = count <= kMeasuredRows ? 1 : count / kMeasuredRows;
   const QFontMetrics fm = grid->fontMetrics();
-  for (int c = 0; c < data.Columns(); ++c) {
-    const int wanted = data.widths[c] ? data.widths[c] : kDefaultColumnWidth;
-    int fit = fm.horizontalAdvance(header[c]);
-    for (size_t r = 1; r < data.cells.size(); ++r) {
-      fit = std::max(fit, fm.horizontalAdvance(Q(data.cells[r][c])));
+  const QStringList header = model->Header();
+  std::vector<int> fit(static_cast<size_t>(rows->Columns()), 0);
+  for (int c = 0; c < rows->Columns(); ++c) fit[c] = fm.horizontalAdvance(header.value(c));
+  std::vector<std::string> cells;
+  auto measure = [&](size_t i) {
+    rows->Row(i, cells);
+    for (size_t c = 0; c < cells.size() && c < fit.size(); ++c) {
+      fit[c] = std::max(fit[c], fm.horizontalAdvance(Q(cells[c])));
     }
-    grid->setColumnWidth(c, std::max(wanted, fit + 12));
+  };
+  for (size_t i = 0; i < count; i += step) measure(i);
+  if (count > 0) measure(count - 1);
+  const std::vector<int>& widths = rows->Head().widths;
+  for (int c = 0; c < rows->Columns(); ++c) {
+    const int wanted = widths[c] ? widths[c] : kDefaultColumnWidth;
+    grid->setColumnWidth(c, std::max(wanted, fit[c] + 12));
   }
 }
 

@@ -32,7 +32,7 @@ class QLabel;
 class QMenu;
 class QDialog;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QToolBar;
 class QWindow;
 
@@ -44,6 +44,8 @@ class TFListInterrogation;
 class TForm7;
 class TForm8;
 
+class ArchiveGridModel;
+class ArchiveRowIndex;
 class CoverageStrip;
 
 class TForm1 : public QMainWindow {
@@ -147,10 +149,14 @@ class TForm1 : public QMainWindow {
   // Channel tabs, period tabs and the twelve grids (channel 1..4).
   QTabWidget* ChannelTabs() const { return channelTabs_; }
   QTabWidget* PeriodTabs(int channel) const { return periodTabs_[channel - 1]; }
-  QTableWidget* Grid(int channel, PeriodTab period) const {
+  QTableView* Grid(int channel, PeriodTab period) const {
     return grids_[channel - 1][static_cast<size_t>(period)];
   }
-  QTableWidget* ActiveGrid() const;
+  QTableView* ActiveGrid() const;
+  // The rows a grid shows, read from the stored table as it is scrolled.
+  ArchiveGridModel* GridModel(int channel, PeriodTab period) const {
+    return models_[channel - 1][static_cast<size_t>(period)];
+  }
   PeriodTab ActivePeriod(int channel) const;
   // Stored and missing records of the table shown.
   CoverageStrip* Coverage() const { return coverage_; }
@@ -227,7 +233,7 @@ class TForm1 : public QMainWindow {
   // Stores the range and applies it: pickers, then "Открыть".
   void ApplyRange(const DateRange& range);
   void SetPickers(TDateTime from, TDateTime to);
-  void FillGrid(QTableWidget* grid, const ArchiveGrid& data);
+  void FillGrid(int channel, PeriodTab period, std::shared_ptr<const ArchiveRowIndex> rows);
   void ShowCoverage(int channel, char period, const DevImage* obj);
   // After a settings read: the status text and the device's period.
   void ShowReadDevice();
@@ -312,7 +318,8 @@ class TForm1 : public QMainWindow {
   QTabWidget* channelTabs_ = nullptr;
   CoverageStrip* coverage_ = nullptr;
   std::array<QTabWidget*, 4> periodTabs_{};
-  std::array<std::array<QTableWidget*, 3>, 4> grids_{};
+  std::array<std::array<QTableView*, 3>, 4> grids_{};
+  std::array<std::array<ArchiveGridModel*, 3>, 4> models_{};
   QLabel* statusLabel_ = nullptr;
 };
 

@@ -1,10 +1,10 @@
 #include "main/gui/TForm1GraphSource.h"
 
 #include <QDateEdit>
-#include <QHeaderView>
 #include <QTabWidget>
-#include <QTableWidget>
 
+#include "main/archive/ArchiveRowIndex.h"
+#include "main/gui/ArchiveGridModel.h"
 #include "main/gui/TForm1.h"
 
 namespace vorn {
@@ -14,24 +14,18 @@ GraphSource GraphSourceOf(const TForm1& form) {
   const int channel = form.ChannelTabs()->currentIndex() + 1;
   const TForm1::PeriodTab period = form.ActivePeriod(channel);
   src.kind = TForm1::LetterOf(period);
-  const QTableWidget* grid = form.Grid(channel, period);
-  // The archive grids keep their header row in the header; a grid without
-  // a table shows its cells only.
-  if (!grid->horizontalHeader()->isHidden()) {
+  // The view the grid shows, read again from the stored rows: the header
+  // row first, except for the "-" grid, which has none.
+  const ArchiveGridModel* model = form.GridModel(channel, period);
+  const ArchiveRowIndex* rows = model->Rows();
+  if (!model->Dashes()) {
     std::vector<std::string> header;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      const QTableWidgetItem* item = grid->horizontalHeaderItem(c);
-      header.push_back(item ? item->text().toStdString() : std::string());
-    }
+    if (rows) header = rows->Head().cells[0];
     src.cells.push_back(std::move(header));
   }
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      const QTableWidgetItem* item = grid->item(r, c);
-      row.push_back(item ? item->text().toStdString() : std::string());
-    }
-    src.cells.push_back(std::move(row));
+  if (rows) {
+    if (rows->Dashes()) src.cells.push_back(rows->Head().cells[0]);
+    for (size_t i = 0; i < rows->RowCount(); ++i) src.cells.push_back(rows->Row(i));
   }
   src.deviceLine = form.StatusText().toStdString();
   src.channelCaption = form.ChannelTabs()->tabText(channel - 1).toStdString();

@@ -1,7 +1,7 @@
 #pragma once
-// What the graph window takes from the main window: the grid of the active
-// channel and archive-kind pages, the device line, the channel caption and
-// the date pickers of the period.
+// What the graph window takes from the main window: the rows of the active
+// channel and archive-kind pages (the same view of the stored table), the
+// device line, the channel caption and the date pickers of the period.
 #include "main/monitor/GraphBuilder.h"
 
 namespace vorn {

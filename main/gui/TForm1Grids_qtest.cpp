@@ -2,6 +2,7 @@
 // commands, with tables written in a temporary program directory, and a
 // download from the device simulator.
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,9 +24,11 @@
 #include <map>
 
 #include "common/dbf/DbfTable.h"
+#include "main/archive/ArchiveRowIndex.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
+#include "main/gui/ArchiveGridModel.h"
 #include "main/gui/CoverageStrip.h"
 #include "main/gui/QtEventPump.h"
 #include "main/gui/TFArhParam.h"
@@ -50,23 +54,23 @@ struct Row {
   std::map<std::string, double> values;
 };
 
-QStringList Header(QTableWidget* g) {
+// The main window's grids, read through their models as the view shows them.
+int Rows(QTableView* g) { return g->model()->rowCount(); }
+int Columns(QTableView* g) { return g->model()->columnCount(); }
+
+QStringList Header(QTableView* g) {
   QStringList h;
-  for (int c = 0; c < g->columnCount(); ++c) {
-    QTableWidgetItem* item = g->horizontalHeaderItem(c);
-    h << (item ? item->text() : QString());
+  for (int c = 0; c < Columns(g); ++c) {
+    h << g->model()->headerData(c, Qt::Horizontal).toString();
   }
   return h;
 }
 
-QString Cell(QTableWidget* g, int r, int c) {
-  QTableWidgetItem* item = g->item(r, c);
-  return item ? item->text() : QString();
-}
+QString Cell(QTableView* g, int r, int c) { return g->model()->index(r, c).data().toString(); }
 
-QStringList Column(QTableWidget* g, int c) {
+QStringList Column(QTableView* g, int c) {
   QStringList v;
-  for (int r = 0; r < g->rowCount(); ++r) v << Cell(g, r, c);
+  for (int r = 0; r < Rows(g); ++r) v << Cell(g, r, c);
   return v;
 }
 
@@ -251,10 +255,10 @@ class TForm1GridsTest : public QObject {
 
     rig.form->SelectTab(1, TForm1::PeriodTab::Monthly);
     rig.form->DataView(TForm1::SelectorColours::Reset);
-    QTableWidget* monthly = rig.form->Grid(1, TForm1::PeriodTab::Monthly);
+    QTableView* monthly = rig.form->Grid(1, TForm1::PeriodTab::Monthly);
     QCOMPARE(Header(monthly), (QStringList{"Дата", "P(МПа)", "T(гр.С)", "VP(тыс.м3)", "VC(тыс.м3)",
                                            "НП(час)", "НД(час)", "НУ(час)"}));
-    QCOMPARE(monthly->rowCount(), 2);
+    QCOMPARE(Rows(monthly), 2);
     QCOMPARE(Column(monthly, 0), (QStringList{"01.03.2008", "01.04.2008"}));
     QCOMPARE(Cell(monthly, 0, 2), QString("20.1"));
     QCOMPARE(Cell(monthly, 0, 3), QString("0.0002"));
@@ -266,8 +270,8 @@ class TForm1GridsTest : public QObject {
 
     // The period tab's own change shows its grid.
     rig.form->PeriodTabs(1)->setCurrentIndex(2);
-    QTableWidget* hourly = rig.form->Grid(1, TForm1::PeriodTab::Hourly);
-    QCOMPARE(hourly->columnCount(), 9);
+    QTableView* hourly = rig.form->Grid(1, TForm1::PeriodTab::Hourly);
+    QCOMPARE(Columns(hourly), 9);
     QCOMPARE(Header(hourly).at(1), QString("Час"));
     QCOMPARE(Column(hourly, 1), (QStringList{"10", "11"}));
     QVERIFY(rig.form->DaySelector()->isEnabled());
@@ -276,7 +280,7 @@ class TForm1GridsTest : public QObject {
     // without power hides the volume only.
     rig.form->ChannelTabs()->setCurrentIndex(1);
     rig.form->PeriodTabs(2)->setCurrentIndex(1);
-    QTableWidget* liquid = rig.form->Grid(2, TForm1::PeriodTab::Daily);
+    QTableView* liquid = rig.form->Grid(2, TForm1::PeriodTab::Daily);
     QCOMPARE(Header(liquid), (QStringList{"Дата", "P(МПа)", "V(тыс.м3)", "T(гр.С)", "НП(час)",
                                           "НД(час)", "НУ(час)"}));
     QCOMPARE(Cell(liquid, 0, 1), QString("0.3"));
@@ -287,9 +291,9 @@ class TForm1GridsTest : public QObject {
     // No table for the orifice channel: the "-" grid and the message.
     rig.dialogs.Clear();
     rig.form->ChannelTabs()->setCurrentIndex(2);
-    QTableWidget* missing = rig.form->ActiveGrid();
-    QCOMPARE(missing->rowCount(), 2);
-    QCOMPARE(missing->columnCount(), 2);
+    QTableView* missing = rig.form->ActiveGrid();
+    QCOMPARE(Rows(missing), 2);
+    QCOMPARE(Columns(missing), 2);
     QCOMPARE(Column(missing, 0) + Column(missing, 1), (QStringList{"-", "-", "-", "-"}));
     QCOMPARE(rig.dialogs.Texts(),
              std::vector<std::string>{"Ошибка31: Нет архивных данных для прибора 12345"});
@@ -297,9 +301,52 @@ class TForm1GridsTest : public QObject {
     // An unused channel shows the same grid without a message.
     rig.dialogs.Clear();
     rig.form->ChannelTabs()->setCurrentIndex(3);
-    QCOMPARE(rig.form->ActiveGrid()->rowCount(), 2);
+    QCOMPARE(Rows(rig.form->ActiveGrid()), 2);
     QCOMPARE(Cell(rig.form->ActiveGrid(), 1, 1), QString("-"));
     QVERIFY(rig.dialogs.calls.empty());
+  }
+
+  // A long table opens whole without making every row into text: the grid
+  // reads the rows it shows (and a sample for the column widths).
+  void longTableIsReadAsItIsShown() {
+    Rig rig;
+    rig.Select({'V', 0xFF, 0xFF, 0xFF}, '-');
+    std::vector<Row> rows;
+    for (int d = 0; d < 250; ++d) {
+      for (int h = 0; h < 24; ++h) {
+        Row r = Gas(D(1, 1, 2007) + d, h);
+        r.values["VC"] = d * 24 + h;
+        rows.push_back(r);
+      }
+    }
+    rig.Store(TableFamily::GVRas, 1, 'h', rows);
+    rig.form->resize(1280, 800);
+    rig.form->show();
+    rig.form->SelectTab(1, TForm1::PeriodTab::Hourly);
+    rig.form->DataView(TForm1::SelectorColours::Reset);
+    QApplication::processEvents();
+    QTableView* grid = rig.form->Grid(1, TForm1::PeriodTab::Hourly);
+    QCOMPARE(Rows(grid), 6000);
+    QVERIFY(grid->horizontalHeader()->isVisible());
+    const ArchiveRowIndex* index = rig.form->GridModel(1, TForm1::PeriodTab::Hourly)->Rows();
+    QVERIFY(index->DecodedRows() < 1200);
+    QCOMPARE(Cell(grid, 5999, 0), QString("07.09.2007"));
+    QCOMPARE(Cell(grid, 5999, 1), QString("23"));
+    QCOMPARE(Cell(grid, 5999, 5), QString("5999"));
+    QCOMPARE(Cell(grid, 2500, 5), QString("2500"));
+    QCOMPARE(grid->model()->index(0, 5).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+    // Scrolling to the end reads the rows there.
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex last = grid->indexAt(QPoint(1, grid->viewport()->height() - 2));
+    QCOMPARE(last.row(), 5999);
+
+    // The "-" grid of an unused channel has no header and no alignment.
+    rig.form->ChannelTabs()->setCurrentIndex(3);
+    QTableView* dashes = rig.form->ActiveGrid();
+    QVERIFY(dashes->horizontalHeader()->isHidden());
+    QVERIFY(!dashes->model()->index(0, 0).data(Qt::TextAlignmentRole).isValid());
   }
 
   void selectorsNarrowTheView() {
@@ -310,8 +357,8 @@ class TForm1GridsTest : public QObject {
                Gas(D(1, 3, 2008))});
     rig.form->SelectTab(1, TForm1::PeriodTab::Daily);
     rig.form->DataView(TForm1::SelectorColours::Reset);
-    QTableWidget* grid = rig.form->Grid(1, TForm1::PeriodTab::Daily);
-    QCOMPARE(grid->rowCount(), 5);
+    QTableView* grid = rig.form->Grid(1, TForm1::PeriodTab::Daily);
+    QCOMPARE(Rows(grid), 5);
     // Years from the start of operation to today.
     QCOMPARE(Items(rig.form->YearSelector()), (QStringList{"2007", "2008"}));
     QVERIFY(rig.form->MonthSelector()->isEnabled());
@@ -321,7 +368,7 @@ class TForm1GridsTest : public QObject {
     QCOMPARE(FormatDate(rig.form->Session()->Dates().EndDate), std::string("31.12.2008"));
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2008, 1, 1));
     QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 12, 31));
-    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(Rows(grid), 4);
     QCOMPARE(rig.form->Session()->RangeChosen(), false);
     QVERIFY(IsWindowColour(rig.form->YearSelector()));
     QVERIFY(!IsWindowColour(rig.form->FromPicker()));
@@ -340,7 +387,7 @@ class TForm1GridsTest : public QObject {
     Choose(rig.form->MonthSelector(), "12");
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2008, 12, 1));
     QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 12, 31));
-    QCOMPARE(grid->rowCount(), 0);
+    QCOMPARE(Rows(grid), 0);
     QCOMPARE(Header(grid).size(), 8);
 
     // Calendar mode: the "to" picker before "from" moves to "from".
@@ -356,7 +403,7 @@ class TForm1GridsTest : public QObject {
     emit rig.form->FromPicker()->calendarWidget()->clicked(QDate(2001, 1, 1));
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2007, 3, 15));
     QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 4, 20));
-    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(Rows(grid), 5);
 
     // Buttons: the previous month of the clock's 20.04.2008, then the whole
     // archive, which applies no filter.
@@ -367,19 +414,19 @@ class TForm1GridsTest : public QObject {
     rig.form->CurrentMonthAction()->trigger();
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2008, 4, 1));
     QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 4, 20));
-    QCOMPARE(grid->rowCount(), 0);
+    QCOMPARE(Rows(grid), 0);
     rig.form->WholeArchiveAction()->trigger();
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2007, 3, 15));
-    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(Rows(grid), 5);
     // The whole-archive item of the list a settings read leaves.
     rig.form->YearSelector()->insertItem(0, "Все года");
     Choose(rig.form->YearSelector(), "2007");
-    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(Rows(grid), 1);
     rig.form->YearSelector()->insertItem(0, "Все года");
     Choose(rig.form->YearSelector(), "Все года");
     QCOMPARE(rig.form->FromPicker()->date(), QDate(2007, 3, 15));
     QCOMPARE(rig.form->ToPicker()->date(), QDate(2008, 4, 20));
-    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(Rows(grid), 5);
     // A tab change is a neutral view again.
     rig.form->PeriodTabs(1)->setCurrentIndex(0);
     QVERIFY(!IsWindowColour(rig.form->ToPicker()));
@@ -415,7 +462,7 @@ class TForm1GridsTest : public QObject {
 
     QCOMPARE(rig.form->Session()->Current().serial, std::string("12345"));
     QVERIFY(rig.form->StatusText().contains("З/н:12345"));
-    QCOMPARE(rig.form->Grid(1, TForm1::PeriodTab::Monthly)->rowCount(), 2);
+    QCOMPARE(Rows(rig.form->Grid(1, TForm1::PeriodTab::Monthly)), 2);
     QCOMPARE(rig.form->ChannelTabs()->tabText(0), QString("Канал 1(ГАЗ (С РАСХОДОМЕРОМ))"));
     QCOMPARE(Items(rig.form->YearSelector()), (QStringList{"2007", "2008"}));
     QVERIFY2(rig.dialogs.calls.empty(),
@@ -482,7 +529,7 @@ class TForm1GridsTest : public QObject {
              (std::vector<std::string>{"Вы действительно хотите удалить архивы?",
                                        "Данные успешно удалены",
                                        "Ошибка33: Нет архивных данных для прибора 12345"}));
-    QCOMPARE(rig.form->ActiveGrid()->rowCount(), 2);
+    QCOMPARE(Rows(rig.form->ActiveGrid()), 2);
   }
 
   void deleteAllStopsAtTheFirstFileItCannotDelete() {
@@ -539,8 +586,8 @@ class TForm1GridsTest : public QObject {
     QVERIFY(form.StatusText().contains("З/н:12345"));
     QCOMPARE(form.ChannelTabs()->tabText(0), QString("Канал 1(ГАЗ (С РАСХОДОМЕРОМ))"));
     // No archive was read yet: the empty tables show their headers.
-    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Monthly)->rowCount(), 0);
-    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Monthly)->columnCount(), 8);
+    QCOMPARE(Rows(form.Grid(1, TForm1::PeriodTab::Monthly)), 0);
+    QCOMPARE(Columns(form.Grid(1, TForm1::PeriodTab::Monthly)), 8);
     QVERIFY2(dialogs.calls.empty(), dialogs.calls.empty() ? "" : dialogs.calls[0].text.c_str());
   }
 
@@ -591,7 +638,7 @@ class TForm1GridsTest : public QObject {
     QCOMPARE(form.Session()->Current().serial, std::string("12345"));
     form.SelectTab(1, TForm1::PeriodTab::Daily);
     form.DataView(TForm1::SelectorColours::Reset);
-    const int rows = form.Grid(1, TForm1::PeriodTab::Daily)->rowCount();
+    const int rows = Rows(form.Grid(1, TForm1::PeriodTab::Daily));
     QVERIFY(rows > 0);
     const QString caption = form.ChannelTabs()->tabText(0);
     QVERIFY(caption.startsWith("Канал 1("));
@@ -607,12 +654,12 @@ class TForm1GridsTest : public QObject {
     QVERIFY(!transfer.isVisible());
     QCOMPARE(form.Session()->Current().serial, std::string("12345"));
     QCOMPARE(form.ChannelTabs()->tabText(0), caption);
-    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Daily)->rowCount(), rows);
+    QCOMPARE(Rows(form.Grid(1, TForm1::PeriodTab::Daily)), rows);
     // The next view still finds the device's tables.
     form.ChannelTabs()->setCurrentIndex(1);
     form.ChannelTabs()->setCurrentIndex(0);
     QCOMPARE(form.ChannelTabs()->tabText(0), caption);
-    QCOMPARE(form.Grid(1, TForm1::PeriodTab::Daily)->rowCount(), rows);
+    QCOMPARE(Rows(form.Grid(1, TForm1::PeriodTab::Daily)), rows);
     QVERIFY(form.Grid(1, TForm1::PeriodTab::Daily)->horizontalHeader()->isVisible());
     QCOMPARE(int(dialogs.calls.size()), 1);
     form.SetTransferWindow(nullptr);
@@ -690,8 +737,8 @@ class TForm1GridsTest : public QObject {
         if (rows == 0) continue;
         form.SelectTab(ch, TForm1::TabOf(periods[p]));
         form.DataView(TForm1::SelectorColours::Reset);
-        QTableWidget* grid = form.Grid(ch, TForm1::TabOf(periods[p]));
-        QCOMPARE(grid->rowCount(), static_cast<int>(rows));
+        QTableView* grid = form.Grid(ch, TForm1::TabOf(periods[p]));
+        QCOMPARE(Rows(grid), static_cast<int>(rows));
         QCOMPARE(Header(grid).at(0), QString("Дата"));
         QCOMPARE(Header(grid).at(1) == "Час", p == 2);
         ++checked;
@@ -723,12 +770,12 @@ class TForm1GridsTest : public QObject {
       }
       params.hide();
       QCOMPARE(form.ChannelTabs()->tabText(1), QString("Канал 2(ВОЗДУХ (СУ)"));
-      QCOMPARE(form.Grid(1, TForm1::PeriodTab::Hourly)->columnCount(), 9);
-      QCOMPARE(form.Grid(3, TForm1::PeriodTab::Monthly)->columnCount(), 10);
+      QCOMPARE(Columns(form.Grid(1, TForm1::PeriodTab::Hourly)), 9);
+      QCOMPARE(Columns(form.Grid(3, TForm1::PeriodTab::Monthly)), 10);
     }
     if (scenario == "heat") {
       QCOMPARE(form.ChannelTabs()->tabText(0), QString("Канал 1(ТЕПЛО (СУ))"));
-      QCOMPARE(form.Grid(1, TForm1::PeriodTab::Monthly)->columnCount(), 11);
+      QCOMPARE(Columns(form.Grid(1, TForm1::PeriodTab::Monthly)), 11);
     }
     if (scenario == "propane") {
       QCOMPARE(Header(form.Grid(2, TForm1::PeriodTab::Monthly)).at(3), QString("Q(м3)"));
@@ -764,8 +811,7 @@ class TForm1GridsTest : public QObject {
       size_t rows = 0;
       QVERIFY(monthly.Count(DbfQuery(), rows).ok());
       QVERIFY(rows > 0);
-      QCOMPARE(again.Form1->Grid(1, TForm1::PeriodTab::Monthly)->rowCount(),
-               static_cast<int>(rows));
+      QCOMPARE(Rows(again.Form1->Grid(1, TForm1::PeriodTab::Monthly)), static_cast<int>(rows));
       QVERIFY(again.Form1->StatusText().contains(QString::fromStdString("З/н:" + serial)));
       QVERIFY(again.Form1->FromPicker()->date() < again.Form1->ToPicker()->date());
     }

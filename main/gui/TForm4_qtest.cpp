@@ -15,7 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -347,14 +347,15 @@ class TForm4Test : public QObject {
     f.Session()->Dates().EndDate = D(14, 3, 2026);
     f.DataView(TForm1::SelectorColours::Keep);
     auto header = [&] {
+      const QAbstractItemModel* m = f.ActiveGrid()->model();
       QStringList h;
-      for (int c = 0; c < f.ActiveGrid()->columnCount(); ++c)
-        h << f.ActiveGrid()->horizontalHeaderItem(c)->text();
+      for (int c = 0; c < m->columnCount(); ++c) h << m->headerData(c, Qt::Horizontal).toString();
       return h;
     };
     auto cells = [&] {
+      const QAbstractItemModel* m = f.ActiveGrid()->model();
       QStringList v;
-      for (int r = 0; r < f.ActiveGrid()->rowCount(); ++r) v << f.ActiveGrid()->item(r, 0)->text();
+      for (int r = 0; r < m->rowCount(); ++r) v << m->index(r, 0).data().toString();
       return v;
     };
     const QStringList headerBefore = header(), cellsBefore = cells();
