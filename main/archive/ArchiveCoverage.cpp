@@ -77,7 +77,7 @@ int64_t ArchiveCoverage::LastSlotOfDay(char kind, TDateTime day, int contractHou
 }
 
 CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char kind,
-                                     int contractHour, StoredArchive& out) {
+                                     int contractHour, StoredArchive& out, int recentDays) {
   out = StoredArchive{};
   out.kind = kind;
   out.contractHour = contractHour;
@@ -112,6 +112,8 @@ CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char ki
       measured.push_back(i);
     }
   }
+  const bool recent = recentDays >= 0 && kind != 'm';
+  int64_t keepFrom = 0;
   DbfStatus scan = t.ForEachRow([&](const DbfRecord& r) {
     const std::optional<TDateTime> dt = r.GetDateTime(dtField);
     if (!dt) return true;  // a row without a date holds no key
@@ -128,9 +130,16 @@ CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char ki
           zero(counters) && WholePeriodOff(kind, r.GetNumber(npitField).value_or(0), *dt);
       mark = erased ? SlotMark::Erased : SlotMark::Zero;
     }
-    out.marks[SlotOf(kind, *dt, hour, contractHour)] = mark;
+    const int64_t slot = SlotOf(kind, *dt, hour, contractHour);
     const TDateTime day = std::floor(*dt + 1e-9);
-    if (!out.lastDay || day > *out.lastDay) out.lastDay = day;
+    if (!out.lastDay || day > *out.lastDay) {
+      out.lastDay = day;
+      if (recent) {
+        keepFrom = FirstSlotOfDay(kind, day - recentDays);
+        out.marks.erase(out.marks.begin(), out.marks.lower_bound(keepFrom));
+      }
+    }
+    if (!recent || slot >= keepFrom) out.marks[slot] = mark;
     return true;
   });
   if (!scan.ok()) {

@@ -64,9 +64,12 @@ struct DayCoverage {
 class ArchiveCoverage {
  public:
   // Rows of a table of kind 'h', 'd' or 'm'. A missing file is NoTable, an
-  // unreadable one BadTable; `out` is then empty.
+  // unreadable one BadTable; `out` is then empty. With `recentDays` >= 0 an
+  // hourly or daily table keeps only the slots from FirstSlotOfDay(last day
+  // - recentDays) on: older rows are passed over while reading, so the memory
+  // taken follows that window, not the size of the table.
   static CoverageStatus Load(const std::filesystem::path& table, char kind, int contractHour,
-                             StoredArchive& out);
+                             StoredArchive& out, int recentDays = -1);
 
   // Slot of a record key; hourly keys need the contract hour.
   static int64_t SlotOf(char kind, TDateTime day, int hour, int contractHour);

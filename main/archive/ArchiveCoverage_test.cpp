@@ -150,6 +150,47 @@ TEST_F(ArchiveCoverageTest, DailyAndMonthlyMarksFollowTheirPowerOffTimes) {
   EXPECT_EQ(ArchiveCoverage::DayOfSlot('m', gaps[0].from), EncodeDate(2024, 3, 31));
 }
 
+// Only the last days of a long table kept: the same marks in that window as
+// a full read, none before it, whatever the order of the rows in the file.
+TEST_F(ArchiveCoverageTest, RecentWindowKeepsTheSameMarksAndNothingOlder) {
+  // Newest day first, then ten older days, then one more in between.
+  Put('h', day_ + 10, 11, Measured(1));
+  Put('d', day_ + 10, 0, Measured(1));
+  for (int d = 0; d < 10; ++d) {
+    for (int h : {9, 10, 14}) Put('h', day_ + d, h, d == 8 ? Erased(10) : Measured(h));
+    Put('d', day_ + d, 0, d == 8 ? Erased(240) : Measured(d));
+  }
+  Put('h', day_ + 9, 12, Zero());
+  Put('m', day_, 0, Measured(1));
+  Put('m', day_ + 40, 0, Measured(1));
+  for (char kind : {'h', 'd', 'm'}) {
+    SCOPED_TRACE(kind);
+    const StoredArchive full = Load(kind);
+    StoredArchive recent;
+    ASSERT_TRUE(ArchiveCoverage::Load(Table(kind), kind, kD, recent, 3).ok());
+    EXPECT_EQ(recent.lastDay, full.lastDay);
+    const int64_t from =
+        kind == 'm' ? *full.FirstSlot() : ArchiveCoverage::FirstSlotOfDay(kind, *full.lastDay - 3);
+    std::map<int64_t, SlotMark> window(full.marks.lower_bound(from), full.marks.end());
+    EXPECT_EQ(recent.marks, window);
+    if (kind == 'm') {
+      EXPECT_EQ(recent.marks.size(), full.marks.size());
+    } else {
+      EXPECT_LT(recent.marks.size(), full.marks.size());
+    }
+    const auto days = ArchiveCoverage::Days(recent, from, *full.LastSlot());
+    const auto fullDays = ArchiveCoverage::Days(full, from, *full.LastSlot());
+    ASSERT_EQ(days.size(), fullDays.size());
+    for (size_t i = 0; i < days.size(); ++i) {
+      EXPECT_EQ(days[i].day, fullDays[i].day);
+      EXPECT_EQ(days[i].stored, fullDays[i].stored);
+      EXPECT_EQ(days[i].erased, fullDays[i].erased);
+      EXPECT_EQ(days[i].zero, fullDays[i].zero);
+      EXPECT_EQ(days[i].missing, fullDays[i].missing);
+    }
+  }
+}
+
 TEST_F(ArchiveCoverageTest, EmptyMissingAndForeignTables) {
   StoredArchive a = Load('h');
   EXPECT_TRUE(a.marks.empty());

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/dbf/DbfTable.h"
+#include "main/archive/ArchiveRowIndex.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/ArchiveView.h"
 #include "main/archive/DeviceFiles.h"
@@ -99,6 +100,38 @@ void BM_MonthOfLargeTable(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_MonthOfLargeTable)->Arg(20834)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The main window opening the whole of that table ("Весь"): one pass notes
+// the rows, and only those on the screen are decoded. The memory taken is
+// the row index, a few bytes a row.
+void BM_WholeLargeTableOnDemand(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  const fs::path dir = MakeTable(days, 1970);
+  ArchiveViewRequest r;
+  r.dataDir = dir;
+  r.serial = "12345";
+  r.channel = 1;
+  r.period = 'h';
+  r.info.medium = 'V';
+  const long before = PeakRssKb();
+  size_t rows = 0, decoded = 0;
+  for (auto _ : state) {
+    const ArchiveRowIndex index(r);
+    std::vector<std::string> cells;
+    // A screenful at the start and one at the end.
+    for (size_t i = 0; i < 50 && i < index.RowCount(); ++i) index.Row(i, cells);
+    for (size_t i = index.RowCount() - 50; i < index.RowCount(); ++i) index.Row(i, cells);
+    rows = index.RowCount();
+    decoded = index.DecodedRows();
+    benchmark::DoNotOptimize(cells.data());
+  }
+  state.counters["table_rows"] = days * 24.0;
+  state.counters["rows_indexed"] = static_cast<double>(rows);
+  state.counters["rows_decoded"] = static_cast<double>(decoded);
+  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - before);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_WholeLargeTableOnDemand)->Arg(20834)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn

@@ -28,7 +28,8 @@ void CoverageStrip::ShowTable(const std::filesystem::path& table, char kind, int
   days_.clear();
   kind_ = kind;
   StoredArchive a;
-  if (ArchiveCoverage::Load(table, kind, contractHour, a).ok() && a.lastDay) {
+  // Only the download depth is drawn: the rest of a long table is not kept.
+  if (ArchiveCoverage::Load(table, kind, contractHour, a, depthDays).ok() && a.lastDay) {
     int64_t from = *a.FirstSlot();
     const int64_t to = *a.LastSlot();
     if (kind != 'm') from = ArchiveCoverage::FirstSlotOfDay(kind, *a.lastDay - depthDays);
