@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "cli/CliLink.h"
+#include "cli/OpenDevice.h"
 #include "cli/ProgramFolder.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/monitor/TrendView.h"
-#include "main/session/MonitorHooksFactory.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -48,7 +48,7 @@ int Trends(CliContext& ctx) {
   const std::string format = TakeOption(ctx.args, "--format", "csv");
   const std::string output = TakeOption(ctx.args, "-o");
   const bool force = TakeFlag(ctx.args, "--force");
-  if (!IsValidSerial(serial)) return Fail("--serial takes the device's serial (1 to 10 digits)");
+  if (const std::string bad = SerialProblem(serial); !bad.empty()) return Fail(bad);
   const auto from = ParseMoment(fromText), to = ParseMoment(toText);
   if (!from || !to) return Fail("--from and --to take DD.MM.YYYY or \"DD.MM.YYYY HH:MM\"");
   if (*to < *from) return Fail("--to is before --from");
@@ -63,10 +63,10 @@ int Trends(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!output.empty() && !OutputAllowed("vorn2ctl trends", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
-  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
-    std::fprintf(stderr,
-                 "vorn2ctl trends: no saved settings of device %s; its records cannot be decoded\n",
-                 serial.c_str());
+  // Trend files are read without the settings too: only the decoding of
+  // their records needs them.
+  if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) {
+    std::fprintf(stderr, "vorn2ctl trends: %s; its records cannot be decoded\n", d.text.c_str());
   }
   const TrendSource source = TrendSource::Of(session.Snapshot());
 
