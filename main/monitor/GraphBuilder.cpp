@@ -1,20 +1,16 @@
 #include "main/monitor/GraphBuilder.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "common/AtomicFile.h"
 #include "common/CodePage.h"
 #include "common/Numbers.h"
+#include "common/ScratchFile.h"
 #include "common/SystemError.h"
 #include "common/Utf8Text.h"
 
@@ -133,21 +129,12 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
     return e;
   };
   if (columns.empty()) return fail(GraphExportError::NoColumns, "no column chosen");
-  // libxlsxwriter writes to a name only: the workbook is built beside the
-  // system's temporary files and then published whole under `path`, so a
-  // failed or killed export leaves an older file as it was.
-  std::string temp = (std::filesystem::temp_directory_path() / "vorn-graph-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
+  ScratchFile scratch;
+  if (!scratch.Create("vorn-graph")) {
     return fail(GraphExportError::WriteFailed,
                 path + ": не удалось создать временный файл: " + SystemErrorText(errno));
   }
-  close(fd);
-  struct Remove {
-    std::string p;
-    ~Remove() { std::remove(p.c_str()); }
-  } cleanup{temp};
-  lxw_workbook* wb = workbook_new(temp.c_str());
+  lxw_workbook* wb = workbook_new(scratch.Path().c_str());
   if (!wb) {
     return fail(GraphExportError::WriteFailed,
                 path + ": не удалось создать файл: " + SystemErrorText(errno));
@@ -230,14 +217,8 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
                                               : "ошибка записи книги: " + SystemErrorText(err);
     return fail(GraphExportError::WriteFailed, path + ": " + why);
   }
-  std::ifstream in(temp, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string why;
-  if (bytes.empty() || (!in.good() && !in.eof())) {
-    return fail(GraphExportError::WriteFailed,
-                path + ": ошибка записи книги: " + SystemErrorText(errno ? errno : EIO));
-  }
-  if (!WriteFileWhole(path, bytes, Existing::Replace, &why)) {
+  if (!scratch.PublishAs(path, &why)) {
     return fail(GraphExportError::WriteFailed, path + ": не удалось создать файл: " + why);
   }
   return GraphExportError::Ok;
