@@ -691,8 +691,9 @@ void TForm1::FillGrid(int channel, PeriodTab period, std::shared_ptr<const Archi
   }
   grid->horizontalHeader()->setVisible(true);
   // The widths the layout names are the least a column gets; headers and
-  // values in this font may need more than that, and are not cut. A long
-  // table is measured on rows spread over its length, not row by row.
+  // values in this font may need more than that. A long table is measured
+  // on a thousand rows spread over its length (and its last row), so that
+  // opening it decodes no more than those and the rows on the screen.
   constexpr size_t kMeasuredRows = 1000;
   const size_t count = rows->RowCount();
   const size_t step = count <= kMeasuredRows ? 1 : count / kMeasuredRows;
