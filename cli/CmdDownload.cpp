@@ -21,10 +21,10 @@ bool ParseKinds(const std::string& text, std::array<bool, 12>& kinds) {
   std::string item;
   bool any = false;
   while (std::getline(in, item, ',')) {
-    if (item.size() != 2 || item[1] < '1' || item[1] > '4') return false;
-    int box = item[0] == 'm' ? 0 : item[0] == 'd' ? 1 : item[0] == 'h' ? 2 : -1;
-    if (box < 0) return false;
-    kinds[3 * (item[1] - '1') + box] = true;
+    const std::optional<ArchiveTableArg> t = ParseArchiveTable(item);
+    if (!t) return false;
+    // Boxes of a channel in ArchivePeriod order, as the settings file keeps them.
+    kinds[static_cast<size_t>(3 * (t->channel - 1) + static_cast<int>(t->period))] = true;
     any = true;
   }
   return any;

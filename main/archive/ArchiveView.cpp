@@ -29,7 +29,7 @@ std::vector<Column> ColumnsOf(TableFamily family, const ArchiveViewRequest& r) {
     return c;
   };
   std::vector<Column> c{{"Дата", 0, Cell::Date, "DT"}};
-  if (r.period == 'h') c.push_back({"Час", 25, Cell::Hour, "H"});
+  if (r.period == ArchivePeriod::Hourly) c.push_back({"Час", 25, Cell::Hour, "H"});
   switch (family) {
     case TableFamily::GVRas:
       c.insert(c.end(), {{"P(МПа)", 0, Cell::Pressure, "P"},
@@ -291,8 +291,7 @@ ArchiveStreamStats ArchiveView::Stream(const ArchiveViewRequest& r, ArchiveGrid&
                    ": Нет архивных данных для прибора " + r.imageSerial;
     return stats;
   };
-  if (!IsValidSerial(r.serial) || r.channel < 1 || r.channel > 4 ||
-      (r.period != 'm' && r.period != 'd' && r.period != 'h')) {
+  if (!IsValidSerial(r.serial) || r.channel < 1 || r.channel > 4) {
     return noTable();
   }
   const auto path =

@@ -20,7 +20,7 @@ fs::path MakeTable(int days, int firstYear = 2009) {
   const fs::path dir = fs::temp_directory_path() / "archive_view_bench";
   fs::remove_all(dir);
   fs::create_directories(dir / "V2_12345");
-  const std::string path = (dir / "V2_12345" / ArchiveTableName("12345", 1, 'h')).string();
+  const std::string path = (dir / "V2_12345" / ArchiveTableName("12345", 1, ArchivePeriod::Hourly)).string();
   DbfTable::Create(path, ArchiveTableSchema(TableFamily::GVRas));
   DbfTable t;
   t.Open(path);
@@ -47,7 +47,7 @@ void BM_HourlyGrid(benchmark::State& state) {
   r.dataDir = dir;
   r.serial = "12345";
   r.channel = 1;
-  r.period = 'h';
+  r.period = ArchivePeriod::Hourly;
   r.info.medium = 'V';
   for (auto _ : state) {
     ArchiveGrid g = ArchiveView::Build(r);
@@ -74,7 +74,7 @@ void BM_MonthOfLargeTable(benchmark::State& state) {
   r.dataDir = dir;
   r.serial = "12345";
   r.channel = 1;
-  r.period = 'h';
+  r.period = ArchivePeriod::Hourly;
   r.info.medium = 'V';
   r.rangeFilter = true;
   r.begin = EncodeDate(2000, 3, 1);

@@ -13,7 +13,7 @@ GraphSource GraphSourceOf(const TForm1& form) {
   GraphSource src;
   const int channel = form.ChannelTabs()->currentIndex() + 1;
   const TForm1::PeriodTab period = form.ActivePeriod(channel);
-  src.kind = TForm1::LetterOf(period);
+  src.kind = period;
   const QTableWidget* grid = form.Grid(channel, period);
   // The archive grids keep their header row in the header; a grid without
   // a table shows its cells only.

@@ -52,7 +52,7 @@ class TForm1GraphTest : public QObject {
     grid->setItem(0, 1, new QTableWidgetItem("1-00"));
     grid->setItem(0, 2, new QTableWidgetItem("2.5"));
     const GraphSource src = GraphSourceOf(form);
-    QCOMPARE(src.kind, 'h');
+    QCOMPARE(src.kind, ArchivePeriod::Hourly);
     QCOMPARE(src.cells.size(), size_t{3});
     QCOMPARE(src.cells[0][2], std::string("P"));
     QCOMPARE(src.cells[1][2], std::string("2.5"));

@@ -34,7 +34,7 @@ class SessionStore {
   // `serial` is the device the download read (empty: nothing to send);
   // `archiveSince` the earliest record written per (channel, kind).
   StoreMirrorOutcome AfterDownload(const std::string& serial,
-                                   const std::map<std::pair<int, char>, TDateTime>& archiveSince,
+                                   const std::map<std::pair<int, ArchivePeriod>, TDateTime>& archiveSince,
                                    const DownloadOptions& options,
                                    const EvidenceSettings& evidence);
 
