@@ -39,7 +39,9 @@ int Coverage(CliContext& ctx) {
     tables.push_back({t->channel, t->period});
   } else {
     for (int n = 1; n <= 4; ++n) {
-      for (ArchivePeriod kind : {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) tables.push_back({n, kind});
+      for (ArchivePeriod kind :
+           {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly})
+        tables.push_back({n, kind});
     }
   }
   std::string error;

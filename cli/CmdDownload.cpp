@@ -9,6 +9,7 @@
 #include "common/Numbers.h"
 #include "common/serial/PortNames.h"
 #include "main/archive/DeviceFiles.h"
+#include "main/archive/DownloadOptions.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -23,8 +24,7 @@ bool ParseKinds(const std::string& text, std::array<bool, 12>& kinds) {
   while (std::getline(in, item, ',')) {
     const std::optional<ArchiveTableArg> t = ParseArchiveTable(item);
     if (!t) return false;
-    // Boxes of a channel in ArchivePeriod order, as the settings file keeps them.
-    kinds[static_cast<size_t>(3 * (t->channel - 1) + static_cast<int>(t->period))] = true;
+    kinds[DownloadOptions::KindIndex(t->channel, t->period)] = true;
     any = true;
   }
   return any;

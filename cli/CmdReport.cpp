@@ -102,7 +102,8 @@ int Report(CliContext& ctx) {
     job.pr.Kind = kind;
     job.pr.BeginDate = p.range.begin;
     job.pr.EndDate = p.range.end;
-    job.typeText = kind == ArchivePeriod::Hourly ? "Отчет за сутки по часам" : "Отчет за месяц по суткам";
+    job.typeText =
+        kind == ArchivePeriod::Hourly ? "Отчет за сутки по часам" : "Отчет за месяц по суткам";
   }
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);

@@ -211,8 +211,8 @@ class Downloaded {
   const sim::SimDateTime& Now() const { return now_; }
 
  private:
-  void Add(Expected& e, const sim::GeneratedRecord& g, ArchivePeriod kind, TableFamily f, TDateTime K,
-           int H) const {
+  void Add(Expected& e, const sim::GeneratedRecord& g, ArchivePeriod kind, TableFamily f,
+           TDateTime K, int H) const {
     if (g.state == sim::SlotState::Zero) return;  // not stored
     RawArchiveRecord raw;
     std::copy(g.bytes.begin(), g.bytes.end(), raw.begin());
@@ -416,7 +416,8 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   t.Close();
   EXPECT_GT(rows, 0u);
   EXPECT_LT(rows, d.Hourly(1, f, device.StartText, kDepth).size());
-  d.Check(1, ArchivePeriod::Hourly, f, d.Hourly(1, f, device.StartText, kDepth), /*allowMissing=*/true);
+  d.Check(1, ArchivePeriod::Hourly, f, d.Hourly(1, f, device.StartText, kDepth),
+          /*allowMissing=*/true);
   EXPECT_FALSE(fs::exists(o.devDir / ("V2_" + d.Serial() + ".vc")));
   // Nothing after the stop: channel 2's tables stay empty.
   DbfTable t2;

@@ -66,8 +66,8 @@ class ArchiveCoverage {
  public:
   // Rows of an archive table of any period. A missing file is NoTable, an
   // unreadable one BadTable; `out` is then empty.
-  static CoverageStatus Load(const std::filesystem::path& table, ArchivePeriod kind, int contractHour,
-                             StoredArchive& out);
+  static CoverageStatus Load(const std::filesystem::path& table, ArchivePeriod kind,
+                             int contractHour, StoredArchive& out);
 
   // Slot of a record key; hourly keys need the contract hour.
   static int64_t SlotOf(ArchivePeriod kind, TDateTime day, int hour, int contractHour);

@@ -60,7 +60,9 @@ class ArchiveCoverageTest : public ::testing::Test {
     EXPECT_TRUE(st.ok()) << st.text;
     return a;
   }
-  fs::path Table(ArchivePeriod kind) const { return data_ / "V2_1234" / ArchiveTableName("1234", 1, kind); }
+  fs::path Table(ArchivePeriod kind) const {
+    return data_ / "V2_1234" / ArchiveTableName("1234", 1, kind);
+  }
 
   static constexpr int kD = 10;
   const TDateTime day_ = EncodeDate(2026, 3, 5);
@@ -90,7 +92,8 @@ TEST_F(ArchiveCoverageTest, HourlyHolesAcrossTheAccountingDayAndMarks) {
   EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 14, kD)), SlotMark::Erased);
   EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 15, kD)), SlotMark::Zero);
   EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 13, kD)), SlotMark::Stored);
-  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 12, kD)), SlotMark::Missing);
+  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 12, kD)),
+            SlotMark::Missing);
   // Hour 9 is the last of the accounting day, right before the next day's 10.
   EXPECT_EQ(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 9, kD) + 1,
             ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_ + 1, 10, kD));
@@ -128,7 +131,8 @@ TEST_F(ArchiveCoverageTest, DailyAndMonthlyMarksFollowTheirPowerOffTimes) {
   Put(ArchivePeriod::Daily, day_ + 2, 0, Erased(10));  // an hour's worth is not a whole day off
   Put(ArchivePeriod::Daily, day_ + 4, 0, Zero());
   StoredArchive d = Load(ArchivePeriod::Daily);
-  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 1, 0, kD)), SlotMark::Erased);
+  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 1, 0, kD)),
+            SlotMark::Erased);
   EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 2, 0, kD)), SlotMark::Zero);
   EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 4, 0, kD)), SlotMark::Zero);
   std::vector<CoverageGap> gaps = ArchiveCoverage::Gaps(d, *d.FirstSlot(), *d.LastSlot());
@@ -141,13 +145,16 @@ TEST_F(ArchiveCoverageTest, DailyAndMonthlyMarksFollowTheirPowerOffTimes) {
   Put(ArchivePeriod::Monthly, EncodeDate(2024, 1, 31), 0, Erased(29 * 240));
   Put(ArchivePeriod::Monthly, EncodeDate(2024, 4, 30), 0, Measured(100));
   StoredArchive m = Load(ArchivePeriod::Monthly);
-  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Monthly, EncodeDate(2024, 2, 29), 0, kD)), SlotMark::Erased);
-  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Monthly, EncodeDate(2024, 1, 31), 0, kD)), SlotMark::Zero);
+  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Monthly, EncodeDate(2024, 2, 29), 0, kD)),
+            SlotMark::Erased);
+  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Monthly, EncodeDate(2024, 1, 31), 0, kD)),
+            SlotMark::Zero);
   gaps = ArchiveCoverage::Gaps(m, *m.FirstSlot(), *m.LastSlot());
   ASSERT_EQ(gaps.size(), 1u);
   EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Monthly, gaps[0].from, kD), "03.2024");
   EXPECT_EQ(gaps[0].Count(), 1);
-  EXPECT_EQ(ArchiveCoverage::DayOfSlot(ArchivePeriod::Monthly, gaps[0].from), EncodeDate(2024, 3, 31));
+  EXPECT_EQ(ArchiveCoverage::DayOfSlot(ArchivePeriod::Monthly, gaps[0].from),
+            EncodeDate(2024, 3, 31));
 }
 
 TEST_F(ArchiveCoverageTest, EmptyMissingAndForeignTables) {
@@ -165,7 +172,8 @@ TEST_F(ArchiveCoverageTest, EmptyMissingAndForeignTables) {
             CoverageError::NoTable);
   const fs::path junk = dir_.path / "junk.dbf";
   std::ofstream(junk) << "not a table";
-  EXPECT_EQ(ArchiveCoverage::Load(junk, ArchivePeriod::Hourly, kD, none).code, CoverageError::BadTable);
+  EXPECT_EQ(ArchiveCoverage::Load(junk, ArchivePeriod::Hourly, kD, none).code,
+            CoverageError::BadTable);
   EXPECT_TRUE(none.marks.empty());
 }
 

@@ -18,7 +18,7 @@ class ArchiveCursor {
   ArchivePeriod kind = ArchivePeriod::Hourly;
   std::optional<MonthPart> part;  // none for the monthly walk
   TableFamily family = TableFamily::GVRas;
-  int channel = 1;     // 1..4
+  int channel = 1;  // 1..4
   int sector = 0;
   uint32_t address = 0;
   TDateTime K = 0;  // record date: the day its accounting day began

@@ -131,8 +131,8 @@ ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family
   return r;
 }
 
-DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, ArchivePeriod kind, TableFamily family,
-                                  bool mprgV6, TDateTime recordDate) {
+DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, ArchivePeriod kind,
+                                  TableFamily family, bool mprgV6, TDateTime recordDate) {
   DecodedRecord out;
   out.state = ClassifyRecord(raw);
   if (out.state == RecordState::Skip) return out;

@@ -30,8 +30,8 @@ struct DecodedRecord {
 // `recordDate` is K (for the monthly archive the last day of the month).
 // Erased hourly records become zeros with NPIT 10, daily with NPIT 240,
 // monthly with NPIT = day of K * 240 (the whole month without power).
-DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, ArchivePeriod kind, TableFamily family,
-                                  bool mprgV6, TDateTime recordDate);
+DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, ArchivePeriod kind,
+                                  TableFamily family, bool mprgV6, TDateTime recordDate);
 
 // Layout and checks of one family on a record that is known to be present.
 ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family, bool mprgV6);

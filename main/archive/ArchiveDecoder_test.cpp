@@ -92,8 +92,9 @@ TEST(ArchiveDecoderTest, ErasedRecordsCountAsTimeWithoutPower) {
 
 TEST(ArchiveDecoderTest, AllZeroRecordIsNotStored) {
   RawArchiveRecord zero{};
-  EXPECT_EQ(DecodeArchiveRecord(zero, ArchivePeriod::Hourly, TableFamily::GVRas, false, 45000).state,
-            RecordState::Skip);
+  EXPECT_EQ(
+      DecodeArchiveRecord(zero, ArchivePeriod::Hourly, TableFamily::GVRas, false, 45000).state,
+      RecordState::Skip);
   EXPECT_EQ(DecodeArchiveRecord(zero, ArchivePeriod::Monthly, TableFamily::Par, false, 45000).state,
             RecordState::Skip);
 }

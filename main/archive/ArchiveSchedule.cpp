@@ -145,7 +145,8 @@ void ArchiveSchedule::Hourly(int channel, TableFamily family, const ArchiveDates
 
   std::string label = "Часовые архивы канала " + n + " за предыдущий месяц";
   Step(label);
-  ArchiveCursor prev = Start(ArchivePeriod::Hourly, MonthPart::Previous, channel, family, dates, FirstOfPreviousMonth(T));
+  ArchiveCursor prev = Start(ArchivePeriod::Hourly, MonthPart::Previous, channel, family, dates,
+                             FirstOfPreviousMonth(T));
   if (EarlierMonth(dates.S, T)) {
     HourlyPart(prev, FirstOfPreviousMonth(T), dates, t, label);
   }
@@ -169,7 +170,8 @@ void ArchiveSchedule::Daily(int channel, TableFamily family, const ArchiveDates&
 
   std::string label = "Суточные архивы канала " + n + " за предыдущий месяц";
   Step(label);
-  ArchiveCursor prev = Start(ArchivePeriod::Daily, MonthPart::Previous, channel, family, dates, FirstOfPreviousMonth(T));
+  ArchiveCursor prev = Start(ArchivePeriod::Daily, MonthPart::Previous, channel, family, dates,
+                             FirstOfPreviousMonth(T));
   prev.K = FirstOfPreviousMonth(T);
   if (prev.K <= dates.S) {
     prev.address += (DayOf(dates.S) - 1) * kArchiveRecordSize;

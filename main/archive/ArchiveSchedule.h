@@ -49,8 +49,8 @@ class ArchiveSchedule {
   void Monthly(int channel, TableFamily family, const ArchiveDates& dates);
 
  private:
-  ArchiveCursor Start(ArchivePeriod kind, std::optional<MonthPart> part, int channel, TableFamily family,
-                      const ArchiveDates& dates, TDateTime monthOfData) const;
+  ArchiveCursor Start(ArchivePeriod kind, std::optional<MonthPart> part, int channel,
+                      TableFamily family, const ArchiveDates& dates, TDateTime monthOfData) const;
   bool Aborted() const { return host_.AbortCode != AbortCode::None; }
   void Step(const std::string& text);
   // One hourly month part; `first` is the first day of that month.

@@ -29,7 +29,7 @@
 namespace vorn {
 
 struct ArchiveWriteKey {
-  int channel = 1;     // 1..4
+  int channel = 1;  // 1..4
   ArchivePeriod kind = ArchivePeriod::Hourly;
   TDateTime date = 0;  // record date K
   int hour = 0;        // H, hourly records only (0 is stored otherwise)

@@ -202,7 +202,8 @@ TEST_F(ArchiveTableWriterTest, HeatAndPropaneDevices) {
   propane.family = TableFamily::C3H8;
   {
     auto heatWriter = Writer(true, "777");
-    EXPECT_EQ(heatWriter->WriteHeat({1, ArchivePeriod::Daily, day_, 0}, heat).status, ArchiveWriteStatus::Inserted);
+    EXPECT_EQ(heatWriter->WriteHeat({1, ArchivePeriod::Daily, day_, 0}, heat).status,
+              ArchiveWriteStatus::Inserted);
     auto propaneWriter = Writer(true, "55");
     EXPECT_EQ(propaneWriter->WriteGVRas({1, ArchivePeriod::Monthly, day_, 0}, propane).status,
               ArchiveWriteStatus::Inserted);
@@ -441,8 +442,10 @@ TEST_F(ArchiveTableWriterTest, BadSerialIsRefused) {
     auto w = Writer(true, bad);
     ArchiveRecord liquid;
     liquid.family = TableFamily::Fluid;
-    EXPECT_EQ(w->WriteFluid({4, ArchivePeriod::Hourly, day_, 1}, liquid).status, ArchiveWriteStatus::BadSerial);
-    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 1}, Gas(1, 1, 1)).status, ArchiveWriteStatus::BadSerial);
+    EXPECT_EQ(w->WriteFluid({4, ArchivePeriod::Hourly, day_, 1}, liquid).status,
+              ArchiveWriteStatus::BadSerial);
+    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 1}, Gas(1, 1, 1)).status,
+              ArchiveWriteStatus::BadSerial);
     EXPECT_EQ(host_.AbortCode, AbortCode(3));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(data_), {}), 2);  // Dev and V2_1234 only

@@ -41,7 +41,7 @@ struct ArchiveViewRequest {
   std::string serial;       // current device record: names the table
   std::string imageSerial;  // settings image: quoted by the no-data message
   DeviceKind deviceKind = DeviceKind::Gas;
-  int channel = 1;    // 1..4
+  int channel = 1;  // 1..4
   ArchivePeriod period = ArchivePeriod::Monthly;
   ArchiveChannelInfo info;
   bool shortPrefix = false;  // "т." instead of "тыс." before volume units

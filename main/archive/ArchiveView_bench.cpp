@@ -20,7 +20,8 @@ fs::path MakeTable(int days, int firstYear = 2009) {
   const fs::path dir = fs::temp_directory_path() / "archive_view_bench";
   fs::remove_all(dir);
   fs::create_directories(dir / "V2_12345");
-  const std::string path = (dir / "V2_12345" / ArchiveTableName("12345", 1, ArchivePeriod::Hourly)).string();
+  const std::string path =
+      (dir / "V2_12345" / ArchiveTableName("12345", 1, ArchivePeriod::Hourly)).string();
   DbfTable::Create(path, ArchiveTableSchema(TableFamily::GVRas));
   DbfTable t;
   t.Open(path);

@@ -50,7 +50,8 @@ class ArchiveViewTest : public ::testing::Test {
     }
   }
 
-  ArchiveViewRequest Request(char medium, int channel, ArchivePeriod period, char kind = '-') const {
+  ArchiveViewRequest Request(char medium, int channel, ArchivePeriod period,
+                             char kind = '-') const {
     ArchiveViewRequest r;
     r.dataDir = dir_;
     r.serial = "12345";
@@ -488,10 +489,12 @@ TEST_F(ArchiveViewTest, ForeignColumnsStopTheFillWithErrorThirtyFive) {
   EXPECT_EQ(g.cells[2][0], "");
 
   // A table of another kind altogether.
-  const std::string path = (dir_ / "V2_12345" / ArchiveTableName("12345", 2, ArchivePeriod::Monthly));
+  const std::string path =
+      (dir_ / "V2_12345" / ArchiveTableName("12345", 2, ArchivePeriod::Monthly));
   ASSERT_TRUE(DbfTable::Create(path, {DbfField::Char("NAME", 10)}).ok());
   // Empty, it shows its header: no column was read.
-  EXPECT_EQ(ArchiveView::Build(Request('V', 2, ArchivePeriod::Monthly)).status, ArchiveViewStatus::Ok);
+  EXPECT_EQ(ArchiveView::Build(Request('V', 2, ArchivePeriod::Monthly)).status,
+            ArchiveViewStatus::Ok);
   {
     DbfTable t;
     ASSERT_TRUE(t.Open(path).ok());
@@ -499,7 +502,8 @@ TEST_F(ArchiveViewTest, ForeignColumnsStopTheFillWithErrorThirtyFive) {
     ASSERT_TRUE(rec.SetText("NAME", "x").ok());
     ASSERT_TRUE(t.Append(rec).ok());
   }
-  EXPECT_EQ(ArchiveView::Build(Request('V', 2, ArchivePeriod::Monthly)).status, ArchiveViewStatus::ForeignTable);
+  EXPECT_EQ(ArchiveView::Build(Request('V', 2, ArchivePeriod::Monthly)).status,
+            ArchiveViewStatus::ForeignTable);
   // A range over a table without dates fails the same way.
   ArchiveViewRequest filtered = Request('V', 2, ArchivePeriod::Monthly);
   filtered.rangeFilter = true;
@@ -548,7 +552,8 @@ TEST_F(ArchiveViewTest, StreamDecodesOnlyThePeriodAndStopsWhenAsked) {
   EXPECT_EQ(taken, 5u);
 
   // After a foreign value the rest of the period comes blank, undecoded.
-  Store(TableFamily::GVSU, 2, ArchivePeriod::Daily, {Plain(TableFamily::GVSU), Plain(TableFamily::GVSU)});
+  Store(TableFamily::GVSU, 2, ArchivePeriod::Daily,
+        {Plain(TableFamily::GVSU), Plain(TableFamily::GVSU)});
   const ArchiveStreamStats foreign = ArchiveView::Stream(
       Request('V', 2, ArchivePeriod::Daily), head, [](std::vector<std::string>&) { return true; });
   EXPECT_EQ(head.status, ArchiveViewStatus::ForeignTable);

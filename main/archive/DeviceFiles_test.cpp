@@ -69,7 +69,8 @@ TEST_F(DeviceFilesTest, OlderNamesOfTheSameDeviceAreFound) {
   EXPECT_EQ(UsdPath(dir_, "1234"), dir_ / "v2_1234.USD");
   EXPECT_EQ(VcPath(dir_, "1234"), dir_ / "V2_01234.vc");
   EXPECT_EQ(ArchiveTablePath(dir_, "1234", 1, ArchivePeriod::Hourly), dir_ / "V0012341H.DBF");
-  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 2, ArchivePeriod::Hourly), dir_ / "V12342h.dbf");  // not there yet
+  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 2, ArchivePeriod::Hourly),
+            dir_ / "V12342h.dbf");  // not there yet
   EXPECT_EQ(VcPath(dir_, "123"), dir_ / "V2_123.vc");
 }
 

@@ -415,8 +415,8 @@ void TVorn2s::LoadStored(int channel, int contractHour) {
 }
 
 bool TVorn2s::BlockHolds(const ArchiveCursor& c) const {
-  return blockLoop_ == BlockLoop{c.kind, c.part, c.channel} && blockLeft_ > 0 && blockAddress_ == c.address &&
-         blockSector_ == c.sector;
+  return blockLoop_ == BlockLoop{c.kind, c.part, c.channel} && blockLeft_ > 0 &&
+         blockAddress_ == c.address && blockSector_ == c.sector;
 }
 
 bool TVorn2s::Skippable(const ArchiveCursor& c, int64_t slot) const {

@@ -24,15 +24,15 @@ void CoverageStrip::Clear() {
 }
 
 void CoverageStrip::ShowTable(const std::filesystem::path& table, ArchivePeriod kind,
-                              int contractHour,
-                              int depthDays) {
+                              int contractHour, int depthDays) {
   days_.clear();
   kind_ = kind;
   StoredArchive a;
   if (ArchiveCoverage::Load(table, kind, contractHour, a).ok() && a.lastDay) {
     int64_t from = *a.FirstSlot();
     const int64_t to = *a.LastSlot();
-    if (kind != ArchivePeriod::Monthly) from = ArchiveCoverage::FirstSlotOfDay(kind, *a.lastDay - depthDays);
+    if (kind != ArchivePeriod::Monthly)
+      from = ArchiveCoverage::FirstSlotOfDay(kind, *a.lastDay - depthDays);
     days_ = ArchiveCoverage::Days(a, from, to);
   }
   update();

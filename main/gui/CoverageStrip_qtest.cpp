@@ -59,7 +59,8 @@ class CoverageStripTest : public QObject {
     }
     CoverageStrip strip;
     strip.resize(140, 14);
-    strip.ShowTable(ArchiveTablePath(DeviceTableDir(data, "77"), "77", 1, ArchivePeriod::Daily), ArchivePeriod::Daily, 10, 6);
+    strip.ShowTable(ArchiveTablePath(DeviceTableDir(data, "77"), "77", 1, ArchivePeriod::Daily),
+                    ArchivePeriod::Daily, 10, 6);
     const auto& days = strip.Days();
     QCOMPARE(int(days.size()), 7);  // 28.02 .. 06.03
     QCOMPARE(days.front().day, EncodeDate(2026, 2, 28));

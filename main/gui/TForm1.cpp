@@ -396,7 +396,8 @@ void TForm1::BuildTabs() {
     periodTabs_[ch - 1] = periods;
     for (int p = 0; p < 3; ++p) {
       auto* grid = new QTableWidget(periods);
-      grid->setObjectName(QString("grid%1%2").arg(ch).arg(PeriodLetter(static_cast<ArchivePeriod>(p))));
+      grid->setObjectName(
+          QString("grid%1%2").arg(ch).arg(PeriodLetter(static_cast<ArchivePeriod>(p))));
       grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
       grid->verticalHeader()->setVisible(false);
       grid->verticalHeader()->setMinimumSectionSize(kRowHeight);

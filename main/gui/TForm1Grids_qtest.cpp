@@ -217,7 +217,8 @@ class TForm1GridsTest : public QObject {
   void coverageStripFollowsTheShownTable() {
     Rig rig;
     rig.Select({'V', 'L', 'D', 0xFF}, '-');
-    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {Gas(D(31, 3, 2008)), Gas(D(31, 5, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly,
+              {Gas(D(31, 3, 2008)), Gas(D(31, 5, 2008))});
     // The accounting day's first hour and the third.
     // (An hour past 23 in a garbled image counts as 0.)
     const int hour = rig.form->Snapshot()->Settings().ContractHour();
@@ -244,8 +245,10 @@ class TForm1GridsTest : public QObject {
   void gridsFollowTheChannelFamilies() {
     Rig rig;
     rig.Select({'V', 'L', 'D', 0xFF}, 'L');
-    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
-    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Hourly, {Gas(D(7, 4, 2008), 10), Gas(D(7, 4, 2008), 11)});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly,
+              {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Hourly,
+              {Gas(D(7, 4, 2008), 10), Gas(D(7, 4, 2008), 11)});
     rig.Store(TableFamily::Fluid, 2, ArchivePeriod::Daily,
               {{D(7, 4, 2008), 0, {{"V", 1.5}, {"P", 0.3}, {"T", 2832}, {"NPIT", 240}}}});
 
@@ -404,7 +407,8 @@ class TForm1GridsTest : public QObject {
       QVERIFY(row.SetText("IDENT", "Ворн-2").ok());
       QVERIFY(registry.Append(row).ok());
     }
-    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly,
+              {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
     QVERIFY(rig.form->Session()->Ini().SetLastSerial("12345"));
 
     TForm8 list(*rig.form->Session());
@@ -677,7 +681,8 @@ class TForm1GridsTest : public QObject {
 
     // Every channel's grid holds its table, row for row.
     const fs::path dir = fs::path(form.Session()->Ini().DataDir()) / ("V2_" + serial);
-    const ArchivePeriod periods[3] = {ArchivePeriod::Monthly, ArchivePeriod::Daily, ArchivePeriod::Hourly};
+    const ArchivePeriod periods[3] = {ArchivePeriod::Monthly, ArchivePeriod::Daily,
+                                      ArchivePeriod::Hourly};
     int checked = 0;
     for (int ch = 1; ch <= 4; ++ch) {
       for (int p = 0; p < 3; ++p) {
@@ -759,7 +764,9 @@ class TForm1GridsTest : public QObject {
       form.FormDestroy();
       Vorn2aWindows again(home.toStdString());
       DbfTable monthly;
-      QVERIFY(monthly.Open((dir / ArchiveTableName(serial, 1, ArchivePeriod::Monthly)).string(), DbfOpenMode::ReadOnly)
+      QVERIFY(monthly
+                  .Open((dir / ArchiveTableName(serial, 1, ArchivePeriod::Monthly)).string(),
+                        DbfOpenMode::ReadOnly)
                   .ok());
       size_t rows = 0;
       QVERIFY(monthly.Count(DbfQuery(), rows).ok());

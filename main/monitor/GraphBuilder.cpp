@@ -169,9 +169,9 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
     }
   }
   worksheet_write_string(ws, 11, desc, src.channelCaption.c_str(), nullptr);
-  const char* kindText = src.kind == ArchivePeriod::Hourly  ? "Тип архива: Часовые архивы"
+  const char* kindText = src.kind == ArchivePeriod::Hourly ? "Тип архива: Часовые архивы"
                          : src.kind == ArchivePeriod::Daily ? "Тип архива: Суточные архивы"
-                                                         : "Тип архива: Месячные архивы";
+                                                            : "Тип архива: Месячные архивы";
   worksheet_write_string(ws, 12, desc, kindText, nullptr);
   const std::string period =
       src.periodOn ? "График построен за период с " + src.fromDate + " по " + src.toDate

@@ -27,8 +27,7 @@ class ReportPeriod {
 
   // Dates a report of an archive covers (monthly: the year, daily: the
   // month, hourly: the day); nullopt for a date that does not exist.
-  static std::optional<ReportRange> ArchiveDates(ArchivePeriod kind, int year, int month,
-                                                 int day);
+  static std::optional<ReportRange> ArchiveDates(ArchivePeriod kind, int year, int month, int day);
   // First day of the current month to today; the whole previous month.
   static ReportRange CurrentMonth(TDateTime today);
   static ReportRange PreviousMonth(TDateTime today);

@@ -79,14 +79,17 @@ ContractYearList ReportSelectors::ContractYears(std::string_view startText, TDat
   return out;
 }
 
-std::optional<ReportRange> ReportSelectors::ArchiveRange(ArchivePeriod kind, std::string_view yearText,
+std::optional<ReportRange> ReportSelectors::ArchiveRange(ArchivePeriod kind,
+                                                         std::string_view yearText,
                                                          std::string_view monthText,
                                                          std::string_view dayText,
                                                          TDateTime earliest, TDateTime latest) {
   if (TrimBlanks(yearText) == kAllYears) return ReportRange{DateOf(earliest), DateOf(latest)};
   const std::optional<int> y = Number(yearText);
-  const std::optional<int> m = kind == ArchivePeriod::Monthly ? std::optional<int>(1) : Number(monthText);
-  const std::optional<int> d = kind == ArchivePeriod::Hourly ? Number(dayText) : std::optional<int>(1);
+  const std::optional<int> m =
+      kind == ArchivePeriod::Monthly ? std::optional<int>(1) : Number(monthText);
+  const std::optional<int> d =
+      kind == ArchivePeriod::Hourly ? Number(dayText) : std::optional<int>(1);
   if (!y || !m || !d) return std::nullopt;
   return ReportPeriod::ArchiveDates(kind, *y, *m, *d);
 }

@@ -49,8 +49,10 @@ TEST(ReportSelectors, ArchiveRanges) {
     EXPECT_EQ(r->begin, c.begin) << PeriodLetter(c.kind) << c.y << c.m;
     EXPECT_EQ(r->end, c.end) << PeriodLetter(c.kind) << c.y << c.m;
   }
-  EXPECT_FALSE(ReportSelectors::ArchiveRange(ArchivePeriod::Hourly, "2021", "2", "30", earliest, latest));
-  EXPECT_FALSE(ReportSelectors::ArchiveRange(ArchivePeriod::Monthly, "", "2", "1", earliest, latest));
+  EXPECT_FALSE(
+      ReportSelectors::ArchiveRange(ArchivePeriod::Hourly, "2021", "2", "30", earliest, latest));
+  EXPECT_FALSE(
+      ReportSelectors::ArchiveRange(ArchivePeriod::Monthly, "", "2", "1", earliest, latest));
 }
 
 TEST(ReportSelectors, DaysAndNames) {

@@ -54,7 +54,8 @@ GridTotals ReportText::Totals(const GridCells& cells, ArchivePeriod kind) {
     const std::string title = cells.empty() ? std::string() : At(cells[0], c);
     double value = sum;
     if (!title.empty() && (title[0] == 'P' || title[0] == 'T')) value = sum / std::max(count, 1);
-    if (kind == ArchivePeriod::Hourly && c == 1) value = cells.empty() ? 0 : static_cast<double>(cells.size() - 1);
+    if (kind == ArchivePeriod::Hourly && c == 1)
+      value = cells.empty() ? 0 : static_cast<double>(cells.size() - 1);
     t.values.push_back(value);
     t.texts.push_back(FloatToStr(value));
   }

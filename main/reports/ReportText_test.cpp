@@ -59,7 +59,8 @@ TEST(ReportTextTest, HourlyTableOf24RowsTotals24Hours) {
 }
 
 TEST(ReportTextTest, TextTableLayout) {
-  const std::vector<std::string> lines = ReportText::WriteGridTable(kGas, ReportMode::Text, ArchivePeriod::Daily);
+  const std::vector<std::string> lines =
+      ReportText::WriteGridTable(kGas, ReportMode::Text, ArchivePeriod::Daily);
   const std::string title = "Дата      |P(МПа) |T(гр.С)|Vр(м3) |НП(час)|";
   const std::string dash(43, '-');
   const std::vector<std::string> expected = {
@@ -79,7 +80,8 @@ TEST(ReportTextTest, TextTableLayout) {
 }
 
 TEST(ReportTextTest, WordTableLayout) {
-  const std::vector<std::string> lines = ReportText::WriteGridTable(kGas, ReportMode::Word, ArchivePeriod::Daily);
+  const std::vector<std::string> lines =
+      ReportText::WriteGridTable(kGas, ReportMode::Word, ArchivePeriod::Daily);
   const std::vector<std::string> expected = {
       " ",
       "Дата      #P(МПа) #T(гр.С)#Vр(м3) #НП(час)|",
@@ -105,8 +107,8 @@ TEST(ReportTextTest, BuildReportTextHeadingsAndSettings) {
   req.settingsLines = {"Настройка 1", "Настройка 2"};
   std::vector<std::string> asked;
   req.grid = [&](int ch, ArchivePeriod kind, bool shortPrefix, TDateTime b, TDateTime e) {
-    asked.push_back(std::to_string(ch) + PeriodLetter(kind) + (shortPrefix ? "s" : "l") + FormatDate(b) +
-                    FormatDate(e));
+    asked.push_back(std::to_string(ch) + PeriodLetter(kind) + (shortPrefix ? "s" : "l") +
+                    FormatDate(b) + FormatDate(e));
     return kGas;
   };
   ReportTextResult r = ReportText::BuildReportText(pr, req, ReportMode::Text);
@@ -152,10 +154,13 @@ struct PeriodCase {
 
 TEST(ReportPeriodTest, ContractPeriods) {
   const PeriodCase cases[] = {
-      {"month, day 31 of January", ArchivePeriod::Daily, "31", "1", "2021", "31.01.2021", "28.02.2021"},
-      {"month over the year end", ArchivePeriod::Daily, "25", "12", "2020", "25.12.2020", "24.01.2021"},
+      {"month, day 31 of January", ArchivePeriod::Daily, "31", "1", "2021", "31.01.2021",
+       "28.02.2021"},
+      {"month over the year end", ArchivePeriod::Daily, "25", "12", "2020", "25.12.2020",
+       "24.01.2021"},
       {"month from the first", ArchivePeriod::Daily, "1", "2", "2020", "01.02.2020", "29.02.2020"},
-      {"following month as long as the day", ArchivePeriod::Daily, "30", "3", "2021", "30.03.2021", "29.04.2021"},
+      {"following month as long as the day", ArchivePeriod::Daily, "30", "3", "2021", "30.03.2021",
+       "29.04.2021"},
       {"day report", ArchivePeriod::Hourly, "1", "3", "2021", "01.03.2021", "01.03.2021"},
   };
   for (const PeriodCase& c : cases) {
@@ -166,12 +171,14 @@ TEST(ReportPeriodTest, ContractPeriods) {
     EXPECT_EQ(FormatDate(p.range.end), c.end) << c.name;
   }
   // An empty year of the day report is this year; bad dates are refused.
-  ContractPeriod p = ReportPeriod::ComputeContractPeriod(ArchivePeriod::Hourly, "5", "6", "", EncodeDate(2024, 6, 1));
+  ContractPeriod p = ReportPeriod::ComputeContractPeriod(ArchivePeriod::Hourly, "5", "6", "",
+                                                         EncodeDate(2024, 6, 1));
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(FormatDate(p.range.begin), "05.06.2024");
   for (auto [d, m, y] :
        {std::tuple{"31", "2", "2021"}, {"x", "1", "2021"}, {"1", "13", "2021"}, {"1", "1", ""}}) {
-    ContractPeriod bad = ReportPeriod::ComputeContractPeriod(ArchivePeriod::Daily, d, m, y, EncodeDate(2024, 6, 1));
+    ContractPeriod bad =
+        ReportPeriod::ComputeContractPeriod(ArchivePeriod::Daily, d, m, y, EncodeDate(2024, 6, 1));
     EXPECT_FALSE(bad.ok) << d << "." << m << "." << y;
     EXPECT_EQ(bad.message, "Ошибка 27: Неправильное значение даты");
   }
@@ -192,9 +199,12 @@ TEST(ReportPeriodTest, ArchivePeriods) {
   auto text = [](std::optional<ReportRange> r) {
     return r ? FormatDate(r->begin) + "-" + FormatDate(r->end) : std::string("none");
   };
-  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Monthly, 2020, 5, 5)), "01.01.2020-31.12.2020");
-  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Daily, 2020, 2, 5)), "01.02.2020-29.02.2020");
-  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Hourly, 2021, 2, 28)), "28.02.2021-28.02.2021");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Monthly, 2020, 5, 5)),
+            "01.01.2020-31.12.2020");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Daily, 2020, 2, 5)),
+            "01.02.2020-29.02.2020");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Hourly, 2021, 2, 28)),
+            "28.02.2021-28.02.2021");
   EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Hourly, 2021, 2, 29)), "none");
   EXPECT_EQ(ReportPeriod::DaysOffered(2020, 2), 29);
   EXPECT_EQ(ReportPeriod::DaysOffered(2021, 12), 31);

@@ -236,7 +236,8 @@ TEST(DeviceSession, ConnectReadsTheSettingsAndRegistersWithoutArchives) {
   EXPECT_TRUE(w.session.Acquisition().RowsWritten().empty());
   // The settings read prepares the tables; no row goes in.
   DbfTable daily;
-  ASSERT_TRUE(daily.Open((w.Tables() / ArchiveTableName("12345", 1, ArchivePeriod::Daily)).string()).ok());
+  ASSERT_TRUE(
+      daily.Open((w.Tables() / ArchiveTableName("12345", 1, ArchivePeriod::Daily)).string()).ok());
   EXPECT_EQ(daily.RecordCount(), 0u);
 }
 

@@ -363,7 +363,8 @@ bool DeviceMirror::SendArchives(const std::string& serial, const MirrorScope& sc
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return true;
   for (int channel = 1; channel <= 4; ++channel) {
-    for (ArchivePeriod kind : {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
+    for (ArchivePeriod kind :
+         {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
       std::optional<TDateTime> since;
       if (!scope.everything) {
         auto it = scope.archiveSince.find({channel, kind});
@@ -671,7 +672,8 @@ DeviceRowCounts DeviceMirror::LocalRows(const fs::path& dataDir, const fs::path&
     return static_cast<long long>(n);
   };
   for (int channel = 1; channel <= 4; ++channel) {
-    for (ArchivePeriod kind : {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
+    for (ArchivePeriod kind :
+         {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
       const fs::path p = ArchiveTablePath(dir, serial, channel, kind);
       if (fs::exists(p, ec)) c.archive += count(p);
     }

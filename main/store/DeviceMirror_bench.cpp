@@ -76,7 +76,8 @@ void MakeDevice(const fs::path& home, const std::string& serial) {
       }
       w.Write({ch, ArchivePeriod::Daily, first + day, 0}, r);
     }
-    for (int m = 0; m < 24; ++m) w.Write({ch, ArchivePeriod::Monthly, IncMonth(EncodeDate(2024, 1, 31), m), 0}, r);
+    for (int m = 0; m < 24; ++m)
+      w.Write({ch, ArchivePeriod::Monthly, IncMonth(EncodeDate(2024, 1, 31), m), 0}, r);
   }
 }
 

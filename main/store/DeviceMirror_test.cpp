@@ -226,7 +226,8 @@ TEST_F(MirrorTest, ADownloadSendsFromTheFirstKeyItWrote) {
   ASSERT_TRUE(store.Open()) << store.Error();
   MirrorScope scope;
   scope.everything = false;
-  scope.archiveSince[{1, ArchivePeriod::Hourly}] = EncodeDate(2026, 3, 2);  // hours 10.. of 1 March left out
+  scope.archiveSince[{1, ArchivePeriod::Hourly}] =
+      EncodeDate(2026, 3, 2);  // hours 10.. of 1 March left out
   const MirrorResult r = store.Send("777", scope);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.rowsSent, 16);  // 2 March 0:00 .. 15:00 of the key dates
