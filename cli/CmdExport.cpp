@@ -6,7 +6,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
-#include "cli/CmdReportDevice.h"
+#include "cli/OpenDevice.h"
 #include "cli/OutputSink.h"
 #include "cli/ProgramFolder.h"
 #include "common/Numbers.h"
@@ -159,7 +159,7 @@ int Export(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!out.empty() && !OutputAllowed("vorn2ctl export", out, dir.dir, ini, force)) return 2;
-  if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
+  if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) return Fail(d.text, d.ExitCode());
   const CurrentDevice& current = cl.Session().Current();
 
   OutputSink sink;

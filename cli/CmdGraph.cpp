@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "cli/CliLink.h"
+#include "cli/OpenDevice.h"
 #include "cli/ProgramFolder.h"
 #include "main/archive/ArchiveView.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/monitor/GraphBuilder.h"
-#include "main/session/MonitorHooksFactory.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -30,7 +30,7 @@ int Graph(CliContext& ctx) {
   const std::string toText = TakeOption(ctx.args, "--to");
   const std::string output = TakeOption(ctx.args, "-o");
   const bool force = TakeFlag(ctx.args, "--force");
-  if (!IsValidSerial(serial)) return Fail("--serial takes the device's serial (1 to 10 digits)");
+  if (const std::string bad = SerialProblem(serial); !bad.empty()) return Fail(bad);
   const std::optional<ArchiveTableArg> tableArg = ParseArchiveTable(table);
   if (!tableArg) {
     return Fail("--table takes m, d or h and a channel 1-4 (d1 = daily archive of channel 1)");
@@ -54,9 +54,7 @@ int Graph(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!OutputAllowed("vorn2ctl graph", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
-  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
-    return Fail("no saved settings of device " + serial, 1);
-  }
+  if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) return Fail(d.text, d.ExitCode());
   const DeviceSnapshot& device = session.Snapshot();
   const int channel = tableArg->channel;
   ArchiveViewRequest r;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/CliLink.h"
+#include "cli/OpenDevice.h"
 #include "common/Numbers.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
@@ -65,9 +66,7 @@ int Monitor(CliContext& ctx) {
   if (address) {
     // The network monitor's shared file is read; the device's settings image
     // is the one saved by its last download.
-    if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
-      return Fail("no saved settings of device " + serial + " (download it once)", 1);
-    }
+    if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) return Fail(d.text, d.ExitCode());
     fields.LinkKind = LinkKind::RS485;
     fields.DeviceAddress = static_cast<int>(address);
     hooks.OpenLink = [&fields] { return fields.Connected = true; };

@@ -5,7 +5,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliLink.h"
-#include "cli/CmdReportDevice.h"
+#include "cli/OpenDevice.h"
 #include "cli/ProgramFolder.h"
 #include "common/Clock.h"
 #include "main/reports/ReportPeriod.h"
@@ -112,7 +112,7 @@ int Report(CliContext& ctx) {
   CliLink cl(ctx, &ini, dir.dir);
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!OutputAllowed("vorn2ctl report", out, dir.dir, ini, force)) return 2;
-  if (const std::string why = SelectReportDevice(cl, serial); !why.empty()) return Fail(why, 1);
+  if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) return Fail(d.text, d.ExitCode());
   DeviceSnapshot& device = cl.Session().Snapshot();
 
   // Channels whose medium keeps an archive, unless a list is given.

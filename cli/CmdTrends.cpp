@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "cli/CliLink.h"
+#include "cli/OpenDevice.h"
+#include "cli/OutputSink.h"
 #include "cli/ProgramFolder.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
 #include "main/monitor/TrendView.h"
-#include "main/session/MonitorHooksFactory.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -48,7 +49,7 @@ int Trends(CliContext& ctx) {
   const std::string format = TakeOption(ctx.args, "--format", "csv");
   const std::string output = TakeOption(ctx.args, "-o");
   const bool force = TakeFlag(ctx.args, "--force");
-  if (!IsValidSerial(serial)) return Fail("--serial takes the device's serial (1 to 10 digits)");
+  if (const std::string bad = SerialProblem(serial); !bad.empty()) return Fail(bad);
   const auto from = ParseMoment(fromText), to = ParseMoment(toText);
   if (!from || !to) return Fail("--from and --to take DD.MM.YYYY or \"DD.MM.YYYY HH:MM\"");
   if (*to < *from) return Fail("--to is before --from");
@@ -63,25 +64,24 @@ int Trends(CliContext& ctx) {
   if (const std::string why = cl.StartProgram(); !why.empty()) return Fail(why);
   if (!output.empty() && !OutputAllowed("vorn2ctl trends", output, dir.dir, ini, force)) return 2;
   DeviceSession& session = cl.Session();
-  if (SelectDeviceBySerial(session, serial) != DeviceChoice::Loaded) {
-    std::fprintf(stderr,
-                 "vorn2ctl trends: no saved settings of device %s; its records cannot be decoded\n",
-                 serial.c_str());
+  // Trend files are read without the settings too: only the decoding of
+  // their records needs them.
+  if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) {
+    std::fprintf(stderr, "vorn2ctl trends: %s; its records cannot be decoded\n", d.text.c_str());
   }
   const TrendSource source = TrendSource::Of(session.Snapshot());
 
-  std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, fclose);
-  FILE* out = stdout;
-  if (!output.empty()) {
-    file.reset(std::fopen(output.c_str(), "w"));
-    if (!file) return Fail("cannot write " + output, 1);
-    out = file.get();
-  }
+  // A file gets its name only once it is whole: a failed or killed run
+  // leaves an older file as it was.
+  OutputSink out;
+  std::string why;
+  if (!out.Open(output, &why)) return Fail(output + ": " + why, 1);
   TrendView view;
   view.KeepTables = false;
   long long rows = 0;
-  if (format == "json") std::fputs("[", out);
-  if (format == "csv") std::fputs("channel,time,name,value,unit,status\n", out);
+  if (format == "json") out.Write("[");
+  if (format == "csv") out.Write("channel,time,name,value,unit,status\n");
+  std::string line;
   const TrendFileError e =
       ReadTrendRange(ini.DataDir(), serial, *from, *to, [&](const StampedRecord& r) {
         view.Chart(1).Clear();  // only the decoded state is needed here
@@ -91,25 +91,30 @@ int Trends(CliContext& ctx) {
         const MonitorChannelState& st = view.Channel(n);
         const std::vector<std::string> header = TrendView::HeaderOf(st);
         const std::vector<std::string> row = TrendView::RowOf(st);
+        line.clear();
         if (format == "csv") {
           // One line per value: channel, time, name, value, unit, status.
           for (int i = 0; i < st.ParamCount; ++i) {
             const MonitorParam& p = st.Params[static_cast<size_t>(i)];
-            std::fprintf(out, "%d,%s,%s,%s,%s,%s\n", n, Csv(row[0]).c_str(), Csv(p.Name).c_str(),
-                         Csv(row[static_cast<size_t>(i) + 1]).c_str(), Csv(p.Unit).c_str(),
-                         Csv(row.back()).c_str());
+            line += std::to_string(n) + "," + Csv(row[0]) + "," + Csv(p.Name) + "," +
+                    Csv(row[static_cast<size_t>(i) + 1]) + "," + Csv(p.Unit) + "," +
+                    Csv(row.back()) + "\n";
           }
         } else {
-          std::fprintf(out, "%s\n  {\"channel\": %d", rows ? "," : "", n);
+          line += std::string(rows ? "," : "") + "\n  {\"channel\": " + std::to_string(n);
           for (size_t i = 0; i < row.size(); ++i) {
-            std::fprintf(out, ", %s: %s", Json(header[i]).c_str(), Json(row[i]).c_str());
+            line += ", " + Json(header[i]) + ": " + Json(row[i]);
           }
-          std::fputs("}", out);
+          line += "}";
         }
+        out.Write(line);
         ++rows;
       });
-  if (format == "json") std::fputs(rows ? "\n]\n" : "]\n", out);
+  if (format == "json") out.Write(rows ? "\n]\n" : "]\n");
   if (e == TrendFileError::ReadFailed) return Fail(kTrendReadError, 1);
+  if (!out.Finish(&why)) {
+    return Fail((output.empty() ? std::string("standard output") : output) + ": " + why, 1);
+  }
   std::fprintf(stderr, "vorn2ctl trends: %lld records\n", rows);
   return 0;
 }

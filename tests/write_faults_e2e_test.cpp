@@ -164,5 +164,86 @@ TEST(WriteFaults, APollWithAFailedWriteDoesNotSayPolled) {
 #endif
 }
 
+// A file written by a reader command (trends, graph, export with -o) takes
+// its name only when whole: whichever write-side call fails, the run says
+// so and a file that was there before is left as it was.
+TEST(WriteFaults, AFailedOutputFileKeepsTheOldFile) {
+#ifndef VORN_FAIL_WRITES
+  GTEST_SKIP() << "no failing-disk shim in this build";
+#else
+  const fs::path root =
+      fs::temp_directory_path() / ("vorn_faults_output_" + std::to_string(std::random_device{}()));
+  const fs::path home = root / "home";
+  const fs::path outDir = root / "out";
+  fs::create_directories(outDir);
+  std::string out, err;
+  {
+    // Stored rows and trend records of one device.
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--scenario", "gas"})) << sim.Error();
+    ASSERT_EQ(RunProgram({VORN2CTL_PATH, "--home", home.string(), "--yes", "download", "--port",
+                          sim.Link(), "--depth", "1", "--kinds", "d1"},
+                         &out, &err),
+              0)
+        << err;
+    ASSERT_EQ(RunProgram({VORN2CTL_PATH, "--home", home.string(), "--yes", "monitor", "--port",
+                          sim.Link(), "--count", "3", "--interval", "1"},
+                         &out, &err),
+              0)
+        << err;
+  }
+  struct Command {
+    std::string file;
+    std::vector<std::string> args;
+  };
+  const std::vector<Command> commands = {
+      {"trends.csv", {"trends", "--serial", "12345", "--from", "01.01.2000", "--to", "31.12.2099"}},
+      {"graph.xlsx", {"graph", "--serial", "12345", "--table", "d1", "--columns", "P,T"}},
+      {"export.csv", {"export", "--serial", "12345", "--table", "d1", "--format", "csv"}},
+  };
+  const fs::path log = root / "log";
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.args.front());
+    const fs::path target = outDir / c.file;
+    auto run = [&](long n) {
+      fs::remove(log);
+      std::ofstream(target) << "old\n";
+      std::vector<std::string> args = {"/usr/bin/env",
+                                       std::string("LD_PRELOAD=") + VORN_FAIL_WRITES,
+                                       "VORN_FAIL_CALL=" + std::to_string(n),
+                                       "VORN_FAIL_UNDER=" + outDir.string(),
+                                       "VORN_FAIL_LOG=" + log.string(),
+                                       VORN2CTL_PATH,
+                                       "--home",
+                                       home.string()};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.insert(args.end(), {"-o", target.string(), "--force"});
+      return RunProgram(args, &out, &err);
+    };
+    ASSERT_EQ(run(0), 0) << err;
+    const std::string whole = Slurp(target);
+    ASSERT_GT(whole.size(), 20u);
+    const std::string clean = Slurp(log);
+    const size_t at = clean.find("calls ");
+    ASSERT_NE(at, std::string::npos) << clean;
+    const long total = std::stol(clean.substr(at + 6));
+    ASSERT_GT(total, 1);  // the content, its flush to the disk, the name
+    for (long n = 1; n <= total; ++n) {
+      EXPECT_NE(run(n), 0) << n << ": " << Slurp(log);
+      EXPECT_NE(err.find("нет места на диске"), std::string::npos) << n << ": " << err;
+      // Only the folder's flush comes after the new file took the name:
+      // then the file is the whole new one, whose name may not be on the disk.
+      const std::string call = Slurp(log);
+      const bool folder = call.find(" " + outDir.string() + "\n") != std::string::npos;
+      if (folder) {
+        EXPECT_NE(Slurp(target), "old\n") << call;
+      } else {
+        EXPECT_EQ(Slurp(target), "old\n") << call;
+      }
+    }
+  }
+  fs::remove_all(root);
+#endif
+}
 }  // namespace
 }  // namespace vorn::e2e

@@ -73,8 +73,8 @@ std::string Quote(const std::string& v) {
 DeviceRegistry::DeviceRegistry(Host& host, std::filesystem::path devDir)
     : host_(host), devDir_(std::move(devDir)) {}
 
-std::filesystem::path DeviceRegistry::Path() const {
-  return FindPathNoCase((devDir_ / kRegistryFileName).string());
+std::filesystem::path DeviceRegistry::PathIn(const std::filesystem::path& devDir) {
+  return FindPathNoCase((devDir / kRegistryFileName).string());
 }
 
 bool DeviceRegistry::Exists() const {
@@ -97,8 +97,13 @@ std::vector<RegistryRow> DeviceRegistry::List() const {
 }
 
 std::optional<std::vector<RegistryRow>> DeviceRegistry::TryList() const {
+  return ReadRows(devDir_);
+}
+
+std::optional<std::vector<RegistryRow>> DeviceRegistry::ReadRows(
+    const std::filesystem::path& devDir) {
   DbfTable t;
-  if (!t.Open(Path().string(), DbfOpenMode::ReadOnly).ok()) return std::nullopt;
+  if (!t.Open(PathIn(devDir).string(), DbfOpenMode::ReadOnly).ok()) return std::nullopt;
   std::vector<DbfRecord> rows;
   if (!t.Select(DbfQuery(), rows).ok()) return std::nullopt;
   std::vector<RegistryRow> out;

@@ -48,7 +48,9 @@ class DeviceRegistry {
  public:
   DeviceRegistry(Host& host, std::filesystem::path devDir);
 
-  std::filesystem::path Path() const;
+  std::filesystem::path Path() const { return PathIn(devDir_); }
+  // The registry file of a devices folder, whatever the case of its name.
+  static std::filesystem::path PathIn(const std::filesystem::path& devDir);
   bool Exists() const;
 
   // Inserts the device of a settings read, or refreshes its row; then
@@ -62,6 +64,9 @@ class DeviceRegistry {
   std::vector<RegistryRow> List() const;
   // The same; none when the file is missing or cannot be read as a table.
   std::optional<std::vector<RegistryRow>> TryList() const;
+  // TryList for readers that ask the user nothing (no host): the registry
+  // of the devices folder `devDir`.
+  static std::optional<std::vector<RegistryRow>> ReadRows(const std::filesystem::path& devDir);
   // The row of a serial (numeric comparison); none when absent or not digits.
   std::optional<RegistryRow> FindBySerial(const std::string& serial) const;
   // Index of the serial in `rows` (numeric comparison), -1 when absent.

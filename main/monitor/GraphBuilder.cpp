@@ -10,6 +10,7 @@
 
 #include "common/CodePage.h"
 #include "common/Numbers.h"
+#include "common/ScratchFile.h"
 #include "common/SystemError.h"
 #include "common/Utf8Text.h"
 
@@ -128,7 +129,12 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
     return e;
   };
   if (columns.empty()) return fail(GraphExportError::NoColumns, "no column chosen");
-  lxw_workbook* wb = workbook_new(path.c_str());
+  ScratchFile scratch;
+  if (!scratch.Create("vorn-graph")) {
+    return fail(GraphExportError::WriteFailed,
+                path + ": не удалось создать временный файл: " + SystemErrorText(errno));
+  }
+  lxw_workbook* wb = workbook_new(scratch.Path().c_str());
   if (!wb) {
     return fail(GraphExportError::WriteFailed,
                 path + ": не удалось создать файл: " + SystemErrorText(errno));
@@ -210,6 +216,10 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
         : e == LXW_ERROR_MEMORY_MALLOC_FAILED ? std::string("недостаточно памяти")
                                               : "ошибка записи книги: " + SystemErrorText(err);
     return fail(GraphExportError::WriteFailed, path + ": " + why);
+  }
+  std::string why;
+  if (!scratch.PublishAs(path, &why)) {
+    return fail(GraphExportError::WriteFailed, path + ": не удалось создать файл: " + why);
   }
   return GraphExportError::Ok;
 }

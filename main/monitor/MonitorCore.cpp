@@ -56,11 +56,11 @@ bool MonitorCore::Connect(MonitorStepResult& r) {
   Show(" Установка связи с прибором");
   const bool connected = hooks_.OpenLink && hooks_.OpenLink() && fields_.Connected;
   if (!connected) {
-    const int type = hooks_.ConnectionType ? hooks_.ConnectionType() : 1;
-    if (type == 2 && fields_.ModemConnected) {
+    const LinkKind chosen = hooks_.ConnectionType ? hooks_.ConnectionType() : LinkKind::RS232;
+    if (chosen == LinkKind::RS232M && fields_.ModemConnected) {
       host_.dialogs.ShowMessageBox(
           "Ошибка43: Отсутствует связь с прибором. Пожалуйста проверте подключение");
-    } else if (type == 1) {
+    } else if (chosen == LinkKind::RS232 || chosen == LinkKind::RS232L) {
       host_.dialogs.ShowMessageBox(
           "Ошибка34: Отсутствует связь с прибором. Пожалуйста проверте подключение");
     }

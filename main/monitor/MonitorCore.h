@@ -21,6 +21,7 @@
 #include "main/link/CurrentValuesRecord.h"
 #include "main/link/DeviceService.h"
 #include "main/link/LinkFields.h"
+#include "main/link/LinkKind.h"
 #include "main/monitor/ChartModel.h"
 #include "main/monitor/MonitorChannelState.h"
 #include "main/monitor/MonitorGrid.h"
@@ -40,8 +41,8 @@ struct MonitorHooks {
   DeviceService* Service = nullptr;
   // Where the network monitor keeps its shared data file.
   std::function<std::string()> SharedFilePath;
-  // The connection window's choice: 1 cable, 2 modem, 3 RS-485.
-  std::function<int()> ConnectionType;
+  // The connection window's choice of link (the cable when absent).
+  std::function<LinkKind()> ConnectionType;
   std::function<void()> CloseTransferWindow;
   // The monitored device as last read or chosen: media, units, kind and
   // serial (none: unknown media, no trend file). A device chosen but not

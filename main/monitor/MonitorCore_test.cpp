@@ -89,7 +89,7 @@ struct MonitorFixture : ::testing::Test {
   FakeService service;
   MonitorHooks hooks;
   bool connects = true;
-  int connectionType = 1;
+  LinkKind connectionType = LinkKind::RS232;
   int settingsReads = 0;
   // Device "4321": 'V' on channels 1..3 and 'S' on 4, or a heat device.
   static DeviceSnapshot DeviceOf(bool heat) {
@@ -156,15 +156,22 @@ TEST_F(MonitorFixture, ImplausibleTemperatureIsNeitherWrittenNorShown) {
 TEST_F(MonitorFixture, NoLinkStopsTheTimerWithTheMessageOfTheChoice) {
   connects = false;
   struct Case {
-    int type;
+    LinkKind type;
     bool modem;
     std::vector<std::string> texts;
   };
   const Case cases[] = {
-      {1, false, {"Ошибка34: Отсутствует связь с прибором. Пожалуйста проверте подключение"}},
-      {2, true, {"Ошибка43: Отсутствует связь с прибором. Пожалуйста проверте подключение"}},
-      {2, false, {}},
-      {3, false, {}},
+      {LinkKind::RS232,
+       false,
+       {"Ошибка34: Отсутствует связь с прибором. Пожалуйста проверте подключение"}},
+      {LinkKind::RS232L,
+       false,
+       {"Ошибка34: Отсутствует связь с прибором. Пожалуйста проверте подключение"}},
+      {LinkKind::RS232M,
+       true,
+       {"Ошибка43: Отсутствует связь с прибором. Пожалуйста проверте подключение"}},
+      {LinkKind::RS232M, false, {}},
+      {LinkKind::RS485, false, {}},
   };
   for (const Case& c : cases) {
     dialogs.calls.clear();

@@ -1,18 +1,15 @@
 #include "main/reports/XlsxReport.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 
-#include "common/AtomicFile.h"
 #include "common/Numbers.h"
+#include "common/ScratchFile.h"
 #include "common/Utf8Text.h"
 
 namespace vorn {
@@ -66,18 +63,9 @@ void LayOutSheet(lxw_worksheet* ws, const ReportSheet& s, lxw_format* header) {
 ReportStatus XlsxReport::Write(const std::string& path,
                                const std::vector<std::string>& settingsLines,
                                const std::vector<ReportSheet>& sheets) {
-  // libxlsxwriter writes to a name only: build the workbook beside the
-  // system's temporary files, then publish it whole under `path`.
-  std::string temp = (std::filesystem::temp_directory_path() / "vorn-xlsx-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return {ReportError::Excel, kStartText};
-  close(fd);
-  struct Remove {
-    std::string p;
-    ~Remove() { std::remove(p.c_str()); }
-  } cleanup{temp};
-
-  lxw_workbook* wb = workbook_new(temp.c_str());
+  ScratchFile scratch;
+  if (!scratch.Create("vorn-xlsx")) return {ReportError::Excel, kStartText};
+  lxw_workbook* wb = workbook_new(scratch.Path().c_str());
   if (!wb) return {ReportError::Excel, kStartText};
   lxw_error err = LXW_NO_ERROR;
   lxw_format* header = workbook_add_format(wb);
@@ -114,13 +102,7 @@ ReportStatus XlsxReport::Write(const std::string& path,
   const lxw_error closed = workbook_close(wb);
   if (err != LXW_NO_ERROR || closed != LXW_NO_ERROR) return {ReportError::Excel, kWriteText};
 
-  std::ifstream in(temp, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return {ReportError::Excel, kWriteText};
-  std::string why;
-  if (bytes.empty() || !WriteFileWhole(path, bytes, Existing::Replace, &why)) {
-    return {ReportError::Excel, kWriteText};
-  }
+  if (!scratch.PublishAs(path, nullptr)) return {ReportError::Excel, kWriteText};
   return {};
 }
 

@@ -2,7 +2,6 @@
 
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
-#include "main/shell/ConnectionForm.h"
 
 namespace vorn {
 
@@ -17,7 +16,7 @@ MonitorHooks MonitorHooksFor(DeviceSession& session, std::function<std::string()
   };
   h.Service = &session.Service();
   h.SharedFilePath = std::move(sharedFile);
-  h.ConnectionType = [s] { return LinkTypeNumber(s->PortSettings().Type); };
+  h.ConnectionType = [s] { return s->PortSettings().Type; };
   h.Device = &session.Snapshot();
   h.Current = &session.Current();
   h.DataDir = [s] { return s->Ini().DataDir(); };

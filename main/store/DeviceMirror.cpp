@@ -13,6 +13,7 @@
 #include "common/dbf/DbfTable.h"
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
+#include "main/archive/DeviceRegistry.h"
 #include "main/archive/ParamArchiveView.h"
 #include "main/device/DeviceKind.h"
 #include "main/device/ImageLayout.h"
@@ -169,32 +170,6 @@ long long ModifiedEpoch(const fs::path& p) {
   return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
 }
 
-// A device row's registry fields, read without a lock like every reader.
-struct RegistryFields {
-  bool found = false;
-  std::string name, object, owner, start, po, telefon;
-};
-
-RegistryFields ReadRegistry(const fs::path& devDir, const std::string& serial) {
-  RegistryFields out;
-  DbfTable t;
-  if (!t.Open((devDir / std::string(kRegistryFileName)).string(), DbfOpenMode::ReadOnly).ok())
-    return out;
-  t.ForEachRow([&](const DbfRecord& r) {
-    const std::string s = r.GetText("SERIAL");
-    if (!IsValidSerial(s) || CanonicalSerial(s) != serial) return true;
-    out.found = true;
-    out.name = r.GetText("IDENT");
-    out.object = r.GetText("US");
-    out.owner = r.GetText("OWNER");
-    out.start = r.GetText("START");
-    out.po = r.GetText("PO");
-    out.telefon = r.GetText("TELEFON");
-    return true;  // the last row of the serial wins, as the registry's own readers do
-  });
-  return out;
-}
-
 std::optional<std::string> NonEmpty(const std::string& s) {
   if (s.empty()) return std::nullopt;
   return s;
@@ -295,7 +270,11 @@ bool DeviceMirror::SendOnce(const std::string& serial, const MirrorScope& scope,
 }
 
 bool DeviceMirror::SendDevice(const std::string& serial, MirrorResult& r) {
-  const RegistryFields reg = ReadRegistry(devDir_, serial);
+  // Read without a lock like every reader; the row the device list shows.
+  const std::vector<RegistryRow> rows =
+      DeviceRegistry::ReadRows(devDir_).value_or(std::vector<RegistryRow>{});
+  const int at = DeviceRegistry::IndexOfSerial(rows, serial);
+  const RegistryRow reg = at >= 0 ? rows[static_cast<size_t>(at)] : RegistryRow{};
   SettingsImage usd{};
   const bool haveImage = LoadDeviceUsd(devDir_, serial, usd).ok();
   VolumeRecord vc;
@@ -339,12 +318,9 @@ bool DeviceMirror::SendDevice(const std::string& serial, MirrorResult& r) {
           merged + ") IS DISTINCT FROM (" + old +
           ") OR EXCLUDED.last_download > d.last_download OR "
           "(d.last_download IS NULL AND EXCLUDED.last_download IS NOT NULL)",
-      {serial, kind, reg.found ? NonEmpty(reg.name) : std::nullopt,
-       reg.found ? NonEmpty(reg.owner) : std::nullopt,
-       reg.found ? NonEmpty(reg.object) : std::nullopt,
-       reg.found ? NonEmpty(reg.telefon) : std::nullopt,
-       reg.found ? NonEmpty(reg.start) : std::nullopt, reg.found ? NonEmpty(reg.po) : std::nullopt,
-       contractHour, settingsDate, lastDownload, NonEmpty(host)});
+      {serial, kind, NonEmpty(reg.ident), NonEmpty(reg.owner), NonEmpty(reg.us),
+       NonEmpty(reg.telefon), NonEmpty(reg.start), NonEmpty(reg.po), contractHour, settingsDate,
+       lastDownload, NonEmpty(host)});
   if (!res.Ok()) return false;
   r.rowsChanged += res.Affected();
   return true;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "common/EventPump.h"
@@ -123,6 +124,18 @@ double PeakRssMb() {
   return u.ru_maxrss / 1024.0;
 }
 
+// A store on a new, empty database; null (the run skipped) when it cannot
+// be opened.
+std::unique_ptr<CentralStore> FreshStore(benchmark::State& state, const fs::path& home) {
+  auto store = std::make_unique<CentralStore>(Server().Url(Server().CreateDatabase()),
+                                              home / "Data", home / "Data" / "Dev");
+  if (!store->Open()) {
+    state.SkipWithError(store->Error().c_str());
+    return nullptr;
+  }
+  return store;
+}
+
 void BM_MirrorOneDevice(benchmark::State& state) {
   if (Server().Port() == 0) {
     state.SkipWithError("no PostgreSQL cluster");
@@ -134,14 +147,16 @@ void BM_MirrorOneDevice(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string db = Server().CreateDatabase();
-    CentralStore store(Server().Url(db), home.path / "Data", home.path / "Data" / "Dev");
-    if (!store.Open()) state.SkipWithError(store.Error().c_str());
-    const double c0 = SelfCpuSeconds() + BackendCpuSeconds(store);
+    const auto store = FreshStore(state, home.path);
+    if (!store) {
+      state.ResumeTiming();
+      break;
+    }
+    const double c0 = SelfCpuSeconds() + BackendCpuSeconds(*store);
     state.ResumeTiming();
-    const MirrorResult r = store.Send("777", MirrorScope{});
+    const MirrorResult r = store->Send("777", MirrorScope{});
     state.PauseTiming();
-    cpu += SelfCpuSeconds() + BackendCpuSeconds(store) - c0;
+    cpu += SelfCpuSeconds() + BackendCpuSeconds(*store) - c0;
     state.ResumeTiming();
     if (!r.ok) state.SkipWithError(r.error.c_str());
     rows = r.rowsSent;
@@ -167,19 +182,21 @@ void BM_SyncDevicesFromScratch(benchmark::State& state) {
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string db = Server().CreateDatabase();
-    CentralStore store(Server().Url(db), home.path / "Data", home.path / "Data" / "Dev");
-    if (!store.Open()) state.SkipWithError(store.Error().c_str());
+    const auto store = FreshStore(state, home.path);
+    if (!store) {
+      state.ResumeTiming();
+      break;
+    }
     rows = 0;
-    const double c0 = SelfCpuSeconds() + BackendCpuSeconds(store);
+    const double c0 = SelfCpuSeconds() + BackendCpuSeconds(*store);
     state.ResumeTiming();
     for (const std::string& s : serials) {
-      const MirrorResult r = store.Send(s, MirrorScope{});
+      const MirrorResult r = store->Send(s, MirrorScope{});
       if (!r.ok) state.SkipWithError(r.error.c_str());
       rows += r.rowsSent;
     }
     state.PauseTiming();
-    cpu = SelfCpuSeconds() + BackendCpuSeconds(store) - c0;
+    cpu = SelfCpuSeconds() + BackendCpuSeconds(*store) - c0;
     state.ResumeTiming();
   }
   // Client and server CPU together: the rate of this machine without the

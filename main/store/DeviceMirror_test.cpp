@@ -201,6 +201,20 @@ TEST_F(MirrorTest, QuotedTextsAreStoredAsTheyAre) {
   EXPECT_EQ(Query(db_, "SELECT count(*) FROM archive_gvras"), "3");
 }
 
+// A registry copied from another system may carry its name in capitals:
+// the mirror finds it as the device list does.
+TEST_F(MirrorTest, RegistryIsFoundWhateverTheCaseOfItsName) {
+  Folder f;
+  f.WriteArchives(2);
+  f.WriteRegistry(kOwner, kObject);
+  fs::rename(f.DevDir() / "Vorn2dev.dbf", f.DevDir() / "VORN2DEV.DBF");
+  CentralStore store(Url(), f.DataDir(), f.DevDir());
+  ASSERT_TRUE(store.Open()) << store.Error();
+  ASSERT_TRUE(store.Send("777", MirrorScope{}).ok);
+  EXPECT_EQ(Query(db_, "SELECT owner FROM device"), kOwner);
+  EXPECT_EQ(Query(db_, "SELECT name FROM device"), "Котельная");
+}
+
 TEST_F(MirrorTest, LocalRowsWinAndRowsOfOtherPcsStay) {
   Folder f;
   f.WriteArchives(5);
