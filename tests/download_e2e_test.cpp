@@ -129,7 +129,7 @@ class Downloaded {
   const std::string& Serial() const { return serial_; }
   fs::path TableDir() const { return home_ / "Data" / ("V2_" + serial_); }
   fs::path Table(int channel, ArchivePeriod kind) const {
-    return TableDir() / ("V" + serial_ + std::to_string(channel) + kind + ".dbf");
+    return TableDir() / ("V" + serial_ + std::to_string(channel) + PeriodLetter(kind) + ".dbf");
   }
 
   Expected Hourly(int channel, TableFamily f, const std::string& startText, int depth) const {
