@@ -64,6 +64,13 @@ IntOption TakeInt(std::vector<std::string>& args, const std::string& name, long 
   return o;
 }
 
+std::optional<ArchiveTableArg> ParseArchiveTable(std::string_view text) {
+  if (text.size() != 2 || text[1] < '1' || text[1] > '4') return std::nullopt;
+  const std::optional<ArchivePeriod> period = PeriodFromLetter(text[0]);
+  if (!period) return std::nullopt;
+  return ArchiveTableArg{*period, text[1] - '0'};
+}
+
 int CommandFail::operator()(const std::string& text, int code) const {
   LogLine(LogPriority::Error, "vorn2ctl " + std::string(command) + ": " + text);
   return code;

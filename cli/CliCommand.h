@@ -4,7 +4,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "main/archive/ArchivePeriod.h"
 
 namespace vorn::cli {
 
@@ -50,6 +53,14 @@ struct IntOption {
 };
 IntOption TakeInt(std::vector<std::string>& args, const std::string& name, long long lo,
                   long long hi, const std::string& unit = "");
+
+// An archive table as the user names it: period letter and channel, "h1",
+// "d4", "m2"; none for anything else.
+struct ArchiveTableArg {
+  ArchivePeriod period;
+  int channel;
+};
+std::optional<ArchiveTableArg> ParseArchiveTable(std::string_view text);
 
 // A command's failure: "vorn2ctl <command>: <text>" on stderr (with its
 // priority when stderr is the journal); returns `code`, 2 for bad usage.

@@ -42,6 +42,27 @@ TEST(TakeIntTest, ValuesRangesAndMessages) {
   EXPECT_EQ(TakeInt(args, "--rings", 1, 4).error, "--rings takes 1 to 4");
 }
 
+TEST(ParseArchiveTableTest, PeriodLetterAndChannel) {
+  const struct {
+    const char* text;
+    std::optional<ArchivePeriod> period;  // none: refused
+    int channel;
+  } kCases[] = {
+      {"h1", ArchivePeriod::Hourly, 1},  {"d4", ArchivePeriod::Daily, 4},
+      {"m2", ArchivePeriod::Monthly, 2}, {"H1", std::nullopt, 0},
+      {"x1", std::nullopt, 0},           {"h0", std::nullopt, 0},
+      {"h5", std::nullopt, 0},           {"h", std::nullopt, 0},
+      {"h12", std::nullopt, 0},          {"", std::nullopt, 0},
+  };
+  for (const auto& c : kCases) {
+    const std::optional<ArchiveTableArg> t = ParseArchiveTable(c.text);
+    ASSERT_EQ(t.has_value(), c.period.has_value()) << c.text;
+    if (!t) continue;
+    EXPECT_EQ(t->period, *c.period) << c.text;
+    EXPECT_EQ(t->channel, c.channel) << c.text;
+  }
+}
+
 TEST(CommandFailTest, NamesTheCommandAndGivesTheCode) {
   ::unsetenv("JOURNAL_STREAM");
   constexpr CommandFail fail{"export"};

@@ -30,17 +30,18 @@ int Coverage(CliContext& ctx) {
   if (!IsValidSerial(*serialText)) return Fail("the serial is 1 to 10 digits");
   const std::string serial = CanonicalSerial(*serialText);
 
-  std::vector<std::pair<int, char>> tables;
+  std::vector<std::pair<int, ArchivePeriod>> tables;
   const std::optional<std::string> table = TakeValue(ctx.args, "--table", &missing);
   if (missing) return Fail("--table needs a table like h1 (m/d/h, channel 1-4)");
   if (table) {
-    const std::string& t = *table;
-    if (t.size() != 2 || (t[0] != 'h' && t[0] != 'd' && t[0] != 'm') || t[1] < '1' || t[1] > '4')
-      return Fail("--table takes h1..h4, d1..d4 or m1..m4");
-    tables.push_back({t[1] - '0', t[0]});
+    const std::optional<ArchiveTableArg> t = ParseArchiveTable(*table);
+    if (!t) return Fail("--table takes h1..h4, d1..d4 or m1..m4");
+    tables.push_back({t->channel, t->period});
   } else {
     for (int n = 1; n <= 4; ++n) {
-      for (char kind : {'h', 'd', 'm'}) tables.push_back({n, kind});
+      for (ArchivePeriod kind :
+           {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly})
+        tables.push_back({n, kind});
     }
   }
   std::string error;
@@ -75,7 +76,7 @@ int Coverage(CliContext& ctx) {
     StoredArchive a;
     const auto path = ArchiveTablePath(tableDir, serial, channel, kind);
     CoverageStatus st = ArchiveCoverage::Load(path, kind, D, a);
-    const std::string name = std::string(1, kind) + std::to_string(channel);
+    const std::string name = PeriodLetter(kind) + std::to_string(channel);
     if (st.code == CoverageError::NoTable) {
       if (table) std::printf("%s: no table\n", name.c_str());
       continue;

@@ -9,6 +9,7 @@
 #include "common/Numbers.h"
 #include "common/serial/PortNames.h"
 #include "main/archive/DeviceFiles.h"
+#include "main/archive/DownloadOptions.h"
 #include "main/shell/ProgramDir.h"
 
 namespace vorn::cli {
@@ -21,10 +22,9 @@ bool ParseKinds(const std::string& text, std::array<bool, 12>& kinds) {
   std::string item;
   bool any = false;
   while (std::getline(in, item, ',')) {
-    if (item.size() != 2 || item[1] < '1' || item[1] > '4') return false;
-    int box = item[0] == 'm' ? 0 : item[0] == 'd' ? 1 : item[0] == 'h' ? 2 : -1;
-    if (box < 0) return false;
-    kinds[3 * (item[1] - '1') + box] = true;
+    const std::optional<ArchiveTableArg> t = ParseArchiveTable(item);
+    if (!t) return false;
+    kinds[DownloadOptions::KindIndex(t->channel, t->period)] = true;
     any = true;
   }
   return any;

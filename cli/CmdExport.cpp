@@ -146,9 +146,7 @@ int Export(CliContext& ctx) {
   if (serial.empty()) return Fail("--serial S is required");
   if (format != "csv" && format != "json") return Fail("--format is csv or json");
   const bool params = tableName == "params";
-  const bool archive = tableName.size() == 2 &&
-                       std::string("mdh").find(tableName[0]) != std::string::npos &&
-                       tableName[1] >= '1' && tableName[1] <= '4';
+  const std::optional<ArchiveTableArg> archive = ParseArchiveTable(tableName);
   if (!params && !archive) return Fail("--table is m1..m4, d1..d4, h1..h4 or params");
   std::optional<TDateTime> begin, end;
   if (!from.empty() && !(begin = StrToDate(from))) return Fail("--from is DD.MM.YYYY");
@@ -170,8 +168,8 @@ int Export(CliContext& ctx) {
   w.json = format == "json";
   std::string label;
   if (archive) {
-    const int channel = tableName[1] - '0';
-    const char kind = tableName[0];
+    const int channel = archive->channel;
+    const ArchivePeriod kind = archive->period;
     label = ArchiveTableName(current.serial, channel, kind);
     ReportRun run(ini, current, cl.Session().Snapshot());
     const ArchiveViewRequest request =

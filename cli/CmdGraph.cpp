@@ -31,8 +31,8 @@ int Graph(CliContext& ctx) {
   const std::string output = TakeOption(ctx.args, "-o");
   const bool force = TakeFlag(ctx.args, "--force");
   if (const std::string bad = SerialProblem(serial); !bad.empty()) return Fail(bad);
-  if (table.size() != 2 || (table[0] != 'm' && table[0] != 'd' && table[0] != 'h') ||
-      table[1] < '1' || table[1] > '4') {
+  const std::optional<ArchiveTableArg> tableArg = ParseArchiveTable(table);
+  if (!tableArg) {
     return Fail("--table takes m, d or h and a channel 1-4 (d1 = daily archive of channel 1)");
   }
   if (output.empty()) return Fail("-o FILE.xlsx is needed");
@@ -56,14 +56,14 @@ int Graph(CliContext& ctx) {
   DeviceSession& session = cl.Session();
   if (const OpenedDevice d = OpenDevice(cl, serial); !d.ok()) return Fail(d.text, d.ExitCode());
   const DeviceSnapshot& device = session.Snapshot();
-  const int channel = table[1] - '0';
+  const int channel = tableArg->channel;
   ArchiveViewRequest r;
   r.dataDir = ini.DataDir();
   r.serial = CanonicalSerial(serial);
   r.imageSerial = r.serial;
   r.deviceKind = device.Kind();
   r.channel = channel;
-  r.period = table[0];
+  r.period = tableArg->period;
   r.info = ArchiveView::ChannelInfo(device.Settings(), channel);
   r.rangeFilter = from || to;
   r.begin = from.value_or(0);
@@ -75,7 +75,7 @@ int Graph(CliContext& ctx) {
   }
   GraphSource src;
   src.cells = grid.cells;
-  src.kind = table[0];
+  src.kind = tableArg->period;
   src.deviceLine = "Ворн-2 №" + r.serial;
   src.channelCaption = ArchiveView::TabCaption(device.Kind(), channel, r.info.medium);
   src.periodOn = r.rangeFilter;

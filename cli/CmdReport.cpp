@@ -32,15 +32,16 @@ bool ParseChannels(const std::string& text, std::array<bool, 4>& on) {
   return true;
 }
 
-const char* ArchiveTypeText(char kind) {
+const char* ArchiveTypeText(ArchivePeriod kind) {
   switch (kind) {
-    case 'd':
+    case ArchivePeriod::Daily:
       return "Суточные архивы";
-    case 'h':
+    case ArchivePeriod::Hourly:
       return "Часовые архивы";
-    default:
-      return "Месячные архивы";
+    case ArchivePeriod::Monthly:
+      break;
   }
+  return "Месячные архивы";
 }
 
 int Report(CliContext& ctx) {
@@ -78,18 +79,19 @@ int Report(CliContext& ctx) {
                   : format == "docx" ? ReportTarget::Word
                                      : ReportTarget::Excel;
   if (archive) {
-    if (*archive != "m" && *archive != "d" && *archive != "h")
-      return Fail("--archive is m, d or h");
+    const std::optional<ArchivePeriod> kind =
+        archive->size() == 1 ? PeriodFromLetter((*archive)[0]) : std::nullopt;
+    if (!kind) return Fail("--archive is m, d or h");
     const std::optional<TDateTime> b = StrToDate(from), e = StrToDate(to);
     if (!b || !e) return Fail("--from and --to are DD.MM.YYYY");
     if (*e < *b) return Fail("--to is before --from");
-    job.pr.KindLetter = *archive;
+    job.pr.Kind = *kind;
     job.pr.BeginDate = *b;
     job.pr.EndDate = *e;
-    job.typeText = ArchiveTypeText((*archive)[0]);
+    job.typeText = ArchiveTypeText(*kind);
   } else {
     if (*contract != "day" && *contract != "month") return Fail("--contract is day or month");
-    const char kind = *contract == "day" ? 'h' : 'd';
+    const ArchivePeriod kind = *contract == "day" ? ArchivePeriod::Hourly : ArchivePeriod::Daily;
     // DD.MM.YYYY as the three selectors of the window.
     const size_t p1 = date.find('.'), p2 = date.find('.', p1 == std::string::npos ? 0 : p1 + 1);
     if (p1 == std::string::npos || p2 == std::string::npos) return Fail(ReportPeriod::kBadDateText);
@@ -97,10 +99,11 @@ int Report(CliContext& ctx) {
         kind, date.substr(0, p1), date.substr(p1 + 1, p2 - p1 - 1), date.substr(p2 + 1), now);
     if (!p.ok) return Fail(p.message);
     job.reportMode = true;
-    job.pr.KindLetter = std::string(1, kind);
+    job.pr.Kind = kind;
     job.pr.BeginDate = p.range.begin;
     job.pr.EndDate = p.range.end;
-    job.typeText = kind == 'h' ? "Отчет за сутки по часам" : "Отчет за месяц по суткам";
+    job.typeText =
+        kind == ArchivePeriod::Hourly ? "Отчет за сутки по часам" : "Отчет за месяц по суткам";
   }
 
   ProgramDirResult dir = ProgramDir::Resolve(ctx.home);

@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader in(data, size);
   const uint8_t sel = in.Byte();
   const TableFamily family = static_cast<TableFamily>(sel % 6);
-  const char kind = "hdm"[(sel / 6) % 3];
+  constexpr ArchivePeriod kKinds[3] = {ArchivePeriod::Hourly, ArchivePeriod::Daily,
+                                       ArchivePeriod::Monthly};
+  const ArchivePeriod kind = kKinds[(sel / 6) % 3];
   const bool mprgV6 = (sel & 0x80) != 0;
   const int days = in.Byte() | (in.Byte() << 8);
   const TDateTime date = EncodeDate(2000, 1, 1) + days;

@@ -13,6 +13,7 @@
 #include "common/EventPump.h"
 #include "common/modbus/ModbusFrame.h"
 #include "fuzz/HostSession.h"
+#include "main/archive/ArchivePeriod.h"
 #include "main/session/DeviceSession.h"
 #include "main/session/ProgramStart.h"
 #include "netmon/core/DeviceList.h"
@@ -107,21 +108,22 @@ void RecordSeeds(const std::string& name) {
     const int family = static_cast<int>(scenario.Family(ch)) - 1;
     if (family < 0) continue;
     struct Spot {
-      char kind;
+      ArchivePeriod kind;
       sim::FlashSpot at;
     };
+    // In the order of the archive_record target's selector.
     const Spot spots[] = {
-        {'h', sim::ArchiveLayout::Hourly(ch, day, 5, scenario.ContractHour())},
-        {'d', sim::ArchiveLayout::Daily(ch, day)},
-        {'m', sim::ArchiveLayout::Monthly(ch, scenario.Start(), day.year,
-                                          day.month == 1 ? 1 : day.month - 1)},
+        {ArchivePeriod::Hourly, sim::ArchiveLayout::Hourly(ch, day, 5, scenario.ContractHour())},
+        {ArchivePeriod::Daily, sim::ArchiveLayout::Daily(ch, day)},
+        {ArchivePeriod::Monthly, sim::ArchiveLayout::Monthly(ch, scenario.Start(), day.year,
+                                                             day.month == 1 ? 1 : day.month - 1)},
     };
-    for (const Spot& sp : spots) {
-      const int kindIndex = sp.kind == 'h' ? 0 : sp.kind == 'd' ? 1 : 2;
+    for (int kindIndex = 0; kindIndex < 3; ++kindIndex) {
+      const Spot& sp = spots[kindIndex];
       std::vector<uint8_t> seed = {static_cast<uint8_t>(family + 6 * kindIndex), 0x10, 0x26};
       seed.resize(3 + 26 * 9);
       flash.Read(sp.at.sector, sp.at.address, 26, seed.data() + 3);
-      Seed("archive_record", name + "_ch" + std::to_string(ch) + "_" + sp.kind, seed);
+      Seed("archive_record", name + "_ch" + std::to_string(ch) + "_" + PeriodLetter(sp.kind), seed);
     }
   }
 

@@ -74,7 +74,7 @@ TEST(HostAgreement, GeneratedRecordsDecodeToTheirValues) {
         const GeneratedRecord g = gen.Hourly(c.channel, day, hour, kNow);
         RawArchiveRecord raw;
         std::copy(g.bytes.begin(), g.bytes.end(), raw.begin());
-        const DecodedRecord d = DecodeArchiveRecord(raw, 'h', c.family, false,
+        const DecodedRecord d = DecodeArchiveRecord(raw, ArchivePeriod::Hourly, c.family, false,
                                                     EncodeDate(day.year, day.month, day.day));
         if (g.state == SlotState::Erased) {
           ++erased;

@@ -48,7 +48,7 @@ class CoverageCli : public ::testing::Test {
         r.P = 0.5;
         r.VC = day;
       }
-      ASSERT_TRUE(w.Write({2, 'd', EncodeDate(2026, 3, day), 0}, r).ok());
+      ASSERT_TRUE(w.Write({2, ArchivePeriod::Daily, EncodeDate(2026, 3, day), 0}, r).ok());
     }
   }
   TempDir dir_;

@@ -66,10 +66,9 @@ int MinimumRequests(const DeviceSnapshot& device, const DownloadOptions& o, Host
   for (int n = 1; n <= 4; ++n) {
     auto f = RecordFamilyOfMedium(static_cast<char>(device.MediumOf(n)));
     if (!f) continue;
-    std::string name(TableFamilyName(*f));
-    if (o.Hourly(n)) plan.Hourly(n, name, dates);
-    if (o.Daily(n)) plan.Daily(n, name, dates);
-    if (o.Monthly(n)) plan.Monthly(n, name, dates);
+    if (o.Hourly(n)) plan.Hourly(n, *f, dates);
+    if (o.Daily(n)) plan.Daily(n, *f, dates);
+    if (o.Monthly(n)) plan.Monthly(n, *f, dates);
   }
   int requests = 16;
   for (const auto& [sector, addrs] : records) {

@@ -128,8 +128,8 @@ class Downloaded {
   }
   const std::string& Serial() const { return serial_; }
   fs::path TableDir() const { return home_ / "Data" / ("V2_" + serial_); }
-  fs::path Table(int channel, char kind) const {
-    return TableDir() / ("V" + serial_ + std::to_string(channel) + kind + ".dbf");
+  fs::path Table(int channel, ArchivePeriod kind) const {
+    return TableDir() / ("V" + serial_ + std::to_string(channel) + PeriodLetter(kind) + ".dbf");
   }
 
   Expected Hourly(int channel, TableFamily f, const std::string& startText, int depth) const {
@@ -146,7 +146,7 @@ class Downloaded {
         if (K == firstK && pos < firstPos) continue;
         if (K == currentK && pos >= currentPos) break;
         int H = (D_ + pos) % 24;
-        Add(e, gen_.Hourly(channel, ToSim(K), H, now_), 'h', f, K, H);
+        Add(e, gen_.Hourly(channel, ToSim(K), H, now_), ArchivePeriod::Hourly, f, K, H);
       }
     }
     return e;
@@ -155,7 +155,7 @@ class Downloaded {
     Expected e;
     TDateTime last = now_.hour < D_ ? T_ - 2 : T_ - 1;
     for (TDateTime K = T_ - depth; K <= last; K += 1) {
-      Add(e, gen_.Daily(channel, ToSim(K), now_), 'd', f, K, 0);
+      Add(e, gen_.Daily(channel, ToSim(K), now_), ArchivePeriod::Daily, f, K, 0);
     }
     return e;
   }
@@ -167,14 +167,14 @@ class Downloaded {
     sim::SimDate m{s_.Start().year, s_.Start().month, 1};
     while (m.year * 12 + m.month < running.year * 12 + running.month) {
       TDateTime K = EncodeDate(m.year, m.month, sim::DaysInMonth(m.year, m.month));
-      Add(e, gen_.Monthly(channel, m.year, m.month, now_), 'm', f, K, 0);
+      Add(e, gen_.Monthly(channel, m.year, m.month, now_), ArchivePeriod::Monthly, f, K, 0);
       m = sim::AddMonths(m, 1);
     }
     return e;
   }
 
   // Compares a table with the expected rows; also that no key repeats.
-  void Check(int channel, char kind, TableFamily f, const Expected& want,
+  void Check(int channel, ArchivePeriod kind, TableFamily f, const Expected& want,
              bool allowMissing = false) const {
     SCOPED_TRACE(Table(channel, kind).string());
     DbfTable t;
@@ -211,8 +211,8 @@ class Downloaded {
   const sim::SimDateTime& Now() const { return now_; }
 
  private:
-  void Add(Expected& e, const sim::GeneratedRecord& g, char kind, TableFamily f, TDateTime K,
-           int H) const {
+  void Add(Expected& e, const sim::GeneratedRecord& g, ArchivePeriod kind, TableFamily f,
+           TDateTime K, int H) const {
     if (g.state == sim::SlotState::Zero) return;  // not stored
     RawArchiveRecord raw;
     std::copy(g.bytes.begin(), g.bytes.end(), raw.begin());
@@ -256,9 +256,9 @@ void CheckAll(const Downloaded& d, const fs::path& home, int depth) {
   for (int n = 1; n <= 4; ++n) {
     auto f = HostFamily(d.Scenario(), n);
     if (!f) continue;
-    d.Check(n, 'h', *f, d.Hourly(n, *f, start, depth));
-    d.Check(n, 'd', *f, d.Daily(n, *f, depth));
-    d.Check(n, 'm', *f, d.Monthly(n, *f));
+    d.Check(n, ArchivePeriod::Hourly, *f, d.Hourly(n, *f, start, depth));
+    d.Check(n, ArchivePeriod::Daily, *f, d.Daily(n, *f, depth));
+    d.Check(n, ArchivePeriod::Monthly, *f, d.Monthly(n, *f));
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -321,10 +321,10 @@ TEST(DownloadLine, LostBytesStillGiveCorrectTables) {
   const std::string start = StartTextOf(home, d.Serial());
   auto f1 = *HostFamily(d.Scenario(), 1);
   auto f2 = *HostFamily(d.Scenario(), 2);
-  d.Check(1, 'h', f1, d.Hourly(1, f1, start, 4));
-  d.Check(1, 'd', f1, d.Daily(1, f1, 4));
-  d.Check(1, 'm', f1, d.Monthly(1, f1));
-  d.Check(2, 'h', f2, d.Hourly(2, f2, start, 4));
+  d.Check(1, ArchivePeriod::Hourly, f1, d.Hourly(1, f1, start, 4));
+  d.Check(1, ArchivePeriod::Daily, f1, d.Daily(1, f1, 4));
+  d.Check(1, ArchivePeriod::Monthly, f1, d.Monthly(1, f1));
+  d.Check(2, ArchivePeriod::Hourly, f2, d.Hourly(2, f2, start, 4));
 }
 
 // On the 1st before the contract hour the previous month has no record yet.
@@ -346,18 +346,18 @@ TEST(DownloadMonthEnd, FirstOfMonthBeforeThenAfterTheContractHour) {
   const TableFamily f = *HostFamily(before.Scenario(), 1);
   const std::string start = StartTextOf(home, before.Serial());
   ASSERT_EQ(before.Monthly(1, f).count(november), 0u);
-  before.Check(1, 'm', f, before.Monthly(1, f));
-  before.Check(1, 'd', f, before.Daily(1, f, 4));
-  before.Check(1, 'h', f, before.Hourly(1, f, start, 4));
+  before.Check(1, ArchivePeriod::Monthly, f, before.Monthly(1, f));
+  before.Check(1, ArchivePeriod::Daily, f, before.Daily(1, f, 4));
+  before.Check(1, ArchivePeriod::Hourly, f, before.Hourly(1, f, start, 4));
 
   SimProcess second;
   ASSERT_TRUE(second.Start({"--scenario", "gas", "--clock", kAfter})) << second.Error();
   ASSERT_EQ(RunDownload(home, second.Link(), args, &out, &err), 0) << out << err;
   Downloaded after("gas", home, kAfter);
   ASSERT_EQ(after.Monthly(1, f).count(november), 1u);
-  after.Check(1, 'm', f, after.Monthly(1, f));
-  after.Check(1, 'd', f, after.Daily(1, f, 4));
-  after.Check(1, 'h', f, after.Hourly(1, f, start, 4));
+  after.Check(1, ArchivePeriod::Monthly, f, after.Monthly(1, f));
+  after.Check(1, ArchivePeriod::Daily, f, after.Daily(1, f, 4));
+  after.Check(1, ArchivePeriod::Hourly, f, after.Hourly(1, f, start, 4));
 }
 
 // "Прервать связь" in the middle of the hourly archive: the run stops, the
@@ -408,19 +408,20 @@ TEST(DownloadAbort, StoredRowsStayValid) {
   EXPECT_EQ(host.AbortCode, AbortCode(3));
   Downloaded d("gas", home);
   auto f = *HostFamily(d.Scenario(), 1);
-  ASSERT_TRUE(fs::exists(d.Table(1, 'h')));
+  ASSERT_TRUE(fs::exists(d.Table(1, ArchivePeriod::Hourly)));
   DbfTable t;
-  ASSERT_TRUE(t.Open(d.Table(1, 'h').string(), DbfOpenMode::ReadOnly).ok());
+  ASSERT_TRUE(t.Open(d.Table(1, ArchivePeriod::Hourly).string(), DbfOpenMode::ReadOnly).ok());
   size_t rows = 0;
   t.Count(DbfQuery(), rows);
   t.Close();
   EXPECT_GT(rows, 0u);
   EXPECT_LT(rows, d.Hourly(1, f, device.StartText, kDepth).size());
-  d.Check(1, 'h', f, d.Hourly(1, f, device.StartText, kDepth), /*allowMissing=*/true);
+  d.Check(1, ArchivePeriod::Hourly, f, d.Hourly(1, f, device.StartText, kDepth),
+          /*allowMissing=*/true);
   EXPECT_FALSE(fs::exists(o.devDir / ("V2_" + d.Serial() + ".vc")));
   // Nothing after the stop: channel 2's tables stay empty.
   DbfTable t2;
-  ASSERT_TRUE(t2.Open(d.Table(2, 'h').string(), DbfOpenMode::ReadOnly).ok());
+  ASSERT_TRUE(t2.Open(d.Table(2, ArchivePeriod::Hourly).string(), DbfOpenMode::ReadOnly).ok());
   size_t rows2 = 1;
   t2.Count(DbfQuery(), rows2);
   EXPECT_EQ(rows2, 0u);

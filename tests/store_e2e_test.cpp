@@ -97,7 +97,8 @@ void ExpectMirrored(const fs::path& home, const std::string& serial, const std::
   const fs::path dir = DeviceTableDir(home / "Data", serial);
   long long localArchive = 0;
   for (int ch = 1; ch <= 4; ++ch) {
-    for (char kind : {'h', 'd', 'm'}) {
+    for (ArchivePeriod kind :
+         {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
       const fs::path path = ArchiveTablePath(dir, serial, ch, kind);
       if (!fs::exists(path)) continue;
       DbfTable t;
@@ -109,9 +110,10 @@ void ExpectMirrored(const fs::path& home, const std::string& serial, const std::
       std::string select = "SELECT dt, h";
       for (const std::string& c : cols) select += ", " + Lower(c);
       std::map<std::string, std::string> server;
-      for (const std::string& line : Lines(Psql(
-               db, select + " FROM " + ServerTable(t) + " WHERE serial = '" + serial +
-                       "' AND channel = " + std::to_string(ch) + " AND period = '" + kind + "'"))) {
+      for (const std::string& line :
+           Lines(Psql(db, select + " FROM " + ServerTable(t) + " WHERE serial = '" + serial +
+                              "' AND channel = " + std::to_string(ch) + " AND period = '" +
+                              PeriodLetter(kind) + "'"))) {
         const size_t bar = line.find('|', line.find('|') + 1);
         server[line.substr(0, bar)] = line.substr(bar + 1);
       }
@@ -120,7 +122,7 @@ void ExpectMirrored(const fs::path& home, const std::string& serial, const std::
       localArchive += static_cast<long long>(rows.size());
       EXPECT_EQ(server.size(), rows.size()) << path.filename();
       for (const DbfRecord& r : rows) {
-        const int h = kind == 'h' ? static_cast<int>(*r.GetNumber("H")) : 0;
+        const int h = kind == ArchivePeriod::Hourly ? static_cast<int>(*r.GetNumber("H")) : 0;
         const std::string key = Iso(*r.GetDateTime("DT")) + "|" + std::to_string(h);
         auto it = server.find(key);
         if (it == server.end()) {
@@ -316,7 +318,8 @@ TEST_F(StoreE2E, ASyncKilledAtAnyMomentLeavesWholeDevicesAndTheNextCompletes) {
     local[s] = 0;
     const fs::path dir = DeviceTableDir(home / "Data", s);
     for (int ch = 1; ch <= 4; ++ch) {
-      for (char kind : {'h', 'd', 'm'}) {
+      for (ArchivePeriod kind :
+           {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
         DbfTable t;
         if (!t.Open(ArchiveTablePath(dir, s, ch, kind).string(), DbfOpenMode::ReadOnly).ok())
           continue;
@@ -402,7 +405,8 @@ TEST_F(StoreE2E, AnAddressTheServerRefusesIsToldAndTouchesNothing) {
   const fs::path home = fs::path(sim.Directory()) / "home";
   std::string out, err;
   ASSERT_EQ(Download(home, sim, &out, &err, 2), 0) << out << err;
-  const fs::path table = ArchiveTablePath(DeviceTableDir(home / "Data", "23456"), "23456", 1, 'h');
+  const fs::path table =
+      ArchiveTablePath(DeviceTableDir(home / "Data", "23456"), "23456", 1, ArchivePeriod::Hourly);
   const auto size = fs::file_size(table);
   const auto written = fs::last_write_time(table);
 

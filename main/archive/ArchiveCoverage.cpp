@@ -16,10 +16,10 @@ int Position(int hour, int contractHour) { return ((hour - contractHour) % 24 + 
 
 // NPIT of a whole hour, day or month without power, as an erased record is
 // stored (hourly 10, daily 240, monthly days * 240).
-bool WholePeriodOff(char kind, double npit, TDateTime day) {
+bool WholePeriodOff(ArchivePeriod kind, double npit, TDateTime day) {
   const double n = std::round(npit);
-  if (kind == 'h') return n == 10;
-  if (kind == 'd') return n == 240;
+  if (kind == ArchivePeriod::Hourly) return n == 10;
+  if (kind == ArchivePeriod::Daily) return n == 240;
   int y, m, d;
   DecodeDate(day, y, m, d);
   return n == 240.0 * DaysInMonth(y, m);
@@ -42,41 +42,41 @@ std::optional<int64_t> StoredArchive::LastSlot() const {
   return marks.rbegin()->first;
 }
 
-int64_t ArchiveCoverage::SlotOf(char kind, TDateTime day, int hour, int contractHour) {
-  if (kind == 'h') return DayNumber(day) * 24 + Position(hour, contractHour);
-  if (kind == 'd') return DayNumber(day);
+int64_t ArchiveCoverage::SlotOf(ArchivePeriod kind, TDateTime day, int hour, int contractHour) {
+  if (kind == ArchivePeriod::Hourly) return DayNumber(day) * 24 + Position(hour, contractHour);
+  if (kind == ArchivePeriod::Daily) return DayNumber(day);
   int y, m, d;
   DecodeDate(day, y, m, d);
   return static_cast<int64_t>(y) * 12 + (m - 1);
 }
 
-TDateTime ArchiveCoverage::DayOfSlot(char kind, int64_t slot) {
-  if (kind == 'h') {
+TDateTime ArchiveCoverage::DayOfSlot(ArchivePeriod kind, int64_t slot) {
+  if (kind == ArchivePeriod::Hourly) {
     int64_t day = slot >= 0 ? slot / 24 : (slot - 23) / 24;
     return static_cast<TDateTime>(day);
   }
-  if (kind == 'd') return static_cast<TDateTime>(slot);
+  if (kind == ArchivePeriod::Daily) return static_cast<TDateTime>(slot);
   const int y = static_cast<int>(slot / 12);
   const int m = static_cast<int>(slot % 12) + 1;
   return EncodeDate(y, m, DaysInMonth(y, m));
 }
 
-int ArchiveCoverage::HourOfSlot(char kind, int64_t slot, int contractHour) {
-  if (kind != 'h') return 0;
+int ArchiveCoverage::HourOfSlot(ArchivePeriod kind, int64_t slot, int contractHour) {
+  if (kind != ArchivePeriod::Hourly) return 0;
   return static_cast<int>((((slot % 24) + 24) % 24 + contractHour) % 24);
 }
 
-int64_t ArchiveCoverage::FirstSlotOfDay(char kind, TDateTime day) {
-  if (kind == 'h') return DayNumber(day) * 24;
+int64_t ArchiveCoverage::FirstSlotOfDay(ArchivePeriod kind, TDateTime day) {
+  if (kind == ArchivePeriod::Hourly) return DayNumber(day) * 24;
   return SlotOf(kind, day, 0, 0);
 }
 
-int64_t ArchiveCoverage::LastSlotOfDay(char kind, TDateTime day, int contractHour) {
-  if (kind == 'h') return DayNumber(day) * 24 + 23;
+int64_t ArchiveCoverage::LastSlotOfDay(ArchivePeriod kind, TDateTime day, int contractHour) {
+  if (kind == ArchivePeriod::Hourly) return DayNumber(day) * 24 + 23;
   return SlotOf(kind, day, 0, contractHour);
 }
 
-CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char kind,
+CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, ArchivePeriod kind,
                                      int contractHour, StoredArchive& out, int recentDays) {
   out = StoredArchive{};
   out.kind = kind;
@@ -112,7 +112,7 @@ CoverageStatus ArchiveCoverage::Load(const std::filesystem::path& table, char ki
       measured.push_back(i);
     }
   }
-  const bool recent = recentDays >= 0 && kind != 'm';
+  const bool recent = recentDays >= 0 && kind != ArchivePeriod::Monthly;
   int64_t keepFrom = 0;
   DbfStatus scan = t.ForEachRow([&](const DbfRecord& r) {
     const std::optional<TDateTime> dt = r.GetDateTime(dtField);
@@ -186,10 +186,10 @@ std::vector<DayCoverage> ArchiveCoverage::Days(const StoredArchive& a, int64_t f
   return days;
 }
 
-std::string ArchiveCoverage::SlotText(char kind, int64_t slot, int contractHour) {
+std::string ArchiveCoverage::SlotText(ArchivePeriod kind, int64_t slot, int contractHour) {
   const TDateTime day = DayOfSlot(kind, slot);
-  if (kind == 'm') return FormatDate(day).substr(3);
-  if (kind == 'd') return FormatDate(day);
+  if (kind == ArchivePeriod::Monthly) return FormatDate(day).substr(3);
+  if (kind == ArchivePeriod::Daily) return FormatDate(day);
   char hour[8];
   std::snprintf(hour, sizeof hour, " %02d", HourOfSlot(kind, slot, contractHour));
   return FormatDate(day) + hour;

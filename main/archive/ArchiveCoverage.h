@@ -6,7 +6,7 @@
 // hour, daily = accounting day, monthly = year * 12 + month - 1.
 //
 //   StoredArchive a;
-//   if (auto st = ArchiveCoverage::Load(path, 'h', a); !st.ok()) ... st.text
+//   if (auto st = ArchiveCoverage::Load(path, ArchivePeriod::Hourly, a); !st.ok()) ... st.text
 //   for (const CoverageGap& g : ArchiveCoverage::Gaps(a, a.FirstSlot(), a.LastSlot(), D)) ...
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 
 namespace vorn {
 
@@ -37,7 +38,7 @@ struct CoverageStatus {
 
 // The keys of one table and how each row looks.
 struct StoredArchive {
-  char kind = 'h';
+  ArchivePeriod kind = ArchivePeriod::Hourly;
   int contractHour = 0;  // orders an accounting day's hours
   std::map<int64_t, SlotMark> marks;
   // Latest accounting day with a row (the record date DT); none when empty.
@@ -63,22 +64,22 @@ struct DayCoverage {
 
 class ArchiveCoverage {
  public:
-  // Rows of a table of kind 'h', 'd' or 'm'. A missing file is NoTable, an
+  // Rows of an archive table of any period. A missing file is NoTable, an
   // unreadable one BadTable; `out` is then empty. With `recentDays` >= 0 an
   // hourly or daily table keeps only the slots from FirstSlotOfDay(last day
   // - recentDays) on: older rows are passed over while reading, so the memory
   // taken follows that window, not the size of the table.
-  static CoverageStatus Load(const std::filesystem::path& table, char kind, int contractHour,
-                             StoredArchive& out, int recentDays = -1);
+  static CoverageStatus Load(const std::filesystem::path& table, ArchivePeriod kind,
+                             int contractHour, StoredArchive& out, int recentDays = -1);
 
   // Slot of a record key; hourly keys need the contract hour.
-  static int64_t SlotOf(char kind, TDateTime day, int hour, int contractHour);
+  static int64_t SlotOf(ArchivePeriod kind, TDateTime day, int hour, int contractHour);
   // Record date (DT) and hour (H) of a slot.
-  static TDateTime DayOfSlot(char kind, int64_t slot);
-  static int HourOfSlot(char kind, int64_t slot, int contractHour);
+  static TDateTime DayOfSlot(ArchivePeriod kind, int64_t slot);
+  static int HourOfSlot(ArchivePeriod kind, int64_t slot, int contractHour);
   // First and last slot of the accounting days [from, to].
-  static int64_t FirstSlotOfDay(char kind, TDateTime day);
-  static int64_t LastSlotOfDay(char kind, TDateTime day, int contractHour);
+  static int64_t FirstSlotOfDay(ArchivePeriod kind, TDateTime day);
+  static int64_t LastSlotOfDay(ArchivePeriod kind, TDateTime day, int contractHour);
 
   // Runs of missing slots in [from, to].
   static std::vector<CoverageGap> Gaps(const StoredArchive& a, int64_t from, int64_t to);
@@ -88,7 +89,7 @@ class ArchiveCoverage {
 
   // "05.03.2026 10" for hourly marks, "05.03.2026" for daily, "03.2026" for
   // monthly ones.
-  static std::string SlotText(char kind, int64_t slot, int contractHour);
+  static std::string SlotText(ArchivePeriod kind, int64_t slot, int contractHour);
 };
 
 }  // namespace vorn

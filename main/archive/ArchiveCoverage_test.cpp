@@ -50,17 +50,19 @@ class ArchiveCoverageTest : public ::testing::Test {
     ASSERT_TRUE(
         PrepareDeviceTables(data_, dir_.path, "1234", DeviceKind::Gas, {'V', 0, 0, 0}).ok());
   }
-  void Put(char kind, TDateTime day, int hour, const ArchiveRecord& r) {
+  void Put(ArchivePeriod kind, TDateTime day, int hour, const ArchiveRecord& r) {
     ArchiveTableWriter w(host_, data_, "1234", true);
     ASSERT_TRUE(w.Write({1, kind, day, hour}, r).ok());
   }
-  StoredArchive Load(char kind) {
+  StoredArchive Load(ArchivePeriod kind) {
     StoredArchive a;
     CoverageStatus st = ArchiveCoverage::Load(Table(kind), kind, kD, a);
     EXPECT_TRUE(st.ok()) << st.text;
     return a;
   }
-  fs::path Table(char kind) const { return data_ / "V2_1234" / ArchiveTableName("1234", 1, kind); }
+  fs::path Table(ArchivePeriod kind) const {
+    return data_ / "V2_1234" / ArchiveTableName("1234", 1, kind);
+  }
 
   static constexpr int kD = 10;
   const TDateTime day_ = EncodeDate(2026, 3, 5);
@@ -77,35 +79,36 @@ TEST_F(ArchiveCoverageTest, HourlyHolesAcrossTheAccountingDayAndMarks) {
   // 5 March from 10:00: hours 10..15 stored except 12, an erased 14 and a
   // zero 15; the day's last hour 09 (on the 6th) and the first hour of the
   // 6th's accounting day.
-  for (int h : {10, 11, 13}) Put('h', day_, h, Measured(h));
-  Put('h', day_, 14, Erased(10));
-  Put('h', day_, 15, Zero());
-  Put('h', day_, 9, Measured(1));
-  Put('h', day_ + 1, 10, Measured(1));
+  for (int h : {10, 11, 13}) Put(ArchivePeriod::Hourly, day_, h, Measured(h));
+  Put(ArchivePeriod::Hourly, day_, 14, Erased(10));
+  Put(ArchivePeriod::Hourly, day_, 15, Zero());
+  Put(ArchivePeriod::Hourly, day_, 9, Measured(1));
+  Put(ArchivePeriod::Hourly, day_ + 1, 10, Measured(1));
 
-  StoredArchive a = Load('h');
+  StoredArchive a = Load(ArchivePeriod::Hourly);
   ASSERT_EQ(a.marks.size(), 7u);
   ASSERT_TRUE(a.lastDay);
   EXPECT_EQ(*a.lastDay, day_ + 1);
-  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf('h', day_, 14, kD)), SlotMark::Erased);
-  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf('h', day_, 15, kD)), SlotMark::Zero);
-  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf('h', day_, 13, kD)), SlotMark::Stored);
-  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf('h', day_, 12, kD)), SlotMark::Missing);
+  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 14, kD)), SlotMark::Erased);
+  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 15, kD)), SlotMark::Zero);
+  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 13, kD)), SlotMark::Stored);
+  EXPECT_EQ(a.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 12, kD)),
+            SlotMark::Missing);
   // Hour 9 is the last of the accounting day, right before the next day's 10.
-  EXPECT_EQ(ArchiveCoverage::SlotOf('h', day_, 9, kD) + 1,
-            ArchiveCoverage::SlotOf('h', day_ + 1, 10, kD));
+  EXPECT_EQ(ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_, 9, kD) + 1,
+            ArchiveCoverage::SlotOf(ArchivePeriod::Hourly, day_ + 1, 10, kD));
 
   std::vector<CoverageGap> gaps = ArchiveCoverage::Gaps(a, *a.FirstSlot(), *a.LastSlot());
   ASSERT_EQ(gaps.size(), 2u);
-  EXPECT_EQ(ArchiveCoverage::SlotText('h', gaps[0].from, kD), "05.03.2026 12");
+  EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Hourly, gaps[0].from, kD), "05.03.2026 12");
   EXPECT_EQ(gaps[0].Count(), 1);
-  EXPECT_EQ(ArchiveCoverage::SlotText('h', gaps[1].from, kD), "05.03.2026 16");
-  EXPECT_EQ(ArchiveCoverage::SlotText('h', gaps[1].to, kD), "05.03.2026 08");
+  EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Hourly, gaps[1].from, kD), "05.03.2026 16");
+  EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Hourly, gaps[1].to, kD), "05.03.2026 08");
   EXPECT_EQ(gaps[1].Count(), 17);
 
   // Whole days asked for: the 4th is missing entirely, the 6th all but one.
-  const int64_t from = ArchiveCoverage::FirstSlotOfDay('h', day_ - 1);
-  const int64_t to = ArchiveCoverage::LastSlotOfDay('h', day_ + 1, kD);
+  const int64_t from = ArchiveCoverage::FirstSlotOfDay(ArchivePeriod::Hourly, day_ - 1);
+  const int64_t to = ArchiveCoverage::LastSlotOfDay(ArchivePeriod::Hourly, day_ + 1, kD);
   std::vector<DayCoverage> days = ArchiveCoverage::Days(a, from, to);
   ASSERT_EQ(days.size(), 3u);
   EXPECT_EQ(days[0].missing, 24);
@@ -119,61 +122,67 @@ TEST_F(ArchiveCoverageTest, HourlyHolesAcrossTheAccountingDayAndMarks) {
   gaps = ArchiveCoverage::Gaps(a, from, to);
   ASSERT_EQ(gaps.size(), 4u);
   EXPECT_EQ(gaps.front().Count(), 24);
-  EXPECT_EQ(ArchiveCoverage::SlotText('h', gaps.back().to, kD), "06.03.2026 09");
+  EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Hourly, gaps.back().to, kD), "06.03.2026 09");
 }
 
 TEST_F(ArchiveCoverageTest, DailyAndMonthlyMarksFollowTheirPowerOffTimes) {
-  Put('d', day_, 0, Measured(5));
-  Put('d', day_ + 1, 0, Erased(240));
-  Put('d', day_ + 2, 0, Erased(10));  // an hour's worth is not a whole day off
-  Put('d', day_ + 4, 0, Zero());
-  StoredArchive d = Load('d');
-  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf('d', day_ + 1, 0, kD)), SlotMark::Erased);
-  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf('d', day_ + 2, 0, kD)), SlotMark::Zero);
-  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf('d', day_ + 4, 0, kD)), SlotMark::Zero);
+  Put(ArchivePeriod::Daily, day_, 0, Measured(5));
+  Put(ArchivePeriod::Daily, day_ + 1, 0, Erased(240));
+  Put(ArchivePeriod::Daily, day_ + 2, 0, Erased(10));  // an hour's worth is not a whole day off
+  Put(ArchivePeriod::Daily, day_ + 4, 0, Zero());
+  StoredArchive d = Load(ArchivePeriod::Daily);
+  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 1, 0, kD)),
+            SlotMark::Erased);
+  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 2, 0, kD)), SlotMark::Zero);
+  EXPECT_EQ(d.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Daily, day_ + 4, 0, kD)), SlotMark::Zero);
   std::vector<CoverageGap> gaps = ArchiveCoverage::Gaps(d, *d.FirstSlot(), *d.LastSlot());
   ASSERT_EQ(gaps.size(), 1u);
-  EXPECT_EQ(ArchiveCoverage::SlotText('d', gaps[0].from, kD), "08.03.2026");
+  EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Daily, gaps[0].from, kD), "08.03.2026");
 
   // February 2024 (leap year) erased: 29 * 240; January with 31 days is
   // Zero when it carries February's count.
-  Put('m', EncodeDate(2024, 2, 29), 0, Erased(29 * 240));
-  Put('m', EncodeDate(2024, 1, 31), 0, Erased(29 * 240));
-  Put('m', EncodeDate(2024, 4, 30), 0, Measured(100));
-  StoredArchive m = Load('m');
-  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf('m', EncodeDate(2024, 2, 29), 0, kD)), SlotMark::Erased);
-  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf('m', EncodeDate(2024, 1, 31), 0, kD)), SlotMark::Zero);
+  Put(ArchivePeriod::Monthly, EncodeDate(2024, 2, 29), 0, Erased(29 * 240));
+  Put(ArchivePeriod::Monthly, EncodeDate(2024, 1, 31), 0, Erased(29 * 240));
+  Put(ArchivePeriod::Monthly, EncodeDate(2024, 4, 30), 0, Measured(100));
+  StoredArchive m = Load(ArchivePeriod::Monthly);
+  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Monthly, EncodeDate(2024, 2, 29), 0, kD)),
+            SlotMark::Erased);
+  EXPECT_EQ(m.Mark(ArchiveCoverage::SlotOf(ArchivePeriod::Monthly, EncodeDate(2024, 1, 31), 0, kD)),
+            SlotMark::Zero);
   gaps = ArchiveCoverage::Gaps(m, *m.FirstSlot(), *m.LastSlot());
   ASSERT_EQ(gaps.size(), 1u);
-  EXPECT_EQ(ArchiveCoverage::SlotText('m', gaps[0].from, kD), "03.2024");
+  EXPECT_EQ(ArchiveCoverage::SlotText(ArchivePeriod::Monthly, gaps[0].from, kD), "03.2024");
   EXPECT_EQ(gaps[0].Count(), 1);
-  EXPECT_EQ(ArchiveCoverage::DayOfSlot('m', gaps[0].from), EncodeDate(2024, 3, 31));
+  EXPECT_EQ(ArchiveCoverage::DayOfSlot(ArchivePeriod::Monthly, gaps[0].from),
+            EncodeDate(2024, 3, 31));
 }
 
 // Only the last days of a long table kept: the same marks in that window as
 // a full read, none before it, whatever the order of the rows in the file.
 TEST_F(ArchiveCoverageTest, RecentWindowKeepsTheSameMarksAndNothingOlder) {
   // Newest day first, then ten older days, then one more in between.
-  Put('h', day_ + 10, 11, Measured(1));
-  Put('d', day_ + 10, 0, Measured(1));
+  Put(ArchivePeriod::Hourly, day_ + 10, 11, Measured(1));
+  Put(ArchivePeriod::Daily, day_ + 10, 0, Measured(1));
   for (int d = 0; d < 10; ++d) {
-    for (int h : {9, 10, 14}) Put('h', day_ + d, h, d == 8 ? Erased(10) : Measured(h));
-    Put('d', day_ + d, 0, d == 8 ? Erased(240) : Measured(d));
+    for (int h : {9, 10, 14})
+      Put(ArchivePeriod::Hourly, day_ + d, h, d == 8 ? Erased(10) : Measured(h));
+    Put(ArchivePeriod::Daily, day_ + d, 0, d == 8 ? Erased(240) : Measured(d));
   }
-  Put('h', day_ + 9, 12, Zero());
-  Put('m', day_, 0, Measured(1));
-  Put('m', day_ + 40, 0, Measured(1));
-  for (char kind : {'h', 'd', 'm'}) {
-    SCOPED_TRACE(kind);
+  Put(ArchivePeriod::Hourly, day_ + 9, 12, Zero());
+  Put(ArchivePeriod::Monthly, day_, 0, Measured(1));
+  Put(ArchivePeriod::Monthly, day_ + 40, 0, Measured(1));
+  for (ArchivePeriod kind : {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
+    SCOPED_TRACE(PeriodLetter(kind));
     const StoredArchive full = Load(kind);
     StoredArchive recent;
     ASSERT_TRUE(ArchiveCoverage::Load(Table(kind), kind, kD, recent, 3).ok());
     EXPECT_EQ(recent.lastDay, full.lastDay);
-    const int64_t from =
-        kind == 'm' ? *full.FirstSlot() : ArchiveCoverage::FirstSlotOfDay(kind, *full.lastDay - 3);
+    const int64_t from = kind == ArchivePeriod::Monthly
+                             ? *full.FirstSlot()
+                             : ArchiveCoverage::FirstSlotOfDay(kind, *full.lastDay - 3);
     std::map<int64_t, SlotMark> window(full.marks.lower_bound(from), full.marks.end());
     EXPECT_EQ(recent.marks, window);
-    if (kind == 'm') {
+    if (kind == ArchivePeriod::Monthly) {
       EXPECT_EQ(recent.marks.size(), full.marks.size());
     } else {
       EXPECT_LT(recent.marks.size(), full.marks.size());
@@ -192,21 +201,22 @@ TEST_F(ArchiveCoverageTest, RecentWindowKeepsTheSameMarksAndNothingOlder) {
 }
 
 TEST_F(ArchiveCoverageTest, EmptyMissingAndForeignTables) {
-  StoredArchive a = Load('h');
+  StoredArchive a = Load(ArchivePeriod::Hourly);
   EXPECT_TRUE(a.marks.empty());
   EXPECT_FALSE(a.lastDay);
   // Nothing stored: the whole range is one gap.
-  const int64_t from = ArchiveCoverage::FirstSlotOfDay('d', day_);
+  const int64_t from = ArchiveCoverage::FirstSlotOfDay(ArchivePeriod::Daily, day_);
   std::vector<CoverageGap> gaps = ArchiveCoverage::Gaps(a, from, from + 9);
   ASSERT_EQ(gaps.size(), 1u);
   EXPECT_EQ(gaps[0].Count(), 10);
 
   StoredArchive none;
-  EXPECT_EQ(ArchiveCoverage::Load(dir_.path / "nothing.dbf", 'h', kD, none).code,
+  EXPECT_EQ(ArchiveCoverage::Load(dir_.path / "nothing.dbf", ArchivePeriod::Hourly, kD, none).code,
             CoverageError::NoTable);
   const fs::path junk = dir_.path / "junk.dbf";
   std::ofstream(junk) << "not a table";
-  EXPECT_EQ(ArchiveCoverage::Load(junk, 'h', kD, none).code, CoverageError::BadTable);
+  EXPECT_EQ(ArchiveCoverage::Load(junk, ArchivePeriod::Hourly, kD, none).code,
+            CoverageError::BadTable);
   EXPECT_TRUE(none.marks.empty());
 }
 

@@ -24,7 +24,7 @@ bool ArchiveCursor::DayFinished(TDateTime day) const {
 }
 
 void ArchiveCursor::AdvanceAfterRecord() {
-  if (kind == 'm') {
+  if (kind == ArchivePeriod::Monthly) {
     auto next = MonthlyLocation(channel, startMonth, monthCounter + 1);
     address = next ? static_cast<uint32_t>(next->address) : address + kMonthlyArchiveStride;
   } else {
@@ -34,13 +34,14 @@ void ArchiveCursor::AdvanceAfterRecord() {
 
 std::string ArchiveCursor::Context() const {
   switch (kind) {
-    case 'm':
+    case ArchivePeriod::Monthly:
       return ". Месячный архив. Дата" + FormatDate(K);
-    case 'd':
+    case ArchivePeriod::Daily:
       return ". Дневной архив. Дата" + FormatDate(K);
-    default:
-      return ". Часовой архив. Дата" + FormatDate(K) + " Час:" + std::to_string(H);
+    case ArchivePeriod::Hourly:
+      break;
   }
+  return ". Часовой архив. Дата" + FormatDate(K) + " Час:" + std::to_string(H);
 }
 
 }  // namespace vorn

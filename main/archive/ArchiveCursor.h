@@ -3,18 +3,22 @@
 // reader and the day/month loops share. It also knows the layout rules that
 // move it from one record to the next.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
+#include "main/archive/MonthPart.h"
+#include "main/archive/TableFamily.h"
 
 namespace vorn {
 
 class ArchiveCursor {
  public:
-  char kind = 'h';     // 'h' hourly, 'd' daily, 'm' monthly
-  std::string part;    // "pred" previous month, "tek" current month
-  std::string family;  // "GVRas", "GVSU", "Par", "Heat", "Fluid", "C3H8"
-  int channel = 1;     // 1..4
+  ArchivePeriod kind = ArchivePeriod::Hourly;
+  std::optional<MonthPart> part;  // none for the monthly walk
+  TableFamily family = TableFamily::GVRas;
+  int channel = 1;  // 1..4
   int sector = 0;
   uint32_t address = 0;
   TDateTime K = 0;  // record date: the day its accounting day began

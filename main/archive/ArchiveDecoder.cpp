@@ -131,23 +131,19 @@ ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family
   return r;
 }
 
-DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, char kind, TableFamily family,
-                                  bool mprgV6, TDateTime recordDate) {
+DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, ArchivePeriod kind,
+                                  TableFamily family, bool mprgV6, TDateTime recordDate) {
   DecodedRecord out;
   out.state = ClassifyRecord(raw);
   if (out.state == RecordState::Skip) return out;
-  if (kind != 'h' && kind != 'd' && kind != 'm') {
-    out.state = RecordState::Skip;
-    return out;
-  }
   RawArchiveRecord rec = raw;
   if (out.state == RecordState::Erased) {
     // An erased slot is time the device was off: zeros with the power-off
     // time of one hour, one day, or (below) the whole month.
     rec.fill(0);
-    if (kind == 'h') PutU16(rec.data() + 20, 10);
-    if (kind == 'd') PutU16(rec.data() + 20, 240);
-    if (kind == 'm') out.state = RecordState::EmptyMonth;
+    if (kind == ArchivePeriod::Hourly) PutU16(rec.data() + 20, 10);
+    if (kind == ArchivePeriod::Daily) PutU16(rec.data() + 20, 240);
+    if (kind == ArchivePeriod::Monthly) out.state = RecordState::EmptyMonth;
   }
   out.record = DecodeFamilyRecord(rec, family, mprgV6);
   if (out.state == RecordState::EmptyMonth) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 #include "main/archive/ArchiveRecord.h"
 
 namespace vorn {
@@ -25,12 +26,12 @@ struct DecodedRecord {
   ArchiveRecord record;
 };
 
-// The record as it goes to the table writer. `kind` is 'h', 'd' or 'm';
+// The record as it goes to the table writer of the `kind` archive;
 // `recordDate` is K (for the monthly archive the last day of the month).
 // Erased hourly records become zeros with NPIT 10, daily with NPIT 240,
 // monthly with NPIT = day of K * 240 (the whole month without power).
-DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, char kind, TableFamily family,
-                                  bool mprgV6, TDateTime recordDate);
+DecodedRecord DecodeArchiveRecord(const RawArchiveRecord& raw, ArchivePeriod kind,
+                                  TableFamily family, bool mprgV6, TDateTime recordDate);
 
 // Layout and checks of one family on a record that is known to be present.
 ArchiveRecord DecodeFamilyRecord(const RawArchiveRecord& raw, TableFamily family, bool mprgV6);

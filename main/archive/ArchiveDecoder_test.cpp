@@ -65,23 +65,23 @@ TEST(ArchiveDecoderTest, ErasedRecordsCountAsTimeWithoutPower) {
   RawArchiveRecord erased{};
   erased.fill(0xFF);
   struct {
-    char kind;
+    ArchivePeriod kind;
     TDateTime date;
     RecordState state;
     int npit;
   } cases[] = {
-      {'h', EncodeDate(2023, 5, 4), RecordState::Erased, 10},
-      {'d', EncodeDate(2023, 5, 4), RecordState::Erased, 240},
-      {'m', EncodeDate(2024, 2, 29), RecordState::EmptyMonth, 29 * 240},
-      {'m', EncodeDate(2023, 2, 28), RecordState::EmptyMonth, 28 * 240},
-      {'m', EncodeDate(2023, 1, 31), RecordState::EmptyMonth, 31 * 240},
+      {ArchivePeriod::Hourly, EncodeDate(2023, 5, 4), RecordState::Erased, 10},
+      {ArchivePeriod::Daily, EncodeDate(2023, 5, 4), RecordState::Erased, 240},
+      {ArchivePeriod::Monthly, EncodeDate(2024, 2, 29), RecordState::EmptyMonth, 29 * 240},
+      {ArchivePeriod::Monthly, EncodeDate(2023, 2, 28), RecordState::EmptyMonth, 28 * 240},
+      {ArchivePeriod::Monthly, EncodeDate(2023, 1, 31), RecordState::EmptyMonth, 31 * 240},
   };
   for (TableFamily f : {TableFamily::GVRas, TableFamily::GVSU, TableFamily::Par, TableFamily::Heat,
                         TableFamily::Fluid}) {
     for (const auto& c : cases) {
       DecodedRecord d = DecodeArchiveRecord(erased, c.kind, f, false, c.date);
-      EXPECT_EQ(d.state, c.state) << c.kind;
-      EXPECT_EQ(d.record.NPIT, c.npit) << c.kind;
+      EXPECT_EQ(d.state, c.state) << PeriodLetter(c.kind);
+      EXPECT_EQ(d.record.NPIT, c.npit) << PeriodLetter(c.kind);
       EXPECT_EQ(d.record.P, 0);
       EXPECT_EQ(d.record.VC, 0);
       EXPECT_EQ(d.record.NDAT, 0);
@@ -92,9 +92,10 @@ TEST(ArchiveDecoderTest, ErasedRecordsCountAsTimeWithoutPower) {
 
 TEST(ArchiveDecoderTest, AllZeroRecordIsNotStored) {
   RawArchiveRecord zero{};
-  EXPECT_EQ(DecodeArchiveRecord(zero, 'h', TableFamily::GVRas, false, 45000).state,
-            RecordState::Skip);
-  EXPECT_EQ(DecodeArchiveRecord(zero, 'm', TableFamily::Par, false, 45000).state,
+  EXPECT_EQ(
+      DecodeArchiveRecord(zero, ArchivePeriod::Hourly, TableFamily::GVRas, false, 45000).state,
+      RecordState::Skip);
+  EXPECT_EQ(DecodeArchiveRecord(zero, ArchivePeriod::Monthly, TableFamily::Par, false, 45000).state,
             RecordState::Skip);
 }
 

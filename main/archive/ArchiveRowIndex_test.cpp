@@ -36,7 +36,7 @@ class ArchiveRowIndexTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void Store(const std::vector<DbfField>& fields, int channel, char period,
+  void Store(const std::vector<DbfField>& fields, int channel, ArchivePeriod period,
              const std::vector<Row>& rows) {
     const std::string path = (dir_ / "V2_12345" / ArchiveTableName("12345", channel, period));
     fs::remove(path);
@@ -61,7 +61,8 @@ class ArchiveRowIndexTest : public ::testing::Test {
     }
   }
 
-  ArchiveViewRequest Request(char medium, int channel, char period, char kind = '-') const {
+  ArchiveViewRequest Request(char medium, int channel, ArchivePeriod period,
+                             char kind = '-') const {
     ArchiveViewRequest r;
     r.dataDir = dir_;
     r.serial = "12345";
@@ -122,40 +123,40 @@ TEST_F(ArchiveRowIndexTest, EveryViewIsTheOneBuildMakes) {
   blankDate.dt = 0;
   Row erased = Gas(8, 2, 9.9);
   erased.deleted = true;
-  Store(gas, 1, 'h',
+  Store(gas, 1, ArchivePeriod::Hourly,
         {Gas(7, 0), Gas(7, 1, 0.00004), Gas(7, 2, -1), Gas(7, 3, 1.5, 240), blankDate, erased,
          Gas(9, 4, 0.00016)});
-  Store(ArchiveTableSchema(TableFamily::Fluid), 2, 'm',
+  Store(ArchiveTableSchema(TableFamily::Fluid), 2, ArchivePeriod::Monthly,
         {{Day(7), 0, {{"V", 1.5}, {"P", 0.3}, {"T", 2932}}}});
-  Store(ArchiveTableSchema(TableFamily::Heat), 1, 'd',
+  Store(ArchiveTableSchema(TableFamily::Heat), 1, ArchivePeriod::Daily,
         {{Day(7), 0, {{"P1", 70000}, {"T1", 3532}, {"M1", 1}, {"P2", 256}, {"Q", 3}}}});
   // A foreign value in the third row of four: the row keeps the cells
   // before it, the last row is blank.
   const Row bad = TextVc(Gas(8, 0), "x"), good = TextVc(Gas(8, 1), "2.5");
-  Store(WithTextColumn("VC"), 3, 'd', {good, good, bad, good});
+  Store(WithTextColumn("VC"), 3, ArchivePeriod::Daily, {good, good, bad, good});
   // An orifice table under a flowmeter channel: VP is missing.
-  Store(ArchiveTableSchema(TableFamily::GVSU), 4, 'm',
+  Store(ArchiveTableSchema(TableFamily::GVSU), 4, ArchivePeriod::Monthly,
         {{Day(7), 0, {{"P", 0.5}, {"T", 2932}, {"VC", 2.5}}}, {Day(8), 0, {}}});
   // A table without dates, read with a range: the query cannot run.
-  Store({DbfField::Char("NAME", 10)}, 4, 'd', {{0, 0, {}, {{"NAME", "x"}}}});
+  Store({DbfField::Char("NAME", 10)}, 4, ArchivePeriod::Daily, {{0, 0, {}, {{"NAME", "x"}}}});
 
   struct Case {
     const char* name;
     ArchiveViewRequest request;
   };
   std::vector<Case> cases = {
-      {"gas hourly, every rule", Request('V', 1, 'h')},
-      {"liquid with both sensors", Request('L', 2, 'm')},
-      {"heat meter", Request('H', 1, 'd', 'H')},
-      {"foreign value mid-table", Request('V', 3, 'd')},
-      {"foreign columns", Request('D', 4, 'm')},
-      {"orifice channel, flowmeter table", Request('V', 4, 'm')},
-      {"no table", Request('V', 2, 'h')},
-      {"no archive for the medium", Request('\xff', 1, 'h')},
-      {"serial that names no file", Request('V', 1, 'h')},
-      {"range over a table without dates", Request('V', 4, 'd')},
-      {"period in range", Request('V', 1, 'h')},
-      {"nothing in range", Request('V', 1, 'h')},
+      {"gas hourly, every rule", Request('V', 1, ArchivePeriod::Hourly)},
+      {"liquid with both sensors", Request('L', 2, ArchivePeriod::Monthly)},
+      {"heat meter", Request('H', 1, ArchivePeriod::Daily, 'H')},
+      {"foreign value mid-table", Request('V', 3, ArchivePeriod::Daily)},
+      {"foreign columns", Request('D', 4, ArchivePeriod::Monthly)},
+      {"orifice channel, flowmeter table", Request('V', 4, ArchivePeriod::Monthly)},
+      {"no table", Request('V', 2, ArchivePeriod::Hourly)},
+      {"no archive for the medium", Request('\xff', 1, ArchivePeriod::Hourly)},
+      {"serial that names no file", Request('V', 1, ArchivePeriod::Hourly)},
+      {"range over a table without dates", Request('V', 4, ArchivePeriod::Daily)},
+      {"period in range", Request('V', 1, ArchivePeriod::Hourly)},
+      {"nothing in range", Request('V', 1, ArchivePeriod::Hourly)},
   };
   cases[1].request.info.liquidPressure = cases[1].request.info.liquidTemperature = true;
   cases[5].request.shortPrefix = true;
@@ -171,7 +172,7 @@ TEST_F(ArchiveRowIndexTest, EveryViewIsTheOneBuildMakes) {
   }
 
   // What those views hold, spelled out for the cases that matter most.
-  const ArchiveRowIndex hourly(Request('V', 1, 'h'));
+  const ArchiveRowIndex hourly(Request('V', 1, ArchivePeriod::Hourly));
   ASSERT_EQ(hourly.RowCount(), 6u);  // the erased row is not shown
   EXPECT_EQ(hourly.Row(1)[4], "0");
   EXPECT_EQ(hourly.Row(2)[4], "*****");
@@ -179,14 +180,14 @@ TEST_F(ArchiveRowIndexTest, EveryViewIsTheOneBuildMakes) {
   EXPECT_EQ(hourly.Row(3)[5], "*****");
   EXPECT_EQ(hourly.Row(4)[0], "30.12.1899");
   EXPECT_EQ(hourly.Row(5)[4], "0.0002");
-  const ArchiveRowIndex foreign(Request('V', 3, 'd'));
+  const ArchiveRowIndex foreign(Request('V', 3, ArchivePeriod::Daily));
   EXPECT_EQ(foreign.Status(), ArchiveViewStatus::ForeignTable);
   EXPECT_EQ(foreign.Head().message, ArchiveView::kForeignText);
   EXPECT_EQ(foreign.Row(1)[4], "2.5");
   EXPECT_EQ(foreign.Row(2)[3], "1.5");
   EXPECT_EQ(foreign.Row(2)[4], "");
   EXPECT_EQ(foreign.Row(3), std::vector<std::string>(8));
-  const ArchiveRowIndex none(Request('V', 2, 'h'));
+  const ArchiveRowIndex none(Request('V', 2, ArchivePeriod::Hourly));
   EXPECT_TRUE(none.Dashes());
   EXPECT_EQ(none.Head().message, "Ошибка33: Нет архивных данных для прибора 12345");
 }
@@ -196,8 +197,8 @@ TEST_F(ArchiveRowIndexTest, DecodesOnlyTheRowsAskedFor) {
   for (int d = 1; d <= 31; ++d) {
     for (int h = 0; h < 24; ++h) rows.push_back(Gas(d, h, d + h * 0.01));
   }
-  Store(ArchiveTableSchema(TableFamily::GVRas), 1, 'h', rows);
-  const ArchiveRowIndex index(Request('V', 1, 'h'));
+  Store(ArchiveTableSchema(TableFamily::GVRas), 1, ArchivePeriod::Hourly, rows);
+  const ArchiveRowIndex index(Request('V', 1, ArchivePeriod::Hourly));
   ASSERT_EQ(index.RowCount(), rows.size());
   EXPECT_EQ(index.DecodedRows(), 0u);
   const std::vector<std::string> row = index.Row(500);  // 21.03, hour 20
@@ -211,9 +212,9 @@ TEST_F(ArchiveRowIndexTest, DecodesOnlyTheRowsAskedFor) {
   EXPECT_EQ(index.DecodedRows(), 2u);
 
   // Rows after a foreign value are blank without being read.
-  Store(WithTextColumn("VC"), 2, 'h',
+  Store(WithTextColumn("VC"), 2, ArchivePeriod::Hourly,
         {TextVc(Gas(8, 0), "x"), TextVc(Gas(8, 1), "1"), TextVc(Gas(8, 2), "1")});
-  const ArchiveRowIndex foreign(Request('V', 2, 'h'));
+  const ArchiveRowIndex foreign(Request('V', 2, ArchivePeriod::Hourly));
   EXPECT_EQ(foreign.Row(2), std::vector<std::string>(9));
   EXPECT_EQ(foreign.DecodedRows(), 0u);
 }

@@ -85,8 +85,8 @@ void ArchiveSchedule::Step(const std::string& text) {
   host_.view.SetText(TransferLabel::StepText, text);
 }
 
-ArchiveCursor ArchiveSchedule::Start(char kind, const char* part, int channel,
-                                     const std::string& family, const ArchiveDates& dates,
+ArchiveCursor ArchiveSchedule::Start(ArchivePeriod kind, std::optional<MonthPart> part, int channel,
+                                     TableFamily family, const ArchiveDates& dates,
                                      TDateTime monthOfData) const {
   ArchiveCursor c;
   c.kind = kind;
@@ -97,7 +97,7 @@ ArchiveCursor ArchiveSchedule::Start(char kind, const char* part, int channel,
   c.deviceDate = dates.deviceDate;
   c.deviceHour = dates.deviceHour;
   c.sector = ArchiveSector(channel, MonthOf(monthOfData)).value_or(0);
-  auto base = kind == 'd' ? DailyBaseAddress(channel) : HourlyBaseAddress(channel);
+  auto base = kind == ArchivePeriod::Daily ? DailyBaseAddress(channel) : HourlyBaseAddress(channel);
   c.address = static_cast<uint32_t>(base.value_or(0));
   return c;
 }
@@ -137,7 +137,7 @@ void ArchiveSchedule::HourlyPart(ArchiveCursor& c, TDateTime first, const Archiv
   } while (!(MonthOf(c.K) == t && c.H == D) && !c.stop);
 }
 
-void ArchiveSchedule::Hourly(int channel, const std::string& family, const ArchiveDates& dates) {
+void ArchiveSchedule::Hourly(int channel, TableFamily family, const ArchiveDates& dates) {
   if (Aborted()) return;
   const TDateTime T = dates.deviceDate;
   const int t = MonthOf(T);
@@ -145,7 +145,8 @@ void ArchiveSchedule::Hourly(int channel, const std::string& family, const Archi
 
   std::string label = "Часовые архивы канала " + n + " за предыдущий месяц";
   Step(label);
-  ArchiveCursor prev = Start('h', "pred", channel, family, dates, FirstOfPreviousMonth(T));
+  ArchiveCursor prev = Start(ArchivePeriod::Hourly, MonthPart::Previous, channel, family, dates,
+                             FirstOfPreviousMonth(T));
   if (EarlierMonth(dates.S, T)) {
     HourlyPart(prev, FirstOfPreviousMonth(T), dates, t, label);
   }
@@ -153,7 +154,7 @@ void ArchiveSchedule::Hourly(int channel, const std::string& family, const Archi
 
   label = "Часовые архивы канала " + n + " за текущий месяц";
   Step(label);
-  ArchiveCursor cur = Start('h', "tek", channel, family, dates, T);
+  ArchiveCursor cur = Start(ArchivePeriod::Hourly, MonthPart::Current, channel, family, dates, T);
   bool beforeContractHourOnFirst = dates.deviceHour < dates.contractHour && DayOf(T) == 1;
   if (!beforeContractHourOnFirst) {
     int next = MonthOf(FirstOfMonth(T) + 31);
@@ -161,7 +162,7 @@ void ArchiveSchedule::Hourly(int channel, const std::string& family, const Archi
   }
 }
 
-void ArchiveSchedule::Daily(int channel, const std::string& family, const ArchiveDates& dates) {
+void ArchiveSchedule::Daily(int channel, TableFamily family, const ArchiveDates& dates) {
   if (Aborted()) return;
   const TDateTime T = dates.deviceDate;
   const int t = MonthOf(T);
@@ -169,7 +170,8 @@ void ArchiveSchedule::Daily(int channel, const std::string& family, const Archiv
 
   std::string label = "Суточные архивы канала " + n + " за предыдущий месяц";
   Step(label);
-  ArchiveCursor prev = Start('d', "pred", channel, family, dates, FirstOfPreviousMonth(T));
+  ArchiveCursor prev = Start(ArchivePeriod::Daily, MonthPart::Previous, channel, family, dates,
+                             FirstOfPreviousMonth(T));
   prev.K = FirstOfPreviousMonth(T);
   if (prev.K <= dates.S) {
     prev.address += (DayOf(dates.S) - 1) * kArchiveRecordSize;
@@ -190,7 +192,7 @@ void ArchiveSchedule::Daily(int channel, const std::string& family, const Archiv
 
   label = "Суточные архивы канала " + n + " за текущий месяц";
   Step(label);
-  ArchiveCursor cur = Start('d', "tek", channel, family, dates, T);
+  ArchiveCursor cur = Start(ArchivePeriod::Daily, MonthPart::Current, channel, family, dates, T);
   cur.K = FirstOfMonth(T);
   if (cur.K <= dates.S) {
     cur.address += (DayOf(dates.S) - 1) * kArchiveRecordSize;
@@ -204,7 +206,7 @@ void ArchiveSchedule::Daily(int channel, const std::string& family, const Archiv
   }
 }
 
-void ArchiveSchedule::Monthly(int channel, const std::string& family, const ArchiveDates& dates) {
+void ArchiveSchedule::Monthly(int channel, TableFamily family, const ArchiveDates& dates) {
   if (Aborted()) return;
   Step("Месячные архивы канала " + std::to_string(channel));
   if (!dates.startDate) {
@@ -213,7 +215,7 @@ void ArchiveSchedule::Monthly(int channel, const std::string& family, const Arch
   }
   const TDateTime T = dates.deviceDate;
   const TDateTime S = *dates.startDate;
-  ArchiveCursor c = Start('m', "", channel, family, dates, T);
+  ArchiveCursor c = Start(ArchivePeriod::Monthly, std::nullopt, channel, family, dates, T);
   c.sector = kMonthlyArchiveSector;
   c.startMonth = MonthOf(S);
   c.monthCounter = 1;

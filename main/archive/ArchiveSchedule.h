@@ -44,13 +44,13 @@ class ArchiveSchedule {
                                       int deviceHour, int contractHour, int depth,
                                       UserDialogs& dialogs);
 
-  void Hourly(int channel, const std::string& family, const ArchiveDates& dates);
-  void Daily(int channel, const std::string& family, const ArchiveDates& dates);
-  void Monthly(int channel, const std::string& family, const ArchiveDates& dates);
+  void Hourly(int channel, TableFamily family, const ArchiveDates& dates);
+  void Daily(int channel, TableFamily family, const ArchiveDates& dates);
+  void Monthly(int channel, TableFamily family, const ArchiveDates& dates);
 
  private:
-  ArchiveCursor Start(char kind, const char* part, int channel, const std::string& family,
-                      const ArchiveDates& dates, TDateTime monthOfData) const;
+  ArchiveCursor Start(ArchivePeriod kind, std::optional<MonthPart> part, int channel,
+                      TableFamily family, const ArchiveDates& dates, TDateTime monthOfData) const;
   bool Aborted() const { return host_.AbortCode != AbortCode::None; }
   void Step(const std::string& text);
   // One hourly month part; `first` is the first day of that month.

@@ -40,8 +40,8 @@ class NoteView : public TransferView {
 };
 
 struct Read {
-  char kind;
-  std::string part;
+  ArchivePeriod kind;
+  std::optional<MonthPart> part;
   int sector;
   uint32_t address;
   TDateTime K;
@@ -68,7 +68,7 @@ struct Fixture {
   ArchiveDates Dates(const std::string& start, TDateTime T, int hour, int D, int depth) {
     return ArchiveSchedule::FirstUsableDate(start, T, hour, D, depth, dialogs);
   }
-  std::vector<Read> Part(char kind, const std::string& part) const {
+  std::vector<Read> Part(ArchivePeriod kind, std::optional<MonthPart> part) const {
     std::vector<Read> out;
     for (const auto& r : reads)
       if (r.kind == kind && r.part == part) out.push_back(r);
@@ -157,9 +157,9 @@ TEST(HourlySchedule, DepthFiftyNineMidMarchContractHourTen) {
   Fixture f;
   const TDateTime T = EncodeDate(2025, 3, 15);
   ArchiveDates d = f.Dates("10:00  15-03-2023", T, 14, 10, 59);
-  f.Schedule().Hourly(1, "GVRas", d);
+  f.Schedule().Hourly(1, TableFamily::GVRas, d);
 
-  auto pred = f.Part('h', "pred");
+  auto pred = f.Part(ArchivePeriod::Hourly, MonthPart::Previous);
   ASSERT_EQ(pred.size(), 28u * 24);   // all of February
   EXPECT_EQ(pred.front().sector, 1);  // March is odd
   EXPECT_EQ(pred.front().address, 0u);
@@ -169,7 +169,7 @@ TEST(HourlySchedule, DepthFiftyNineMidMarchContractHourTen) {
   EXPECT_EQ(pred.back().H, 9);
   ExpectContiguous(pred);
 
-  auto cur = f.Part('h', "tek");
+  auto cur = f.Part(ArchivePeriod::Hourly, MonthPart::Current);
   ASSERT_EQ(cur.size(), 14u * 24 + 4);  // 1..14 March and 10..13 h of the 15th
   EXPECT_EQ(cur.front().sector, 3);
   EXPECT_EQ(cur.front().address, 0u);
@@ -192,9 +192,9 @@ TEST(HourlySchedule, SectorsAndBasesByChannelAndParity) {
   for (const auto& c : cases) {
     Fixture f;
     ArchiveDates d = f.Dates("10:00  15-03-2020", EncodeDate(2025, c.month, 15), 14, 10, 59);
-    f.Schedule().Hourly(c.channel, "GVRas", d);
-    auto pred = f.Part('h', "pred");
-    auto cur = f.Part('h', "tek");
+    f.Schedule().Hourly(c.channel, TableFamily::GVRas, d);
+    auto pred = f.Part(ArchivePeriod::Hourly, MonthPart::Previous);
+    auto cur = f.Part(ArchivePeriod::Hourly, MonthPart::Current);
     ASSERT_FALSE(pred.empty());
     ASSERT_FALSE(cur.empty());
     EXPECT_EQ(pred[0].sector, c.predSector) << c.month << "/" << c.channel;
@@ -208,10 +208,10 @@ TEST(HourlySchedule, FirstOfMonthBeforeContractHour) {
   Fixture f;
   const TDateTime T = EncodeDate(2025, 4, 1);
   ArchiveDates d = f.Dates("10:00  01-01-2020", T, 8, 10, 59);
-  f.Schedule().Hourly(1, "GVRas", d);
-  EXPECT_TRUE(f.Part('h', "tek").empty());
+  f.Schedule().Hourly(1, TableFamily::GVRas, d);
+  EXPECT_TRUE(f.Part(ArchivePeriod::Hourly, MonthPart::Current).empty());
   // The accounting day of 31 March is still running: it ends before 8 h.
-  auto pred = f.Part('h', "pred");
+  auto pred = f.Part(ArchivePeriod::Hourly, MonthPart::Previous);
   ASSERT_FALSE(pred.empty());
   EXPECT_EQ(pred.back().K, EncodeDate(2025, 3, 31));
   EXPECT_EQ(pred.back().H, 7);
@@ -222,9 +222,9 @@ TEST(HourlySchedule, StartOfOperationInCurrentMonth) {
   Fixture f;
   const TDateTime T = EncodeDate(2025, 3, 15);
   ArchiveDates d = f.Dates("12:00  05-03-2025", T, 14, 10, 59);
-  f.Schedule().Hourly(2, "GVRas", d);
-  EXPECT_TRUE(f.Part('h', "pred").empty());
-  auto cur = f.Part('h', "tek");
+  f.Schedule().Hourly(2, TableFamily::GVRas, d);
+  EXPECT_TRUE(f.Part(ArchivePeriod::Hourly, MonthPart::Previous).empty());
+  auto cur = f.Part(ArchivePeriod::Hourly, MonthPart::Current);
   ASSERT_FALSE(cur.empty());
   EXPECT_EQ(cur[0].K, EncodeDate(2025, 3, 5));
   EXPECT_EQ(cur[0].H, 12);
@@ -239,8 +239,8 @@ TEST(HourlySchedule, StartHourBeforeContractHourBelongsToPreviousAccountingDay) 
   Fixture f;
   const TDateTime T = EncodeDate(2025, 3, 15);
   ArchiveDates d = f.Dates("03:00  10-03-2025", T, 14, 10, 59);
-  f.Schedule().Hourly(1, "GVRas", d);
-  auto cur = f.Part('h', "tek");
+  f.Schedule().Hourly(1, TableFamily::GVRas, d);
+  auto cur = f.Part(ArchivePeriod::Hourly, MonthPart::Current);
   ASSERT_GE(cur.size(), 8u);
   // 3 h on the 10th is hour 17 of the accounting day begun on the 9th.
   EXPECT_EQ(cur[0].K, EncodeDate(2025, 3, 9));
@@ -256,8 +256,8 @@ TEST(HourlySchedule, StartHourBeforeContractHourOnFirstIsClampedToBase) {
   Fixture f;
   const TDateTime T = EncodeDate(2025, 3, 15);
   ArchiveDates d = f.Dates("03:00  01-03-2025", T, 14, 10, 59);
-  f.Schedule().Hourly(3, "GVRas", d);
-  auto cur = f.Part('h', "tek");
+  f.Schedule().Hourly(3, TableFamily::GVRas, d);
+  auto cur = f.Part(ArchivePeriod::Hourly, MonthPart::Current);
   ASSERT_FALSE(cur.empty());
   EXPECT_EQ(cur[0].address, 0u);
   EXPECT_EQ(cur[0].K, EncodeDate(2025, 3, 1));
@@ -276,13 +276,13 @@ TEST(DailySchedule, FinishedAccountingDaysOnly) {
     Fixture f;
     const TDateTime T = EncodeDate(2025, 3, 15);
     ArchiveDates d = f.Dates("10:00  01-01-2020", T, c.deviceHour, 10, 59);
-    f.Schedule().Daily(4, "GVSU", d);
-    auto pred = f.Part('d', "pred");
+    f.Schedule().Daily(4, TableFamily::GVSU, d);
+    auto pred = f.Part(ArchivePeriod::Daily, MonthPart::Previous);
     ASSERT_EQ(pred.size(), 28u);
     EXPECT_EQ(pred[0].sector, 2);
     EXPECT_EQ(pred[0].address, 0x8000u + 20480);
     ExpectContiguous(pred);
-    auto cur = f.Part('d', "tek");
+    auto cur = f.Part(ArchivePeriod::Daily, MonthPart::Current);
     ASSERT_FALSE(cur.empty());
     EXPECT_EQ(cur[0].sector, 4);
     EXPECT_EQ(cur[0].K, EncodeDate(2025, 3, 1));
@@ -295,8 +295,8 @@ TEST(DailySchedule, StartInsidePreviousMonthSkipsItsEarlierDays) {
   Fixture f;
   const TDateTime T = EncodeDate(2025, 3, 15);
   ArchiveDates d = f.Dates("10:00  20-02-2025", T, 14, 10, 59);
-  f.Schedule().Daily(1, "GVRas", d);
-  auto pred = f.Part('d', "pred");
+  f.Schedule().Daily(1, TableFamily::GVRas, d);
+  auto pred = f.Part(ArchivePeriod::Daily, MonthPart::Previous);
   ASSERT_EQ(pred.size(), 9u);  // 20..28 February
   EXPECT_EQ(pred[0].K, EncodeDate(2025, 2, 20));
   EXPECT_EQ(pred[0].address, 20480u + 19 * 26);
@@ -305,9 +305,9 @@ TEST(DailySchedule, StartInsidePreviousMonthSkipsItsEarlierDays) {
 TEST(DailySchedule, FirstOfMonthBeforeContractHourLeavesRunningDay) {
   Fixture f;
   ArchiveDates d = f.Dates("10:00  01-01-2020", EncodeDate(2025, 4, 1), 8, 10, 59);
-  f.Schedule().Daily(1, "GVRas", d);
-  EXPECT_TRUE(f.Part('d', "tek").empty());
-  auto pred = f.Part('d', "pred");
+  f.Schedule().Daily(1, TableFamily::GVRas, d);
+  EXPECT_TRUE(f.Part(ArchivePeriod::Daily, MonthPart::Current).empty());
+  auto pred = f.Part(ArchivePeriod::Daily, MonthPart::Previous);
   ASSERT_FALSE(pred.empty());
   EXPECT_EQ(pred.back().K, EncodeDate(2025, 3, 30));
 }
@@ -315,8 +315,8 @@ TEST(DailySchedule, FirstOfMonthBeforeContractHourLeavesRunningDay) {
 TEST(MonthlySchedule, FromStartOfOperationWithoutDepth) {
   Fixture f;
   ArchiveDates d = f.Dates("10:00  10-11-2024", EncodeDate(2025, 2, 15), 14, 10, 5);
-  f.Schedule().Monthly(2, "GVRas", d);
-  auto m = f.Part('m', "");
+  f.Schedule().Monthly(2, TableFamily::GVRas, d);
+  auto m = f.Part(ArchivePeriod::Monthly, std::nullopt);
   ASSERT_EQ(m.size(), 3u);  // November, December, January
   const uint32_t addresses[] = {1066, 1170, 1274};
   const TDateTime ks[] = {EncodeDate(2024, 11, 30), EncodeDate(2024, 12, 31),
@@ -355,8 +355,8 @@ TEST(MonthlySchedule, FinishedAccountingMonthsOnly) {
     SCOPED_TRACE(FormatDate(c.T) + " " + std::to_string(c.hour) + " h, D " + std::to_string(c.D));
     Fixture f;
     ArchiveDates d = f.Dates("10:00  10-01-2023", c.T, c.hour, c.D, 59);
-    f.Schedule().Monthly(1, "GVRas", d);
-    auto m = f.Part('m', "");
+    f.Schedule().Monthly(1, TableFamily::GVRas, d);
+    auto m = f.Part(ArchivePeriod::Monthly, std::nullopt);
     ASSERT_EQ(m.size(), c.months);
     EXPECT_EQ(m.front().K, EncodeDate(2023, 1, 31));
     EXPECT_EQ(m.back().K, c.lastK);
@@ -368,7 +368,7 @@ TEST(MonthlySchedule, NothingBeforeTheFirstMonthEnds) {
   for (const char* start : {"10:00  10-02-2025", "10:00  10-05-2025"}) {
     Fixture f;
     ArchiveDates d = f.Dates(start, EncodeDate(2025, 2, 15), 14, 10, 59);
-    f.Schedule().Monthly(1, "GVRas", d);
+    f.Schedule().Monthly(1, TableFamily::GVRas, d);
     EXPECT_TRUE(f.reads.empty()) << start;
   }
 }
@@ -378,12 +378,12 @@ TEST(Schedule, UnparsedStartUsesDepthAndSkipsMonthly) {
   const TDateTime T = EncodeDate(2025, 3, 15);
   ArchiveDates d = f.Dates("Нет", T, 14, 10, 20);
   auto s = f.Schedule();
-  s.Monthly(1, "GVRas", d);
+  s.Monthly(1, TableFamily::GVRas, d);
   EXPECT_TRUE(f.reads.empty());
   ASSERT_EQ(f.view.lines[TransferList::EventLog].size(), 1u);
   EXPECT_EQ(f.view.lines[TransferList::EventLog][0], "Ошибка в дате прибора");
-  s.Hourly(1, "GVRas", d);
-  auto pred = f.Part('h', "pred");
+  s.Hourly(1, TableFamily::GVRas, d);
+  auto pred = f.Part(ArchivePeriod::Hourly, MonthPart::Previous);
   ASSERT_FALSE(pred.empty());
   EXPECT_EQ(pred[0].K, T - 20);  // 23 February
   EXPECT_EQ(pred[0].H, 10);
@@ -395,9 +395,9 @@ TEST(Schedule, AbortStopsEveryLoop) {
   f.abortAfter = 30;
   ArchiveDates d = f.Dates("10:00  01-01-2020", EncodeDate(2025, 3, 15), 14, 10, 59);
   auto s = f.Schedule();
-  s.Hourly(1, "GVRas", d);
-  s.Daily(1, "GVRas", d);
-  s.Monthly(1, "GVRas", d);
+  s.Hourly(1, TableFamily::GVRas, d);
+  s.Daily(1, TableFamily::GVRas, d);
+  s.Monthly(1, TableFamily::GVRas, d);
   EXPECT_EQ(f.reads.size(), 30u);
 }
 
@@ -410,9 +410,9 @@ TEST(Schedule, StopFlagEndsOnlyItsPart) {
     c.AdvanceAfterRecord();
     if (++n == 5) c.stop = true;  // e.g. stored data disagree
   });
-  s.Hourly(1, "GVRas", d);
-  EXPECT_EQ(f.Part('h', "pred").size(), 5u);
-  EXPECT_EQ(f.Part('h', "tek").size(), 14u * 24 + 4);
+  s.Hourly(1, TableFamily::GVRas, d);
+  EXPECT_EQ(f.Part(ArchivePeriod::Hourly, MonthPart::Previous).size(), 5u);
+  EXPECT_EQ(f.Part(ArchivePeriod::Hourly, MonthPart::Current).size(), 14u * 24 + 4);
 }
 
 }  // namespace

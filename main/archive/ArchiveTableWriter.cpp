@@ -74,8 +74,8 @@ struct ArchiveTableWriter::Impl {
   fs::path dataDir;
   std::string serial;
   bool updateExisting;
-  std::map<std::pair<int, char>, DbfTable> tables;
-  std::map<std::pair<int, char>, int> written;
+  std::map<std::pair<int, ArchivePeriod>, DbfTable> tables;
+  std::map<std::pair<int, ArchivePeriod>, int> written;
   std::vector<std::string> failures;
 
   Impl(Host& h, fs::path dir, std::string s, bool update)
@@ -83,7 +83,7 @@ struct ArchiveTableWriter::Impl {
 
   void Show(const std::string& text, int seconds) { host.dialogs.ShowMessageBox(text, seconds); }
 
-  DbfTable* Table(int channel, char kind, DbfStatus& st) {
+  DbfTable* Table(int channel, ArchivePeriod kind, DbfStatus& st) {
     auto key = std::make_pair(channel, kind);
     auto it = tables.find(key);
     if (it != tables.end()) return &it->second;
@@ -100,7 +100,7 @@ struct ArchiveTableWriter::Impl {
 
 ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const ArchiveWriteKey& key,
                                                    const ArchiveRecord& rec) {
-  const bool hourly = key.kind == 'h';
+  const bool hourly = key.kind == ArchivePeriod::Hourly;
   const bool reportsFailures = family == TableFamily::GVRas || family == TableFamily::C3H8;
   const std::string table = ArchiveTableName(serial, key.channel, key.kind);
   const std::string dateText = FormatDate(key.date);
@@ -122,8 +122,7 @@ ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const Arc
     return res;
   };
 
-  if (!IsValidSerial(serial) || key.channel < 1 || key.channel > 4 ||
-      (key.kind != 'h' && key.kind != 'd' && key.kind != 'm')) {
+  if (!IsValidSerial(serial) || key.channel < 1 || key.channel > 4) {
     return selectFailed(ArchiveWriteStatus::BadSerial,
                         "Неправильный заводской номер прибора: \"" + serial + "\"");
   }
@@ -183,7 +182,7 @@ ArchiveWriteResult ArchiveTableWriter::Impl::Write(TableFamily family, const Arc
       ArchiveWriteResult res{
           ArchiveWriteStatus::Mismatch,
           "Ошибка 18: Полученные данные из прибора не совпадают с данными программы:" +
-              Quoted(dateText) + std::string(1, key.kind) +
+              Quoted(dateText) + PeriodLetter(key.kind) +
               ". Такая ошибка возникает при изменении даты в приборе. Если Вы уверены, что дата "
               "в приборе правильная, то удалите архивы в программе и скачайте повторно."};
       Show(res.text, 15);
@@ -271,7 +270,7 @@ ArchiveWriteResult ArchiveTableWriter::Write(const ArchiveWriteKey& key, const A
   return {ArchiveWriteStatus::DbError, {}};
 }
 
-int ArchiveTableWriter::RowsWritten(int channel, char kind) const {
+int ArchiveTableWriter::RowsWritten(int channel, ArchivePeriod kind) const {
   auto it = impl_->written.find({channel, kind});
   return it == impl_->written.end() ? 0 : it->second;
 }

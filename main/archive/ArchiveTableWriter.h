@@ -23,13 +23,14 @@
 
 #include "common/DateTime.h"
 #include "common/Host.h"
+#include "main/archive/ArchivePeriod.h"
 #include "main/archive/ArchiveRecord.h"
 
 namespace vorn {
 
 struct ArchiveWriteKey {
-  int channel = 1;     // 1..4
-  char kind = 'h';     // 'h', 'd' or 'm'
+  int channel = 1;  // 1..4
+  ArchivePeriod kind = ArchivePeriod::Hourly;
   TDateTime date = 0;  // record date K
   int hour = 0;        // H, hourly records only (0 is stored otherwise)
 };
@@ -69,7 +70,7 @@ class ArchiveTableWriter {
   ArchiveWriteResult Write(const ArchiveWriteKey& key, const ArchiveRecord& rec);
 
   // Rows inserted or updated in the table of a channel and kind so far.
-  int RowsWritten(int channel, char kind) const;
+  int RowsWritten(int channel, ArchivePeriod kind) const;
   // Flushes every table to the disk and closes it. A table whose rows may
   // not be on the disk is a failed write: its text joins Failures().
   void Close();

@@ -82,7 +82,7 @@ class ArchiveTableWriterTest : public ::testing::Test {
     return std::make_unique<ArchiveTableWriter>(host_, data_, serial, updateExisting);
   }
 
-  std::vector<DbfRecord> Rows(const std::string& serial, int channel, char kind) {
+  std::vector<DbfRecord> Rows(const std::string& serial, int channel, ArchivePeriod kind) {
     DbfTable t;
     std::vector<DbfRecord> rows;
     const fs::path p = data_ / ("V2_" + serial) / ArchiveTableName(serial, channel, kind);
@@ -167,13 +167,13 @@ TEST_F(ArchiveTableWriterTest, EachFamilyStoresItsColumns) {
   };
   auto w = Writer();
   for (const auto& c : cases) {
-    ArchiveWriteResult res = w->Write({c.channel, 'h', day_, 7}, c.rec);
+    ArchiveWriteResult res = w->Write({c.channel, ArchivePeriod::Hourly, day_, 7}, c.rec);
     ASSERT_EQ(res.status, ArchiveWriteStatus::Inserted) << c.what << ": " << res.text;
-    EXPECT_EQ(w->RowsWritten(c.channel, 'h'), 1);
+    EXPECT_EQ(w->RowsWritten(c.channel, ArchivePeriod::Hourly), 1);
   }
   w.reset();
   for (const auto& c : cases) {
-    auto rows = Rows("1234", c.channel, 'h');
+    auto rows = Rows("1234", c.channel, ArchivePeriod::Hourly);
     ASSERT_EQ(rows.size(), 1u) << c.what;
     auto texts = Texts(rows[0]);
     for (const auto& [field, text] : c.expected) EXPECT_EQ(texts[field], text) << c.what << field;
@@ -202,12 +202,13 @@ TEST_F(ArchiveTableWriterTest, HeatAndPropaneDevices) {
   propane.family = TableFamily::C3H8;
   {
     auto heatWriter = Writer(true, "777");
-    EXPECT_EQ(heatWriter->WriteHeat({1, 'd', day_, 0}, heat).status, ArchiveWriteStatus::Inserted);
+    EXPECT_EQ(heatWriter->WriteHeat({1, ArchivePeriod::Daily, day_, 0}, heat).status,
+              ArchiveWriteStatus::Inserted);
     auto propaneWriter = Writer(true, "55");
-    EXPECT_EQ(propaneWriter->WriteGVRas({1, 'm', day_, 0}, propane).status,
+    EXPECT_EQ(propaneWriter->WriteGVRas({1, ArchivePeriod::Monthly, day_, 0}, propane).status,
               ArchiveWriteStatus::Inserted);
   }
-  auto h = Texts(Rows("777", 1, 'd').at(0));
+  auto h = Texts(Rows("777", 1, ArchivePeriod::Daily).at(0));
   EXPECT_EQ(h["P1"], "6.00000");  // whole numbers with five decimals
   EXPECT_EQ(h["T1"], "3500");
   EXPECT_EQ(h["M1"], "12.5000");
@@ -216,7 +217,7 @@ TEST_F(ArchiveTableWriterTest, HeatAndPropaneDevices) {
   EXPECT_EQ(h["Q"], "0.1250");
   EXPECT_EQ(h["NPIT"], "240");
   EXPECT_EQ(h["H"], "0");
-  auto p = Texts(Rows("55", 1, 'm').at(0));
+  auto p = Texts(Rows("55", 1, ArchivePeriod::Monthly).at(0));
   EXPECT_EQ(p["VP"], "1500.000000");
   EXPECT_EQ(p["VC"], "0.500000");
   EXPECT_EQ(p["P"], "0.98067");
@@ -229,18 +230,18 @@ TEST_F(ArchiveTableWriterTest, KeysAreDateAndHourForHourlyTablesOnly) {
   const int hours[] = {5, 6, 5};
   for (int i = 0; i < 3; ++i) {
     liquid.V = i + 1;
-    ASSERT_TRUE(w->WriteFluid({4, 'h', day_, hours[i]}, liquid).ok());
-    ASSERT_TRUE(w->WriteFluid({4, 'd', day_, hours[i]}, liquid).ok());
+    ASSERT_TRUE(w->WriteFluid({4, ArchivePeriod::Hourly, day_, hours[i]}, liquid).ok());
+    ASSERT_TRUE(w->WriteFluid({4, ArchivePeriod::Daily, day_, hours[i]}, liquid).ok());
   }
-  ASSERT_TRUE(w->WriteFluid({4, 'd', day_ + 1, 0}, liquid).ok());
+  ASSERT_TRUE(w->WriteFluid({4, ArchivePeriod::Daily, day_ + 1, 0}, liquid).ok());
   w.reset();
-  auto hourly = Rows("1234", 4, 'h');
+  auto hourly = Rows("1234", 4, ArchivePeriod::Hourly);
   ASSERT_EQ(hourly.size(), 2u);
   EXPECT_EQ(hourly[0].GetText("H"), "5");
   EXPECT_EQ(hourly[0].GetText("V"), "3.0000");
   EXPECT_EQ(hourly[1].GetText("H"), "6");
   EXPECT_EQ(hourly[1].GetText("V"), "2.0000");
-  auto daily = Rows("1234", 4, 'd');
+  auto daily = Rows("1234", 4, ArchivePeriod::Daily);
   ASSERT_EQ(daily.size(), 2u);
   EXPECT_EQ(daily[0].GetText("H"), "0");
   EXPECT_EQ(daily[0].GetText("V"), "3.0000");  // the last write of the day
@@ -249,24 +250,24 @@ TEST_F(ArchiveTableWriterTest, KeysAreDateAndHourForHourlyTablesOnly) {
 TEST_F(ArchiveTableWriterTest, SecondWriteOfAKeyReplacesOrKeepsTheRow) {
   {
     auto w = Writer();
-    EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 3}, Gas(0.512, 1.0, 1.0)).status,
+    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 3}, Gas(0.512, 1.0, 1.0)).status,
               ArchiveWriteStatus::Inserted);
-    EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 3}, Gas(0.498, 1.04, 1.05)).status,
+    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 3}, Gas(0.498, 1.04, 1.05)).status,
               ArchiveWriteStatus::Updated);
-    EXPECT_EQ(w->RowsWritten(1, 'h'), 2);
+    EXPECT_EQ(w->RowsWritten(1, ArchivePeriod::Hourly), 2);
   }
-  auto rows = Rows("1234", 1, 'h');
+  auto rows = Rows("1234", 1, ArchivePeriod::Hourly);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].GetText("P"), "0.49800");
   {
     auto w = Writer(/*updateExisting=*/false);
-    EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 3}, Gas(0.51, 1.1, 1.1)).status,
+    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 3}, Gas(0.51, 1.1, 1.1)).status,
               ArchiveWriteStatus::Kept);
-    EXPECT_EQ(w->RowsWritten(1, 'h'), 0);
-    EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 4}, Gas(0.51, 1.1, 1.1)).status,
+    EXPECT_EQ(w->RowsWritten(1, ArchivePeriod::Hourly), 0);
+    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 4}, Gas(0.51, 1.1, 1.1)).status,
               ArchiveWriteStatus::Inserted);
   }
-  rows = Rows("1234", 1, 'h');
+  rows = Rows("1234", 1, ArchivePeriod::Hourly);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].GetText("P"), "0.49800");
   EXPECT_EQ(rows[0].GetText("VC"), "1.050000");
@@ -275,14 +276,14 @@ TEST_F(ArchiveTableWriterTest, SecondWriteOfAKeyReplacesOrKeepsTheRow) {
 TEST_F(ArchiveTableWriterTest, RowWithDamagedFlagIsStoredAgain) {
   for (bool update : {true, false}) {
     SCOPED_TRACE(update ? "replacing" : "keeping");
-    const fs::path path = data_ / "V2_1234" / ArchiveTableName("1234", 1, 'h');
+    const fs::path path = data_ / "V2_1234" / ArchiveTableName("1234", 1, ArchivePeriod::Hourly);
     fs::remove(path);
     ASSERT_TRUE(
         PrepareDeviceTables(data_, root_, "1234", DeviceKind::Gas, {'V', 'D', 'S', 'L'}).ok());
     {
       auto w = Writer();
       for (int h = 3; h <= 5; ++h)
-        ASSERT_TRUE(w->WriteGVRas({1, 'h', day_, h}, Gas(0.5, 1, 1)).ok());
+        ASSERT_TRUE(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, h}, Gas(0.5, 1, 1)).ok());
     }
     // The deletion flag of the row of hour 4 is overwritten.
     std::string bytes;
@@ -299,10 +300,10 @@ TEST_F(ArchiveTableWriterTest, RowWithDamagedFlagIsStoredAgain) {
 
     {
       auto w = Writer(update);
-      EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 4}, Gas(0.7, 2, 2)).status,
+      EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 4}, Gas(0.7, 2, 2)).status,
                 ArchiveWriteStatus::Inserted);
     }
-    auto rows = Rows("1234", 1, 'h');
+    auto rows = Rows("1234", 1, ArchivePeriod::Hourly);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].GetText("H"), "4");
     EXPECT_EQ(rows[2].GetText("P"), "0.70000");
@@ -351,7 +352,7 @@ TEST_F(ArchiveTableWriterTest, StoredGasDataMustAgreeWithTheDevice) {
   int hour = 0;
   for (const Case& c : cases) {
     const int channel = c.family == TableFamily::GVSU ? 2 : 1;
-    const ArchiveWriteKey key{channel, 'h', day_, hour++};
+    const ArchiveWriteKey key{channel, ArchivePeriod::Hourly, day_, hour++};
     auto stored = c.stored;
     auto fresh = c.fresh;
     stored.family = fresh.family = c.family;
@@ -375,7 +376,7 @@ TEST_F(ArchiveTableWriterTest, StoredGasDataMustAgreeWithTheDevice) {
     EXPECT_EQ(view_.lists[TransferList::In].size(), 5u) << c.what;
     w.reset();
     // nothing written: the stored row is unchanged
-    for (const DbfRecord& r : Rows("1234", channel, 'h')) {
+    for (const DbfRecord& r : Rows("1234", channel, ArchivePeriod::Hourly)) {
       if (r.GetText("H") == std::to_string(key.hour)) {
         EXPECT_EQ(r.GetText("P"), "0.51200") << c.what;
         EXPECT_EQ(r.GetText("T"), "2932") << c.what;
@@ -389,13 +390,13 @@ TEST_F(ArchiveTableWriterTest, MismatchMessageAndDifferenceLines) {
   auto w = Writer();
   ArchiveRecord stored = Gas(0.512, 10.0, 20.0);
   stored.NPIT = 3;
-  ASSERT_TRUE(w->WriteGVRas({1, 'd', day_, 0}, stored).ok());
+  ASSERT_TRUE(w->WriteGVRas({1, ArchivePeriod::Daily, day_, 0}, stored).ok());
   ArchiveRecord fresh = stored;
   fresh.P = 0.70;
   fresh.VC = 21.0;
   fresh.NPIT = 4;
   fresh.NDAT = 5;
-  ArchiveWriteResult res = w->WriteGVRas({1, 'd', day_, 0}, fresh);
+  ArchiveWriteResult res = w->WriteGVRas({1, ArchivePeriod::Daily, day_, 0}, fresh);
   ASSERT_EQ(res.status, ArchiveWriteStatus::Mismatch);
   EXPECT_EQ(res.text,
             "Ошибка 18: Полученные данные из прибора не совпадают с данными программы:"
@@ -411,7 +412,7 @@ TEST_F(ArchiveTableWriterTest, MissingTableIsADatabaseError) {
   fs::remove(data_ / "V2_1234" / "V12341m.dbf");
   fs::remove(data_ / "V2_1234" / "V12344m.dbf");
   auto w = Writer();
-  ArchiveWriteResult res = w->WriteGVRas({1, 'm', day_, 0}, Gas(1, 1, 1));
+  ArchiveWriteResult res = w->WriteGVRas({1, ArchivePeriod::Monthly, day_, 0}, Gas(1, 1, 1));
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
   EXPECT_EQ(host_.AbortCode, AbortCode(3));
   const std::string sql = "select * from V12341m.dbf WHERE DT ='05.03.2009'";
@@ -427,7 +428,7 @@ TEST_F(ArchiveTableWriterTest, MissingTableIsADatabaseError) {
   dialogs_.shown.clear();
   ArchiveRecord liquid;
   liquid.family = TableFamily::Fluid;
-  res = w->WriteFluid({4, 'm', day_, 0}, liquid);
+  res = w->WriteFluid({4, ArchivePeriod::Monthly, day_, 0}, liquid);
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
   EXPECT_FALSE(res.text.empty());
   EXPECT_EQ(host_.AbortCode, AbortCode(0));
@@ -441,8 +442,10 @@ TEST_F(ArchiveTableWriterTest, BadSerialIsRefused) {
     auto w = Writer(true, bad);
     ArchiveRecord liquid;
     liquid.family = TableFamily::Fluid;
-    EXPECT_EQ(w->WriteFluid({4, 'h', day_, 1}, liquid).status, ArchiveWriteStatus::BadSerial);
-    EXPECT_EQ(w->WriteGVRas({1, 'h', day_, 1}, Gas(1, 1, 1)).status, ArchiveWriteStatus::BadSerial);
+    EXPECT_EQ(w->WriteFluid({4, ArchivePeriod::Hourly, day_, 1}, liquid).status,
+              ArchiveWriteStatus::BadSerial);
+    EXPECT_EQ(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 1}, Gas(1, 1, 1)).status,
+              ArchiveWriteStatus::BadSerial);
     EXPECT_EQ(host_.AbortCode, AbortCode(3));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(data_), {}), 2);  // Dev and V2_1234 only
@@ -451,7 +454,7 @@ TEST_F(ArchiveTableWriterTest, BadSerialIsRefused) {
 TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
   auto w = Writer();
   // A value too wide for its column fails the insert...
-  ArchiveWriteResult res = w->WriteGVRas({1, 'h', day_, 5}, Gas(1e15, 1, 1));
+  ArchiveWriteResult res = w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 5}, Gas(1e15, 1, 1));
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
   EXPECT_EQ(
       res.text,
@@ -465,10 +468,10 @@ TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
   // ...and the update of a stored row, which stays as it was.
   host_.AbortCode = AbortCode::None;
   dialogs_.shown.clear();
-  ASSERT_TRUE(w->WriteGVRas({1, 'h', day_, 6}, Gas(0.5, 1, 1)).ok());
+  ASSERT_TRUE(w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 6}, Gas(0.5, 1, 1)).ok());
   ArchiveRecord bad = Gas(0.5, 1, 1);
   bad.NPIT = INT_MIN;  // not compared, and eleven characters wide
-  res = w->WriteGVRas({1, 'h', day_, 6}, bad);
+  res = w->WriteGVRas({1, ArchivePeriod::Hourly, day_, 6}, bad);
   EXPECT_EQ(res.status, ArchiveWriteStatus::DbError);
   // The numbered text, then the reason.
   EXPECT_EQ(res.text,
@@ -476,7 +479,7 @@ TEST_F(ArchiveTableWriterTest, FailedWritesKeepTheStoredRow) {
             "10 (поле NPIT))");
   EXPECT_EQ(host_.AbortCode, AbortCode(6));
   w.reset();
-  auto rows = Rows("1234", 1, 'h');
+  auto rows = Rows("1234", 1, ArchivePeriod::Hourly);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].GetText("H"), "6");
   EXPECT_EQ(rows[0].GetText("NPIT"), "0");

@@ -167,7 +167,8 @@ TemplateStatus PrepareDeviceTables(const fs::path& dataDir, const fs::path& prog
   for (int n = 1; n <= 4; ++n) {
     auto family = TemplateFamilyOfMedium(deviceKind, media[n - 1]);
     if (!family) continue;
-    for (char kind : {'h', 'd', 'm'}) {
+    for (ArchivePeriod kind :
+         {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
       TemplateStatus st = CopyTemplate(templDir / TemplateFileName(*family),
                                        ArchiveTablePath(dir, serial, n, kind), &repaired);
       if (!st.ok()) return st;

@@ -49,7 +49,7 @@ TemplateStatus EnsureTemplates(const std::filesystem::path& progDir,
                                const std::filesystem::path& devDir);
 
 // Creates DataDir/V2_<serial>/ when missing, then for each channel whose
-// medium has a template the 'h', 'd' and 'm' tables, then the
+// medium has a template the hourly, daily and monthly tables, then the
 // parameter-change table "0A", each only when missing (an existing table is
 // never replaced). A table that is there but is no dBase table any more (cut
 // short or zeroed by a full disk or a copy gone wrong) is renamed to

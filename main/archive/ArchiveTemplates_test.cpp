@@ -107,7 +107,8 @@ TEST_F(ArchiveTemplatesTest, DeviceTablesFollowTheChannelMedia) {
     ASSERT_TRUE(st.ok()) << c.what << ": " << st.text;
     const fs::path dir = data_ / ("V2_" + std::string(c.serial));
     for (int n = 1; n <= 4; ++n) {
-      for (char k : {'h', 'd', 'm'}) {
+      for (ArchivePeriod k :
+           {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
         const fs::path p = dir / ArchiveTableName(c.serial, n, k);
         if (c.columns[n - 1]) {
           EXPECT_EQ(ColumnNames(p), *c.columns[n - 1]) << c.what << " " << p;

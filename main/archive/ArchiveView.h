@@ -5,7 +5,8 @@
 //
 //   ArchiveViewRequest r;
 //   r.dataDir = ini.DataDir(); r.serial = current.serial;
-//   r.deviceKind = device.Kind(); r.channel = 2; r.period = 'h';
+//   r.deviceKind = device.Kind(); r.channel = 2;
+//   r.period = ArchivePeriod::Hourly;
 //   r.info = ArchiveView::ChannelInfo(device.Settings(), 2);
 //   ArchiveGrid g = ArchiveView::Build(r);
 //   if (!g.message.empty()) dialogs.ShowMessageBox(g.message);
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 #include "main/archive/TableFamily.h"
 #include "main/device/DeviceKind.h"
 
@@ -39,8 +41,8 @@ struct ArchiveViewRequest {
   std::string serial;       // current device record: names the table
   std::string imageSerial;  // settings image: quoted by the no-data message
   DeviceKind deviceKind = DeviceKind::Gas;
-  int channel = 1;    // 1..4
-  char period = 'm';  // 'm' monthly, 'd' daily, 'h' hourly
+  int channel = 1;  // 1..4
+  ArchivePeriod period = ArchivePeriod::Monthly;
   ArchiveChannelInfo info;
   bool shortPrefix = false;  // "т." instead of "тыс." before volume units
   // Only records with begin <= DT <= end (days compared).

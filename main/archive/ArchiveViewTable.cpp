@@ -17,7 +17,7 @@ std::vector<ArchiveViewTable::Column> ArchiveViewTable::ColumnsOf(TableFamily fa
     return c;
   };
   std::vector<Column> c{{"Дата", 0, Cell::Date, "DT"}};
-  if (r.period == 'h') c.push_back({"Час", 25, Cell::Hour, "H"});
+  if (r.period == ArchivePeriod::Hourly) c.push_back({"Час", 25, Cell::Hour, "H"});
   switch (family) {
     case TableFamily::GVRas:
       c.insert(c.end(), {{"P(МПа)", 0, Cell::Pressure, "P"},
@@ -93,10 +93,7 @@ bool ArchiveViewTable::Open(const ArchiveViewRequest& r, ArchiveGrid& head) {
                    ": Нет архивных данных для прибора " + r.imageSerial;
     return false;
   };
-  if (!IsValidSerial(r.serial) || r.channel < 1 || r.channel > 4 ||
-      (r.period != 'm' && r.period != 'd' && r.period != 'h')) {
-    return noTable();
-  }
+  if (!IsValidSerial(r.serial) || r.channel < 1 || r.channel > 4) return noTable();
   const auto path =
       ArchiveTablePath(DeviceTableDir(r.dataDir, r.serial), r.serial, r.channel, r.period);
   table_ = DbfTable();

@@ -21,7 +21,8 @@ fs::path MakeTable(int days, int firstYear = 2009) {
   const fs::path dir = fs::temp_directory_path() / "archive_view_bench";
   fs::remove_all(dir);
   fs::create_directories(dir / "V2_12345");
-  const std::string path = (dir / "V2_12345" / ArchiveTableName("12345", 1, 'h')).string();
+  const std::string path =
+      (dir / "V2_12345" / ArchiveTableName("12345", 1, ArchivePeriod::Hourly)).string();
   DbfTable::Create(path, ArchiveTableSchema(TableFamily::GVRas));
   DbfTable t;
   t.Open(path);
@@ -48,7 +49,7 @@ void BM_HourlyGrid(benchmark::State& state) {
   r.dataDir = dir;
   r.serial = "12345";
   r.channel = 1;
-  r.period = 'h';
+  r.period = ArchivePeriod::Hourly;
   r.info.medium = 'V';
   for (auto _ : state) {
     ArchiveGrid g = ArchiveView::Build(r);
@@ -75,7 +76,7 @@ void BM_MonthOfLargeTable(benchmark::State& state) {
   r.dataDir = dir;
   r.serial = "12345";
   r.channel = 1;
-  r.period = 'h';
+  r.period = ArchivePeriod::Hourly;
   r.info.medium = 'V';
   r.rangeFilter = true;
   r.begin = EncodeDate(2000, 3, 1);
@@ -111,7 +112,7 @@ void BM_WholeLargeTableOnDemand(benchmark::State& state) {
   r.dataDir = dir;
   r.serial = "12345";
   r.channel = 1;
-  r.period = 'h';
+  r.period = ArchivePeriod::Hourly;
   r.info.medium = 'V';
   const long before = PeakRssKb();
   size_t rows = 0, decoded = 0;

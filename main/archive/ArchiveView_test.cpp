@@ -35,7 +35,7 @@ class ArchiveViewTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Table of channel and period with the columns of `family`.
-  void Store(TableFamily family, int channel, char period, const std::vector<Row>& rows) {
+  void Store(TableFamily family, int channel, ArchivePeriod period, const std::vector<Row>& rows) {
     const std::string path = (dir_ / "V2_12345" / ArchiveTableName("12345", channel, period));
     ASSERT_TRUE(DbfTable::Create(path, ArchiveTableSchema(family)).ok());
     DbfTable t;
@@ -50,7 +50,8 @@ class ArchiveViewTest : public ::testing::Test {
     }
   }
 
-  ArchiveViewRequest Request(char medium, int channel, char period, char kind = '-') const {
+  ArchiveViewRequest Request(char medium, int channel, ArchivePeriod period,
+                             char kind = '-') const {
     ArchiveViewRequest r;
     r.dataDir = dir_;
     r.serial = "12345";
@@ -92,7 +93,7 @@ struct LayoutCase {
   const char* name;
   char medium;
   char kind;  // device kind
-  char period;
+  ArchivePeriod period;
   TableFamily stored;
   bool pressure, temperature, shortPrefix;
   std::vector<std::string> header;
@@ -104,7 +105,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"GVRas monthly",
        'V',
        '-',
-       'm',
+       ArchivePeriod::Monthly,
        TableFamily::GVRas,
        false,
        false,
@@ -114,7 +115,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"GVRas hourly",
        'B',
        '-',
-       'h',
+       ArchivePeriod::Hourly,
        TableFamily::GVRas,
        false,
        false,
@@ -125,7 +126,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"GVRas short prefix",
        'V',
        '-',
-       'd',
+       ArchivePeriod::Daily,
        TableFamily::GVRas,
        false,
        false,
@@ -135,7 +136,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"propane",
        'P',
        'P',
-       'm',
+       ArchivePeriod::Monthly,
        TableFamily::GVRas,
        false,
        false,
@@ -145,7 +146,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"GVSU keeps an empty last column",
        'D',
        '-',
-       'd',
+       ArchivePeriod::Daily,
        TableFamily::GVSU,
        false,
        false,
@@ -155,7 +156,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"steam",
        'S',
        'G',
-       'm',
+       ArchivePeriod::Monthly,
        TableFamily::Par,
        false,
        false,
@@ -166,7 +167,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"heat hourly",
        'H',
        'H',
-       'h',
+       ArchivePeriod::Hourly,
        TableFamily::Heat,
        false,
        false,
@@ -177,7 +178,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"liquid without sensors",
        'L',
        'L',
-       'm',
+       ArchivePeriod::Monthly,
        TableFamily::Fluid,
        false,
        false,
@@ -187,7 +188,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"liquid with both sensors",
        'L',
        'L',
-       'm',
+       ArchivePeriod::Monthly,
        TableFamily::Fluid,
        true,
        true,
@@ -197,7 +198,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
       {"liquid with temperature only",
        'L',
        'L',
-       'd',
+       ArchivePeriod::Daily,
        TableFamily::Fluid,
        false,
        true,
@@ -222,7 +223,7 @@ TEST_F(ArchiveViewTest, ColumnSetsPerFamilyAndPeriod) {
     EXPECT_EQ(g.widths, c.widths);
     EXPECT_EQ(g.cells[1].size(), c.header.size());
     EXPECT_EQ(g.cells[1][0], "07.03.2009");
-    if (c.period == 'h') {
+    if (c.period == ArchivePeriod::Hourly) {
       EXPECT_EQ(g.cells[1][1], "5");
     }
   }
@@ -383,8 +384,8 @@ TEST_F(ArchiveViewTest, CellRules) {
     fs::create_directories(dir_ / "V2_12345");
     Row row = Plain(c.family);
     for (const auto& [k, v] : c.values) row.values[k] = v;
-    Store(c.family, 2, 'd', {row});
-    ArchiveViewRequest r = Request(c.medium, 2, 'd', c.kind);
+    Store(c.family, 2, ArchivePeriod::Daily, {row});
+    ArchiveViewRequest r = Request(c.medium, 2, ArchivePeriod::Daily, c.kind);
     r.info.liquidPressure = r.info.liquidTemperature = true;
     ArchiveGrid g = ArchiveView::Build(r);
     ASSERT_EQ(g.status, ArchiveViewStatus::Ok) << g.message;
@@ -403,9 +404,9 @@ TEST_F(ArchiveViewTest, RowsInStoredOrderAndTheRangeFilter) {
   a.dt = EncodeDate(2009, 3, 9);
   b.dt = EncodeDate(2009, 3, 7);
   c.dt = EncodeDate(2009, 3, 8);
-  Store(TableFamily::GVRas, 1, 'm', {a, b, c});
+  Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {a, b, c});
 
-  ArchiveViewRequest r = Request('V', 1, 'm');
+  ArchiveViewRequest r = Request('V', 1, ArchivePeriod::Monthly);
   ArchiveGrid all = ArchiveView::Build(r);
   ASSERT_EQ(all.DataRows(), 3);
   EXPECT_EQ(all.cells[1][0], "09.03.2009");
@@ -446,7 +447,7 @@ TEST_F(ArchiveViewTest, MissingTableGivesTheDashGridAndTheFamilyNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.medium);
-    ArchiveViewRequest r = Request(c.medium, 3, 'h', c.kind);
+    ArchiveViewRequest r = Request(c.medium, 3, ArchivePeriod::Hourly, c.kind);
     r.imageSerial = "0012345";
     ArchiveGrid g = ArchiveView::Build(r);
     EXPECT_EQ(g.status, ArchiveViewStatus::NoTable);
@@ -454,16 +455,16 @@ TEST_F(ArchiveViewTest, MissingTableGivesTheDashGridAndTheFamilyNumber) {
     EXPECT_EQ(g.cells, (std::vector<std::vector<std::string>>{{"-", "-"}, {"-", "-"}}));
   }
   // A serial that cannot name a file opens nothing.
-  ArchiveViewRequest r = Request('V', 1, 'm');
+  ArchiveViewRequest r = Request('V', 1, ArchivePeriod::Monthly);
   r.serial = "../12345";
-  Store(TableFamily::GVRas, 1, 'm', {Plain(TableFamily::GVRas)});
+  Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {Plain(TableFamily::GVRas)});
   EXPECT_EQ(ArchiveView::Build(r).status, ArchiveViewStatus::NoTable);
 }
 
 TEST_F(ArchiveViewTest, ChannelWithoutArchiveOpensNothing) {
-  Store(TableFamily::GVRas, 4, 'm', {Plain(TableFamily::GVRas)});
+  Store(TableFamily::GVRas, 4, ArchivePeriod::Monthly, {Plain(TableFamily::GVRas)});
   for (char medium : {'\xff', 'T', '\0'}) {
-    ArchiveGrid g = ArchiveView::Build(Request(medium, 4, 'm'));
+    ArchiveGrid g = ArchiveView::Build(Request(medium, 4, ArchivePeriod::Monthly));
     EXPECT_EQ(g.status, ArchiveViewStatus::NoFamily);
     EXPECT_TRUE(g.message.empty());
     EXPECT_EQ(g.cells, (std::vector<std::vector<std::string>>{{"-", "-"}, {"-", "-"}}));
@@ -473,8 +474,8 @@ TEST_F(ArchiveViewTest, ChannelWithoutArchiveOpensNothing) {
 TEST_F(ArchiveViewTest, ForeignColumnsStopTheFillWithErrorThirtyFive) {
   // A flowmeter channel whose table has the orifice columns (no VP).
   Row row = Plain(TableFamily::GVSU);
-  Store(TableFamily::GVSU, 1, 'd', {row, row});
-  ArchiveGrid g = ArchiveView::Build(Request('V', 1, 'd'));
+  Store(TableFamily::GVSU, 1, ArchivePeriod::Daily, {row, row});
+  ArchiveGrid g = ArchiveView::Build(Request('V', 1, ArchivePeriod::Daily));
   EXPECT_EQ(g.status, ArchiveViewStatus::ForeignTable);
   EXPECT_EQ(g.message,
             "Ошибка35: Несоотвествующая таблица данных. Попробуйте удалить архивы прибора");
@@ -488,10 +489,12 @@ TEST_F(ArchiveViewTest, ForeignColumnsStopTheFillWithErrorThirtyFive) {
   EXPECT_EQ(g.cells[2][0], "");
 
   // A table of another kind altogether.
-  const std::string path = (dir_ / "V2_12345" / ArchiveTableName("12345", 2, 'm'));
+  const std::string path =
+      (dir_ / "V2_12345" / ArchiveTableName("12345", 2, ArchivePeriod::Monthly));
   ASSERT_TRUE(DbfTable::Create(path, {DbfField::Char("NAME", 10)}).ok());
   // Empty, it shows its header: no column was read.
-  EXPECT_EQ(ArchiveView::Build(Request('V', 2, 'm')).status, ArchiveViewStatus::Ok);
+  EXPECT_EQ(ArchiveView::Build(Request('V', 2, ArchivePeriod::Monthly)).status,
+            ArchiveViewStatus::Ok);
   {
     DbfTable t;
     ASSERT_TRUE(t.Open(path).ok());
@@ -499,9 +502,10 @@ TEST_F(ArchiveViewTest, ForeignColumnsStopTheFillWithErrorThirtyFive) {
     ASSERT_TRUE(rec.SetText("NAME", "x").ok());
     ASSERT_TRUE(t.Append(rec).ok());
   }
-  EXPECT_EQ(ArchiveView::Build(Request('V', 2, 'm')).status, ArchiveViewStatus::ForeignTable);
+  EXPECT_EQ(ArchiveView::Build(Request('V', 2, ArchivePeriod::Monthly)).status,
+            ArchiveViewStatus::ForeignTable);
   // A range over a table without dates fails the same way.
-  ArchiveViewRequest filtered = Request('V', 2, 'm');
+  ArchiveViewRequest filtered = Request('V', 2, ArchivePeriod::Monthly);
   filtered.rangeFilter = true;
   EXPECT_EQ(ArchiveView::Build(filtered).status, ArchiveViewStatus::ForeignTable);
 }
@@ -517,8 +521,8 @@ TEST_F(ArchiveViewTest, StreamDecodesOnlyThePeriodAndStopsWhenAsked) {
       rows.push_back(r);
     }
   }
-  Store(TableFamily::GVRas, 1, 'h', rows);
-  ArchiveViewRequest r = Request('V', 1, 'h');
+  Store(TableFamily::GVRas, 1, ArchivePeriod::Hourly, rows);
+  ArchiveViewRequest r = Request('V', 1, ArchivePeriod::Hourly);
   r.rangeFilter = true;
   r.begin = r.end = EncodeDate(2009, 3, 7);
 
@@ -548,17 +552,18 @@ TEST_F(ArchiveViewTest, StreamDecodesOnlyThePeriodAndStopsWhenAsked) {
   EXPECT_EQ(taken, 5u);
 
   // After a foreign value the rest of the period comes blank, undecoded.
-  Store(TableFamily::GVSU, 2, 'd', {Plain(TableFamily::GVSU), Plain(TableFamily::GVSU)});
+  Store(TableFamily::GVSU, 2, ArchivePeriod::Daily,
+        {Plain(TableFamily::GVSU), Plain(TableFamily::GVSU)});
   const ArchiveStreamStats foreign = ArchiveView::Stream(
-      Request('V', 2, 'd'), head, [](std::vector<std::string>&) { return true; });
+      Request('V', 2, ArchivePeriod::Daily), head, [](std::vector<std::string>&) { return true; });
   EXPECT_EQ(head.status, ArchiveViewStatus::ForeignTable);
   EXPECT_EQ(foreign.rows, 2u);
   EXPECT_EQ(foreign.decoded, 1u);
 }
 
 TEST_F(ArchiveViewTest, HeatMeterReadsItsLiquidChannelAsLiquid) {
-  Store(TableFamily::Fluid, 2, 'm', {Plain(TableFamily::Fluid)});
-  ArchiveGrid g = ArchiveView::Build(Request('L', 2, 'm', 'H'));
+  Store(TableFamily::Fluid, 2, ArchivePeriod::Monthly, {Plain(TableFamily::Fluid)});
+  ArchiveGrid g = ArchiveView::Build(Request('L', 2, ArchivePeriod::Monthly, 'H'));
   EXPECT_EQ(g.status, ArchiveViewStatus::Ok) << g.message;
   EXPECT_EQ(g.cells[0][1], "V(тыс.м3)");
   EXPECT_EQ(g.cells[1][1], "1.5");

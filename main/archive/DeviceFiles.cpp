@@ -105,8 +105,8 @@ fs::path DeviceTableDir(const fs::path& dataDir, std::string_view serial) {
   return FindDeviceEntry(dataDir, "V2_", serial, "");
 }
 
-std::string ArchiveTableName(std::string_view serial, int channel, char kind) {
-  return "V" + CanonicalSerial(serial) + std::to_string(channel) + std::string(1, kind) + ".dbf";
+std::string ArchiveTableName(std::string_view serial, int channel, ArchivePeriod kind) {
+  return "V" + CanonicalSerial(serial) + std::to_string(channel) + PeriodLetter(kind) + ".dbf";
 }
 
 std::string ParamTableName(std::string_view serial) {
@@ -114,9 +114,9 @@ std::string ParamTableName(std::string_view serial) {
 }
 
 fs::path ArchiveTablePath(const fs::path& tableDir, std::string_view serial, int channel,
-                          char kind) {
+                          ArchivePeriod kind) {
   return FindDeviceEntry(tableDir, "V", serial,
-                         std::to_string(channel) + std::string(1, kind) + ".dbf");
+                         std::to_string(channel) + PeriodLetter(kind) + ".dbf");
 }
 
 fs::path ParamTablePath(const fs::path& tableDir, std::string_view serial) {

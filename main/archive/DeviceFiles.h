@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 
 namespace vorn {
 
@@ -37,15 +38,15 @@ std::string CanonicalSerial(std::string_view serial);
 // DataDir + "V2_" + s. When only a zero-padded or differently cased name of
 // the same device exists, that one is returned.
 std::filesystem::path DeviceTableDir(const std::filesystem::path& dataDir, std::string_view serial);
-// "V" + s + channel + kind + ".dbf" inside `tableDir`; an existing file of
+// "V" + s + channel + period letter + ".dbf" inside `tableDir`; an existing file of
 // the same device under another case or zero padding is found.
 std::filesystem::path ArchiveTablePath(const std::filesystem::path& tableDir,
-                                       std::string_view serial, int channel, char kind);
+                                       std::string_view serial, int channel, ArchivePeriod kind);
 // The parameter-change table "V" + s + "0A.dbf".
 std::filesystem::path ParamTablePath(const std::filesystem::path& tableDir,
                                      std::string_view serial);
 // Plain names as the device's file names are built (no lookup).
-std::string ArchiveTableName(std::string_view serial, int channel, char kind);
+std::string ArchiveTableName(std::string_view serial, int channel, ArchivePeriod kind);
 std::string ParamTableName(std::string_view serial);
 // DevDir + "V2_" + s + ".usd" / ".vc", found like the directory above.
 std::filesystem::path UsdPath(const std::filesystem::path& devDir, std::string_view serial);

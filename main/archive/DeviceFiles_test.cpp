@@ -52,9 +52,9 @@ TEST(DeviceSerialTest, OnlyOneToTenDigits) {
 
 TEST_F(DeviceFilesTest, NamesOfADevice) {
   EXPECT_EQ(DeviceTableDir(dir_, "1234"), dir_ / "V2_1234");
-  EXPECT_EQ(ArchiveTableName("1234", 2, 'h'), "V12342h.dbf");
+  EXPECT_EQ(ArchiveTableName("1234", 2, ArchivePeriod::Hourly), "V12342h.dbf");
   EXPECT_EQ(ParamTableName("1234"), "V12340A.dbf");
-  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 4, 'm'), dir_ / "V12344m.dbf");
+  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 4, ArchivePeriod::Monthly), dir_ / "V12344m.dbf");
   EXPECT_EQ(UsdPath(dir_, "1234"), dir_ / "V2_1234.usd");
   EXPECT_EQ(VcPath(dir_, "0001234"), dir_ / "V2_1234.vc");
 }
@@ -68,8 +68,9 @@ TEST_F(DeviceFilesTest, OlderNamesOfTheSameDeviceAreFound) {
   EXPECT_EQ(DeviceTableDir(dir_, "1234"), dir_ / "V2_001234");
   EXPECT_EQ(UsdPath(dir_, "1234"), dir_ / "v2_1234.USD");
   EXPECT_EQ(VcPath(dir_, "1234"), dir_ / "V2_01234.vc");
-  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 1, 'h'), dir_ / "V0012341H.DBF");
-  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 2, 'h'), dir_ / "V12342h.dbf");  // not there yet
+  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 1, ArchivePeriod::Hourly), dir_ / "V0012341H.DBF");
+  EXPECT_EQ(ArchiveTablePath(dir_, "1234", 2, ArchivePeriod::Hourly),
+            dir_ / "V12342h.dbf");  // not there yet
   EXPECT_EQ(VcPath(dir_, "123"), dir_ / "V2_123.vc");
 }
 

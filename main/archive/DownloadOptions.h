@@ -2,7 +2,10 @@
 // What a download takes from the program's settings record, as plain values
 // (the settings record itself belongs to the shell).
 #include <array>
+#include <cstddef>
 #include <filesystem>
+
+#include "main/archive/ArchivePeriod.h"
 
 namespace vorn {
 
@@ -21,9 +24,14 @@ struct DownloadOptions {
   // of each table again, so that changed device data still stop the run.
   bool missingOnly = false;
 
-  bool Monthly(int channel) const { return kinds[3 * (channel - 1)]; }
-  bool Daily(int channel) const { return kinds[3 * (channel - 1) + 1]; }
-  bool Hourly(int channel) const { return kinds[3 * (channel - 1) + 2]; }
+  // Box of a channel's archive in `kinds`.
+  static size_t KindIndex(int channel, ArchivePeriod period) {
+    return static_cast<size_t>(3 * (channel - 1) + static_cast<int>(period));
+  }
+  bool Wants(int channel, ArchivePeriod period) const { return kinds[KindIndex(channel, period)]; }
+  bool Monthly(int channel) const { return Wants(channel, ArchivePeriod::Monthly); }
+  bool Daily(int channel) const { return Wants(channel, ArchivePeriod::Daily); }
+  bool Hourly(int channel) const { return Wants(channel, ArchivePeriod::Hourly); }
 };
 
 }  // namespace vorn

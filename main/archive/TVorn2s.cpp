@@ -254,8 +254,8 @@ std::vector<TVorn2s::ChannelRead> TVorn2s::PlannedReads() const {
   std::vector<ChannelRead> reads;
   for (int n = 1; n <= 4; ++n) {
     auto family = RecordFamilyOfMedium(static_cast<char>(device_.MediumOf(n)));
-    if (device_.Kind() == DeviceKind::Heat && n == 1) reads.push_back({"Heat", 1});
-    if (family) reads.push_back({std::string(TableFamilyName(*family)), n});
+    if (device_.Kind() == DeviceKind::Heat && n == 1) reads.push_back({TableFamily::Heat, 1});
+    if (family) reads.push_back({*family, n});
   }
   return reads;
 }
@@ -286,9 +286,9 @@ void TVorn2s::ShowPercent(int remaining) {
   host_.view.SetProgress(static_cast<int>(RoundHalfEven(p)));
 }
 
-uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
+void TVorn2s::ReadAllData(TableFamily family, int channel) {
   host_.view.SetText(TransferLabel::StepLabel, "ReadAllData");
-  if (host_.AbortCode != AbortCode::None) return 0;
+  if (host_.AbortCode != AbortCode::None) return;
   if (fields_.Connected) fields_.Connected = false;  // the next request repeats the handshake
   link_.OpenLink();
 
@@ -302,7 +302,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
   ArchiveTableWriter writer(host_, options_.dataDir, serial, options_.updateExisting);
   writer_ = &writer;
   mprgV6_ = IsMPrgV6(device_.Settings().ProgramVersion());
-  blockLoop_.clear();
+  blockLoop_.reset();
   LoadStored(channel, D);
   ArchiveSchedule schedule(host_, [this](ArchiveCursor& c) { ReadWriteArh(c); });
   if (options_.Hourly(channel)) {
@@ -320,7 +320,7 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
     remaining_ -= kMonthlyShare;
     ShowPercent(remaining_);
   }
-  for (char kind : {'h', 'd', 'm'}) {
+  for (ArchivePeriod kind : {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
     int rows = writer.RowsWritten(channel, kind);
     if (rows > 0) rowsWritten_[ArchiveTableName(serial, channel, kind)] += rows;
   }
@@ -342,7 +342,6 @@ uint8_t TVorn2s::ReadAllData(const std::string& family, int channel) {
     remaining_ -= kVolumeShare;
     ShowPercent(remaining_);
   }
-  return 0;
 }
 
 void TVorn2s::ReadTotalVolume(int channel) {
@@ -400,11 +399,11 @@ void TVorn2s::WriteVolumeFile() {
 }
 
 namespace {
-int KindIndex(char kind) { return kind == 'h' ? 0 : kind == 'd' ? 1 : 2; }
+size_t KindIndex(ArchivePeriod kind) { return static_cast<size_t>(kind); }
 }  // namespace
 
 void TVorn2s::LoadStored(int channel, int contractHour) {
-  for (char kind : {'h', 'd', 'm'}) {
+  for (ArchivePeriod kind : {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
     StoredArchive& a = stored_[KindIndex(kind)];
     a = StoredArchive{};
     if (!options_.missingOnly) continue;
@@ -416,9 +415,8 @@ void TVorn2s::LoadStored(int channel, int contractHour) {
 }
 
 bool TVorn2s::BlockHolds(const ArchiveCursor& c) const {
-  const std::string loop = std::string(1, c.kind) + c.part + std::to_string(c.channel);
-  return loop == blockLoop_ && blockLeft_ > 0 && blockAddress_ == c.address &&
-         blockSector_ == c.sector;
+  return blockLoop_ == BlockLoop{c.kind, c.part, c.channel} && blockLeft_ > 0 &&
+         blockAddress_ == c.address && blockSector_ == c.sector;
 }
 
 bool TVorn2s::Skippable(const ArchiveCursor& c, int64_t slot) const {
@@ -428,9 +426,9 @@ bool TVorn2s::Skippable(const ArchiveCursor& c, int64_t slot) const {
   // finished when its clock went back behind it: one of them is read again.
   const TDateTime running = c.CurrentAccountingDay();
   TDateTime lastFinished = running;
-  if (c.kind == 'h' && c.deviceHour == c.D) lastFinished = running - 1;
-  if (c.kind == 'd') lastFinished = running - 1;
-  if (c.kind == 'm') {
+  if (c.kind == ArchivePeriod::Hourly && c.deviceHour == c.D) lastFinished = running - 1;
+  if (c.kind == ArchivePeriod::Daily) lastFinished = running - 1;
+  if (c.kind == ArchivePeriod::Monthly) {
     int y, m, d;
     DecodeDate(running, y, m, d);
     lastFinished = EncodeDate(y, m, 1) - 1;
@@ -448,7 +446,7 @@ bool TVorn2s::AlreadyStored(const ArchiveCursor& c) const {
 
 int TVorn2s::NeededRun(const ArchiveCursor& c) const {
   // Monthly records of one channel are not adjacent in flash.
-  if (c.kind == 'm') return 1;
+  if (c.kind == ArchivePeriod::Monthly) return 1;
   const int64_t first = ArchiveCoverage::SlotOf(c.kind, c.K, c.H, c.D);
   int run = 1;
   while (run < kArchiveRecordsPerBlock && !Skippable(c, first + run)) ++run;
@@ -456,8 +454,8 @@ int TVorn2s::NeededRun(const ArchiveCursor& c) const {
 }
 
 bool TVorn2s::ReadBlock(ArchiveCursor& c) {
-  std::string loop = std::string(1, c.kind) + c.part + std::to_string(c.channel);
-  if (loop != blockLoop_) {  // the buffer is reset before every loop
+  const BlockLoop loop{c.kind, c.part, c.channel};
+  if (blockLoop_ != loop) {  // the buffer is reset before every loop
     blockLoop_ = loop;
     blockLeft_ = 0;
   }
@@ -539,7 +537,7 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
   } else if (shape == RecordState::Skip) {
     host_.view.SetText(TransferLabel::SerialLabel, "Запись пустая. Все ячейки равны 0");
   }
-  const auto family = TableFamilyFromName(c.family).value_or(TableFamily::GVRas);
+  const TableFamily family = c.family;
   DecodedRecord decoded = DecodeArchiveRecord(raw, c.kind, family, mprgV6_, c.K);
   if (decoded.state == RecordState::Skip && shape != RecordState::Skip) {
     host_.view.SetText(TransferLabel::ModemResponse, "Исключение1 Ошибка разбора данных");
@@ -549,7 +547,7 @@ void TVorn2s::ReadWriteArh(ArchiveCursor& c) {
   host_.view.SetText(TransferLabel::StepLabel, "ReadWriteArh8");
   if (c.stop || decoded.state == RecordState::Skip || !writer_) return;
 
-  ArchiveWriteKey key{c.channel, c.kind, c.K, c.kind == 'h' ? c.H : 0};
+  ArchiveWriteKey key{c.channel, c.kind, c.K, c.kind == ArchivePeriod::Hourly ? c.H : 0};
   ArchiveWriteResult result = writer_->Write(key, decoded.record);
   if (result.status == ArchiveWriteStatus::Inserted ||
       result.status == ArchiveWriteStatus::Updated) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/Host.h"
@@ -64,8 +65,8 @@ class TVorn2s {
   bool ReadSettings();
   // Device clock into the snapshot's clock date and hour.
   bool ReadDeviceClock();
-  // One channel's archives of the selected kinds; returns 0.
-  uint8_t ReadAllData(const std::string& family, int channel);
+  // One channel's archives of the selected kinds.
+  void ReadAllData(TableFamily family, int channel);
   // Reads, decodes and stores the record at the cursor; moves it on.
   void ReadWriteArh(ArchiveCursor& c);
   // The five-minute question; false when the user declined to go on.
@@ -78,7 +79,7 @@ class TVorn2s {
   const std::map<std::string, int>& RowsWritten() const { return rowsWritten_; }
   // Earliest record date K inserted or replaced per (channel, kind) in this
   // run: what a mirror of the run has to send.
-  const std::map<std::pair<int, char>, TDateTime>& FirstKeyWritten() const {
+  const std::map<std::pair<int, ArchivePeriod>, TDateTime>& FirstKeyWritten() const {
     return firstKeyWritten_;
   }
   // What this run could not save, one text per failed write naming the file
@@ -105,7 +106,7 @@ class TVorn2s {
   void WriteVolumeFile();
   // One archive read of the download: a table family of a channel.
   struct ChannelRead {
-    std::string family;
+    TableFamily family;
     int channel;
   };
   // The reads of the settings just read, in order ("Heat" first on a heat
@@ -124,7 +125,7 @@ class TVorn2s {
   DeviceService& link_;
   DownloadOptions options_;
   std::map<std::string, int> rowsWritten_;
-  std::map<std::pair<int, char>, TDateTime> firstKeyWritten_;
+  std::map<std::pair<int, ArchivePeriod>, TDateTime> firstKeyWritten_;
   std::vector<std::string> notSaved_;
   // Totals: whether the device's ".vc" was there at the settings read, and
   // the channels (bit n-1) this run reads whose total is not asked for yet.
@@ -144,10 +145,17 @@ class TVorn2s {
   uint32_t blockAddress_ = 0;
   int blockSector_ = -1;
   int blockLeft_ = 0;
-  std::string blockLoop_;  // loop the buffer belongs to
+  // The walk the buffer belongs to.
+  struct BlockLoop {
+    ArchivePeriod kind;
+    std::optional<MonthPart> part;
+    int channel;
+    bool operator==(const BlockLoop&) const = default;
+  };
+  std::optional<BlockLoop> blockLoop_;
   ArchiveTableWriter* writer_ = nullptr;
   bool mprgV6_ = false;
-  std::array<StoredArchive, 3> stored_{};  // 'h', 'd', 'm' of the channel being read
+  std::array<StoredArchive, 3> stored_{};  // by ArchivePeriod, of the channel being read
 };
 
 }  // namespace vorn

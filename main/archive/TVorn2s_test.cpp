@@ -327,7 +327,7 @@ TEST_F(AcqFixture, TotalVolumeOfTheChannelAndTheVcFile) {
     ASSERT_TRUE(acq.Settings());
     fs::remove(home / "Data" / "Dev" / "V2_12345.vc");
     if (!c.written) WriteVc(home / "Data" / "Dev" / "V2_12345.vc", stored);
-    acq.ReadAllData("GVRas", 1);
+    acq.ReadAllData(TableFamily::GVRas, 1);
     EXPECT_EQ(requests, static_cast<int>(std::min<size_t>(c.answers.size(), 4)));
     VolumeRecord vc;
     ASSERT_TRUE(ReadVc(home / "Data" / "Dev" / "V2_12345.vc", vc).ok());

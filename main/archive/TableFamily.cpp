@@ -20,14 +20,6 @@ std::string_view TableFamilyName(TableFamily family) {
   return "";
 }
 
-std::optional<TableFamily> TableFamilyFromName(std::string_view name) {
-  for (TableFamily f : {TableFamily::GVRas, TableFamily::C3H8, TableFamily::GVSU, TableFamily::Par,
-                        TableFamily::Heat, TableFamily::Fluid}) {
-    if (TableFamilyName(f) == name) return f;
-  }
-  return std::nullopt;
-}
-
 std::optional<TableFamily> RecordFamilyOfMedium(char medium) {
   switch (medium) {
     case 'A':

@@ -19,7 +19,6 @@ enum class TableFamily {
 
 // "GVRas", "C3H8", "GVSU", "Par", "Heat", "Fluid".
 std::string_view TableFamilyName(TableFamily family);
-std::optional<TableFamily> TableFamilyFromName(std::string_view name);
 
 // Family whose records a channel of this medium produces (the download's
 // channel walk); nullopt for media without an archive table.

@@ -23,8 +23,8 @@ void CoverageStrip::Clear() {
   update();
 }
 
-void CoverageStrip::ShowTable(const std::filesystem::path& table, char kind, int contractHour,
-                              int depthDays) {
+void CoverageStrip::ShowTable(const std::filesystem::path& table, ArchivePeriod kind,
+                              int contractHour, int depthDays) {
   days_.clear();
   kind_ = kind;
   StoredArchive a;
@@ -32,7 +32,8 @@ void CoverageStrip::ShowTable(const std::filesystem::path& table, char kind, int
   if (ArchiveCoverage::Load(table, kind, contractHour, a, depthDays).ok() && a.lastDay) {
     int64_t from = *a.FirstSlot();
     const int64_t to = *a.LastSlot();
-    if (kind != 'm') from = ArchiveCoverage::FirstSlotOfDay(kind, *a.lastDay - depthDays);
+    if (kind != ArchivePeriod::Monthly)
+      from = ArchiveCoverage::FirstSlotOfDay(kind, *a.lastDay - depthDays);
     days_ = ArchiveCoverage::Days(a, from, to);
   }
   update();
@@ -68,7 +69,7 @@ QString CoverageStrip::CellText(int index) const {
   const DayCoverage& d = days_[static_cast<size_t>(index)];
   const std::string day = FormatDate(d.day);
   return QString("%1: %2 записей, %3 пустых, %4 нулевых, %5 отсутствуют")
-      .arg(QString::fromStdString(kind_ == 'm' ? day.substr(3) : day))
+      .arg(QString::fromStdString(kind_ == ArchivePeriod::Monthly ? day.substr(3) : day))
       .arg(d.stored)
       .arg(d.erased)
       .arg(d.zero)

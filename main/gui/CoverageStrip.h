@@ -19,7 +19,8 @@ class CoverageStrip : public QWidget {
   // Cells of the table of `kind` at `table` over the last `depthDays` up to
   // its last stored record (monthly: every stored month and the gaps between).
   // A table that cannot be read leaves the strip empty.
-  void ShowTable(const std::filesystem::path& table, char kind, int contractHour, int depthDays);
+  void ShowTable(const std::filesystem::path& table, ArchivePeriod kind, int contractHour,
+                 int depthDays);
   void Clear();
 
   enum class Cell { Stored, Partial, Missing, Erased, Zero };
@@ -27,7 +28,7 @@ class CoverageStrip : public QWidget {
   static QColor ColorOf(Cell c);
 
   const std::vector<DayCoverage>& Days() const { return days_; }
-  char Kind() const { return kind_; }
+  ArchivePeriod Kind() const { return kind_; }
   // "05.03.2026: 20 записей, 1 пустых, 0 нулевых, 3 отсутствуют".
   QString CellText(int index) const;
 
@@ -41,7 +42,7 @@ class CoverageStrip : public QWidget {
   int IndexAt(int x) const;
 
   std::vector<DayCoverage> days_;
-  char kind_ = 'h';
+  ArchivePeriod kind_ = ArchivePeriod::Hourly;
 };
 
 }  // namespace vorn

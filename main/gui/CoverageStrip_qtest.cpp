@@ -54,12 +54,13 @@ class CoverageStripTest : public QObject {
           r.P = 0.5;
           r.VC = day;
         }
-        QVERIFY(w.Write({1, 'd', EncodeDate(2026, 3, day), 0}, r).ok());
+        QVERIFY(w.Write({1, ArchivePeriod::Daily, EncodeDate(2026, 3, day), 0}, r).ok());
       }
     }
     CoverageStrip strip;
     strip.resize(140, 14);
-    strip.ShowTable(ArchiveTablePath(DeviceTableDir(data, "77"), "77", 1, 'd'), 'd', 10, 6);
+    strip.ShowTable(ArchiveTablePath(DeviceTableDir(data, "77"), "77", 1, ArchivePeriod::Daily),
+                    ArchivePeriod::Daily, 10, 6);
     const auto& days = strip.Days();
     QCOMPARE(int(days.size()), 7);  // 28.02 .. 06.03
     QCOMPARE(days.front().day, EncodeDate(2026, 2, 28));
@@ -72,7 +73,7 @@ class CoverageStripTest : public QObject {
     QTest::qWait(1);
     strip.grab();  // paints without a crash at any width
 
-    strip.ShowTable(dir.path / "none.dbf", 'd', 10, 6);
+    strip.ShowTable(dir.path / "none.dbf", ArchivePeriod::Daily, 10, 6);
     QVERIFY(strip.Days().empty());
     QVERIFY(strip.CellText(0).isEmpty());
   }

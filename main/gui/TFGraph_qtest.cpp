@@ -27,7 +27,7 @@ class TFGraphTest : public QObject {
 
   static GraphSource Hourly() {
     GraphSource s;
-    s.kind = 'h';
+    s.kind = ArchivePeriod::Hourly;
     s.deviceLine = "Ворн-2 12345";
     s.channelCaption = "Канал 1";
     s.cells.push_back(

@@ -58,7 +58,6 @@ QDate ToQDate(TDateTime dt) {
 TDateTime FromQDate(const QDate& q) { return EncodeDate(q.year(), q.month(), q.day()); }
 
 const char* const kPeriodTitles[3] = {"Месячные", "Суточные", "Часовые"};
-const char kPeriodLetters[3] = {'m', 'd', 'h'};
 
 // Grid cells when the grid's own default width is meant.
 constexpr int kDefaultColumnWidth = 64;
@@ -401,7 +400,8 @@ void TForm1::BuildTabs() {
       auto* grid = new QTableView(periods);
       auto* model = new ArchiveGridModel(grid);
       grid->setModel(model);
-      grid->setObjectName(QString("grid%1%2").arg(ch).arg(kPeriodLetters[p]));
+      grid->setObjectName(
+          QString("grid%1%2").arg(ch).arg(PeriodLetter(static_cast<ArchivePeriod>(p))));
       grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
       grid->verticalHeader()->setVisible(false);
       grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
@@ -556,12 +556,6 @@ void TForm1::ExitClick() { close(); }
 
 // ---------------------------------------------------------------- grids
 
-char TForm1::LetterOf(PeriodTab tab) { return kPeriodLetters[static_cast<size_t>(tab)]; }
-
-TForm1::PeriodTab TForm1::TabOf(char letter) {
-  return letter == 'm' ? PeriodTab::Monthly : letter == 'd' ? PeriodTab::Daily : PeriodTab::Hourly;
-}
-
 TForm1::PeriodTab TForm1::ActivePeriod(int channel) const {
   return static_cast<PeriodTab>(periodTabs_[channel - 1]->currentIndex());
 }
@@ -642,7 +636,7 @@ void TForm1::DataView(SelectorColours colours) {
   r.serial = session_.Current().serial;
   r.deviceKind = kind;
   r.channel = channel;
-  r.period = LetterOf(period);
+  r.period = period;
   if (obj) {
     obj->SelectChannel(channel);
     r.info = ArchiveView::ChannelInfo(*obj, channel);
@@ -666,7 +660,7 @@ void TForm1::DataView(SelectorColours colours) {
   if (!message.empty()) ShowMessage(message);
 }
 
-void TForm1::ShowCoverage(int channel, char period, const DevImage* obj) {
+void TForm1::ShowCoverage(int channel, ArchivePeriod period, const DevImage* obj) {
   if (!IsValidSerial(session_.Current().serial)) {
     coverage_->Clear();
     return;

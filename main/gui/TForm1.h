@@ -140,11 +140,8 @@ class TForm1 : public QMainWindow {
   QDateEdit* FromPicker() const { return fromPicker_; }
   QDateEdit* ToPicker() const { return toPicker_; }
 
-  // The period tabs of a channel, in their order.
-  enum class PeriodTab { Monthly, Daily, Hourly };
-  // The archive letter of a period tab, and the tab of a letter ('m', 'd', 'h').
-  static char LetterOf(PeriodTab tab);
-  static PeriodTab TabOf(char letter);
+  // The period tabs of a channel are in ArchivePeriod order.
+  using PeriodTab = ArchivePeriod;
 
   // Channel tabs, period tabs and the twelve grids (channel 1..4).
   QTabWidget* ChannelTabs() const { return channelTabs_; }
@@ -234,7 +231,7 @@ class TForm1 : public QMainWindow {
   void ApplyRange(const DateRange& range);
   void SetPickers(TDateTime from, TDateTime to);
   void FillGrid(int channel, PeriodTab period, std::shared_ptr<const ArchiveRowIndex> rows);
-  void ShowCoverage(int channel, char period, const DevImage* obj);
+  void ShowCoverage(int channel, ArchivePeriod period, const DevImage* obj);
   // After a settings read: the status text and the device's period.
   void ShowReadDevice();
   RegisterRequest& Request();

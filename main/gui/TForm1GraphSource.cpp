@@ -13,7 +13,7 @@ GraphSource GraphSourceOf(const TForm1& form) {
   GraphSource src;
   const int channel = form.ChannelTabs()->currentIndex() + 1;
   const TForm1::PeriodTab period = form.ActivePeriod(channel);
-  src.kind = TForm1::LetterOf(period);
+  src.kind = period;
   // The view the grid shows, read again from the stored rows: the header
   // row first, except for the "-" grid, which has none.
   const ArchiveGridModel* model = form.GridModel(channel, period);

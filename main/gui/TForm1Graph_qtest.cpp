@@ -58,7 +58,7 @@ class TForm1GraphTest : public QObject {
     form.Session()->Current().serial = "12345";
     const fs::path dir = fs::path(form.Session()->Ini().DataDir()) / "V2_12345";
     fs::create_directories(dir);
-    const std::string path = (dir / ArchiveTableName("12345", 2, 'h')).string();
+    const std::string path = (dir / ArchiveTableName("12345", 2, ArchivePeriod::Hourly)).string();
     QVERIFY(DbfTable::Create(path, ArchiveTableSchema(TableFamily::GVRas)).ok());
     {
       DbfTable t;
@@ -74,7 +74,7 @@ class TForm1GraphTest : public QObject {
     form.SelectTab(2, TForm1::PeriodTab::Hourly);
     form.DataView(TForm1::SelectorColours::Reset);
     const GraphSource src = GraphSourceOf(form);
-    QCOMPARE(src.kind, 'h');
+    QCOMPARE(src.kind, ArchivePeriod::Hourly);
     QCOMPARE(src.cells.size(), size_t{3});
     QCOMPARE(src.cells[0][2], std::string("P(МПа)"));
     QCOMPARE(src.cells[1][0], std::string("15.03.2026"));

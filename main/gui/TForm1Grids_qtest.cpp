@@ -127,7 +127,7 @@ struct Rig {
     QVERIFY(form->Session()->Ini().SetLastSerial("12345"));
   }
 
-  void Store(TableFamily family, int channel, char period, const std::vector<Row>& rows) {
+  void Store(TableFamily family, int channel, ArchivePeriod period, const std::vector<Row>& rows) {
     const fs::path dir = fs::path(DataDir()) / "V2_12345";
     fs::create_directories(dir);
     const std::string path = (dir / ArchiveTableName("12345", channel, period)).string();
@@ -221,22 +221,23 @@ class TForm1GridsTest : public QObject {
   void coverageStripFollowsTheShownTable() {
     Rig rig;
     rig.Select({'V', 'L', 'D', 0xFF}, '-');
-    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(31, 3, 2008)), Gas(D(31, 5, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly,
+              {Gas(D(31, 3, 2008)), Gas(D(31, 5, 2008))});
     // The accounting day's first hour and the third.
     // (An hour past 23 in a garbled image counts as 0.)
     const int hour = rig.form->Snapshot()->Settings().ContractHour();
     const int d = hour > 23 ? 0 : hour;
-    rig.Store(TableFamily::GVRas, 1, 'h',
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Hourly,
               {Gas(D(7, 4, 2008), d), Gas(D(7, 4, 2008), (d + 2) % 24)});
     rig.form->SelectTab(1, TForm1::PeriodTab::Monthly);
     rig.form->DataView(TForm1::SelectorColours::Reset);
     const CoverageStrip* strip = rig.form->Coverage();
-    QCOMPARE(strip->Kind(), 'm');
+    QCOMPARE(strip->Kind(), ArchivePeriod::Monthly);
     QCOMPARE(int(strip->Days().size()), 3);
     QCOMPARE(int(CoverageStrip::CellOf(strip->Days()[1])), int(CoverageStrip::Cell::Missing));
 
     rig.form->PeriodTabs(1)->setCurrentIndex(2);
-    QCOMPARE(strip->Kind(), 'h');
+    QCOMPARE(strip->Kind(), ArchivePeriod::Hourly);
     QVERIFY(!strip->Days().empty());
     QCOMPARE(strip->Days().back().day, D(7, 4, 2008));
     QCOMPARE(strip->Days().back().missing, 1);  // the second hour
@@ -248,9 +249,11 @@ class TForm1GridsTest : public QObject {
   void gridsFollowTheChannelFamilies() {
     Rig rig;
     rig.Select({'V', 'L', 'D', 0xFF}, 'L');
-    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
-    rig.Store(TableFamily::GVRas, 1, 'h', {Gas(D(7, 4, 2008), 10), Gas(D(7, 4, 2008), 11)});
-    rig.Store(TableFamily::Fluid, 2, 'd',
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly,
+              {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Hourly,
+              {Gas(D(7, 4, 2008), 10), Gas(D(7, 4, 2008), 11)});
+    rig.Store(TableFamily::Fluid, 2, ArchivePeriod::Daily,
               {{D(7, 4, 2008), 0, {{"V", 1.5}, {"P", 0.3}, {"T", 2832}, {"NPIT", 240}}}});
 
     rig.form->SelectTab(1, TForm1::PeriodTab::Monthly);
@@ -319,7 +322,7 @@ class TForm1GridsTest : public QObject {
         rows.push_back(r);
       }
     }
-    rig.Store(TableFamily::GVRas, 1, 'h', rows);
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Hourly, rows);
     rig.form->resize(1280, 800);
     rig.form->show();
     rig.form->SelectTab(1, TForm1::PeriodTab::Hourly);
@@ -352,7 +355,7 @@ class TForm1GridsTest : public QObject {
   void selectorsNarrowTheView() {
     Rig rig;
     rig.Select({'V', 0xFF, 0xFF, 0xFF}, '-');
-    rig.Store(TableFamily::GVRas, 1, 'd',
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Daily,
               {Gas(D(30, 12, 2007)), Gas(D(31, 1, 2008)), Gas(D(1, 2, 2008)), Gas(D(29, 2, 2008)),
                Gas(D(1, 3, 2008))});
     rig.form->SelectTab(1, TForm1::PeriodTab::Daily);
@@ -451,7 +454,8 @@ class TForm1GridsTest : public QObject {
       QVERIFY(row.SetText("IDENT", "Ворн-2").ok());
       QVERIFY(registry.Append(row).ok());
     }
-    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly,
+              {Gas(D(1, 3, 2008)), Gas(D(1, 4, 2008))});
     QVERIFY(rig.form->Session()->Ini().SetLastSerial("12345"));
 
     TForm8 list(*rig.form->Session());
@@ -498,8 +502,8 @@ class TForm1GridsTest : public QObject {
   void deleteAllRemovesTheDeviceFiles() {
     Rig rig;
     rig.Select({'V', 0xFF, 0xFF, 0xFF}, '-');
-    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008))});
-    rig.Store(TableFamily::GVRas, 1, 'd', {Gas(D(1, 3, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {Gas(D(1, 3, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Daily, {Gas(D(1, 3, 2008))});
     const fs::path dir = fs::path(rig.DataDir()) / "V2_12345";
     const fs::path devDir = rig.form->Session()->Ini().DevDir();
     fs::create_directories(devDir);
@@ -538,7 +542,7 @@ class TForm1GridsTest : public QObject {
     const fs::path dir = fs::path(rig.DataDir()) / "V2_12345";
     // Something named like a table that is no file: it cannot be deleted.
     fs::create_directories(dir / "A.DBF" / "inside");
-    rig.Store(TableFamily::GVRas, 1, 'm', {Gas(D(1, 3, 2008))});
+    rig.Store(TableFamily::GVRas, 1, ArchivePeriod::Monthly, {Gas(D(1, 3, 2008))});
     const fs::path devDir = rig.form->Session()->Ini().DevDir();
     fs::create_directories(devDir);
     QVERIFY(WriteUsd(devDir / "V2_12345.usd", SettingsImage{}).ok());
@@ -724,7 +728,8 @@ class TForm1GridsTest : public QObject {
 
     // Every channel's grid holds its table, row for row.
     const fs::path dir = fs::path(form.Session()->Ini().DataDir()) / ("V2_" + serial);
-    const char periods[3] = {'m', 'd', 'h'};
+    const ArchivePeriod periods[3] = {ArchivePeriod::Monthly, ArchivePeriod::Daily,
+                                      ArchivePeriod::Hourly};
     int checked = 0;
     for (int ch = 1; ch <= 4; ++ch) {
       for (int p = 0; p < 3; ++p) {
@@ -735,9 +740,9 @@ class TForm1GridsTest : public QObject {
         size_t rows = 0;
         QVERIFY(t.Count(DbfQuery(), rows).ok());
         if (rows == 0) continue;
-        form.SelectTab(ch, TForm1::TabOf(periods[p]));
+        form.SelectTab(ch, periods[p]);
         form.DataView(TForm1::SelectorColours::Reset);
-        QTableView* grid = form.Grid(ch, TForm1::TabOf(periods[p]));
+        QTableView* grid = form.Grid(ch, periods[p]);
         QCOMPARE(Rows(grid), static_cast<int>(rows));
         QCOMPARE(Header(grid).at(0), QString("Дата"));
         QCOMPARE(Header(grid).at(1) == "Час", p == 2);
@@ -806,7 +811,9 @@ class TForm1GridsTest : public QObject {
       form.FormDestroy();
       Vorn2aWindows again(home.toStdString());
       DbfTable monthly;
-      QVERIFY(monthly.Open((dir / ArchiveTableName(serial, 1, 'm')).string(), DbfOpenMode::ReadOnly)
+      QVERIFY(monthly
+                  .Open((dir / ArchiveTableName(serial, 1, ArchivePeriod::Monthly)).string(),
+                        DbfOpenMode::ReadOnly)
                   .ok());
       size_t rows = 0;
       QVERIFY(monthly.Count(DbfQuery(), rows).ok());

@@ -48,7 +48,7 @@ long PeakRssKb() {
 void MakeTable(const fs::path& dataDir, int days) {
   const fs::path dir = dataDir / "V2_12345";
   fs::create_directories(dir);
-  const std::string path = (dir / ArchiveTableName("12345", 1, 'h')).string();
+  const std::string path = (dir / ArchiveTableName("12345", 1, ArchivePeriod::Hourly)).string();
   DbfTable::Create(path, ArchiveTableSchema(TableFamily::GVRas));
   DbfTable t;
   t.Open(path);

@@ -320,7 +320,7 @@ QWidget* TForm4::BuildReportPanel() {
   contractHour_->setObjectName("contractHourEdit");
   contractHour_->setReadOnly(true);
   g->addWidget(contractHour_, 1, 1);
-  contractDayLabel_ = new QLabel(Q(ReportSelectors::DayLabel('h')), panel);
+  contractDayLabel_ = new QLabel(Q(ReportSelectors::DayLabel(ArchivePeriod::Hourly)), panel);
   contractDayLabel_->setObjectName("contractDayLabel");
   contractDay_ = new QComboBox(panel);
   contractDay_->setObjectName("contractDayBox");
@@ -421,20 +421,20 @@ void TForm4::InitArchiveMode() {
     fromPicker_->setDate(today);
     toPicker_->setDate(today);
   }
-  PrData.KindLetter = std::string(1, ReportSelectors::ArchiveKind(archiveType_->currentIndex()));
+  PrData.Kind = ReportSelectors::ArchiveKind(archiveType_->currentIndex());
   ShowArchiveSelectors();
 }
 
 void TForm4::ShowArchiveSelectors() {
-  const char kind = ReportSelectors::ArchiveKind(archiveType_->currentIndex());
-  monthLabel_->setVisible(kind != 'm');
-  monthBox_->setVisible(kind != 'm');
-  dayLabel_->setVisible(kind == 'h');
-  dayBox_->setVisible(kind == 'h');
+  const ArchivePeriod kind = ReportSelectors::ArchiveKind(archiveType_->currentIndex());
+  monthLabel_->setVisible(kind != ArchivePeriod::Monthly);
+  monthBox_->setVisible(kind != ArchivePeriod::Monthly);
+  dayLabel_->setVisible(kind == ArchivePeriod::Hourly);
+  dayBox_->setVisible(kind == ArchivePeriod::Hourly);
 }
 
 void TForm4::ArchiveTypeChange() {
-  PrData.KindLetter = std::string(1, ReportSelectors::ArchiveKind(archiveType_->currentIndex()));
+  PrData.Kind = ReportSelectors::ArchiveKind(archiveType_->currentIndex());
   ShowArchiveSelectors();
   ApplyPeriodChoice();
 }
@@ -515,9 +515,9 @@ void TForm4::InitReportMode() {
 }
 
 bool TForm4::ComputeContractPeriod() {
-  const char kind = ReportSelectors::ReportKind(reportType_->currentIndex());
+  const ArchivePeriod kind = ReportSelectors::ReportKind(reportType_->currentIndex());
   const TDateTime now = Now();
-  if (kind == 'h' && contractYear_->currentText().trimmed().isEmpty()) {
+  if (kind == ArchivePeriod::Hourly && contractYear_->currentText().trimmed().isEmpty()) {
     const QString year = QString::number(ToQDate(now).year());
     if (contractYear_->findText(year) < 0) contractYear_->addItem(year);
     contractYear_->setCurrentIndex(contractYear_->findText(year));
@@ -537,8 +537,8 @@ bool TForm4::ComputeContractPeriod() {
 }
 
 void TForm4::ReportTypeChange() {
-  const char kind = ReportSelectors::ReportKind(reportType_->currentIndex());
-  PrData.KindLetter = std::string(1, kind);
+  const ArchivePeriod kind = ReportSelectors::ReportKind(reportType_->currentIndex());
+  PrData.Kind = kind;
   contractDayLabel_->setText(Q(ReportSelectors::DayLabel(kind)));
   ComputeContractPeriod();
 }
@@ -562,10 +562,10 @@ bool TForm4::PrepareJob(ReportTarget target, ReportJob& job) {
   }
   const bool report = reportMode_->isChecked();
   if (report) {
-    PrData.KindLetter = std::string(1, ReportSelectors::ReportKind(reportType_->currentIndex()));
+    PrData.Kind = ReportSelectors::ReportKind(reportType_->currentIndex());
     if (!ComputeContractPeriod()) return false;
   } else {
-    PrData.KindLetter = std::string(1, ReportSelectors::ArchiveKind(archiveType_->currentIndex()));
+    PrData.Kind = ReportSelectors::ArchiveKind(archiveType_->currentIndex());
     if (!periodChoice_->isChecked()) ApplyPeriodChoice();
   }
   PrData.Target = target;

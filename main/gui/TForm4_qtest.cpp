@@ -195,7 +195,7 @@ class TForm4Test : public QObject {
     Choose(w.DayBox(), "5");
     QCOMPARE(w.PrData.BeginDate, D(5, 2, 2026));
     QCOMPARE(w.PrData.EndDate, D(5, 2, 2026));
-    QCOMPARE(w.PrData.KindLetter, std::string("h"));
+    QCOMPARE(w.PrData.Kind, ArchivePeriod::Hourly);
     Choose(w.ArchiveTypeBox(), "Месячные архивы");
     QVERIFY(w.MonthBox()->isHidden());
     QCOMPARE(w.PrData.BeginDate, D(1, 1, 2026));
@@ -226,7 +226,7 @@ class TForm4Test : public QObject {
     QCOMPARE(w.ContractYearBox()->currentIndex(), 0);
     QCOMPARE(w.ReportTypeBox()->currentText(), QString("Отчет за сутки по часам"));
     QCOMPARE(w.ContractDayLabel()->text(), QString("Отчетные сутки"));
-    QCOMPARE(w.PrData.KindLetter, std::string("h"));
+    QCOMPARE(w.PrData.Kind, ArchivePeriod::Hourly);
 
     Choose(w.ReportTypeBox(), "Отчет за месяц по суткам");
     QCOMPARE(w.ContractDayLabel()->text(), QString("Контрактный день"));

@@ -27,7 +27,7 @@ std::string Cell(const GraphCells& cells, int row, int col) {
 
 }  // namespace
 
-int FirstGraphColumn(char kind) { return kind == 'h' ? 2 : 1; }
+int FirstGraphColumn(ArchivePeriod kind) { return kind == ArchivePeriod::Hourly ? 2 : 1; }
 
 std::array<std::optional<std::string>, kGraphBoxes> GraphBoxes(const GraphSource& src) {
   std::array<std::optional<std::string>, kGraphBoxes> boxes;
@@ -55,7 +55,7 @@ std::vector<int> GraphColumns(const GraphSource& src, const std::array<bool, kGr
 
 std::string GraphLabel(const GraphSource& src, int row) {
   std::string label = Utf8Prefix(Cell(src.cells, row, 0), 11);
-  if (src.kind == 'h') label += " " + Utf8Prefix(Cell(src.cells, row, 1), 3);
+  if (src.kind == ArchivePeriod::Hourly) label += " " + Utf8Prefix(Cell(src.cells, row, 1), 3);
   return label;
 }
 
@@ -175,9 +175,9 @@ GraphExportError WriteGraphWorkbook(const std::string& path, const GraphSource& 
     }
   }
   worksheet_write_string(ws, 11, desc, src.channelCaption.c_str(), nullptr);
-  const char* kindText = src.kind == 'h'   ? "Тип архива: Часовые архивы"
-                         : src.kind == 'd' ? "Тип архива: Суточные архивы"
-                                           : "Тип архива: Месячные архивы";
+  const char* kindText = src.kind == ArchivePeriod::Hourly ? "Тип архива: Часовые архивы"
+                         : src.kind == ArchivePeriod::Daily ? "Тип архива: Суточные архивы"
+                                                            : "Тип архива: Месячные архивы";
   worksheet_write_string(ws, 12, desc, kindText, nullptr);
   const std::string period =
       src.periodOn ? "График построен за период с " + src.fromDate + " по " + src.toDate

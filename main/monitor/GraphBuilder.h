@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main/archive/ArchivePeriod.h"
 #include "main/monitor/ChartModel.h"
 
 namespace vorn {
@@ -15,7 +16,7 @@ using GraphCells = std::vector<std::vector<std::string>>;  // row 0: headers
 
 struct GraphSource {
   GraphCells cells;
-  char kind = 'd';             // 'm' monthly, 'd' daily, 'h' hourly
+  ArchivePeriod kind = ArchivePeriod::Daily;
   std::string deviceLine;      // chart title
   std::string channelCaption;  // the main window's channel page caption
   bool periodOn = false;
@@ -25,7 +26,7 @@ struct GraphSource {
 inline constexpr int kGraphBoxes = 11;
 
 // First parameter column: 2 for hourly grids (the hour is column 1), else 1.
-int FirstGraphColumn(char kind);
+int FirstGraphColumn(ArchivePeriod kind);
 // Labels of the eleven check boxes; none for a hidden box.
 std::array<std::optional<std::string>, kGraphBoxes> GraphBoxes(const GraphSource& src);
 // Source columns of the ticked boxes, in box order.

@@ -14,7 +14,7 @@ namespace {
 
 GraphSource Hourly() {
   GraphSource s;
-  s.kind = 'h';
+  s.kind = ArchivePeriod::Hourly;
   s.deviceLine = "Ворн-2 №12345";
   s.channelCaption = "Канал 1(ГАЗ (С РАСХОДОМЕРОМ))";
   s.cells.push_back({"Дата", "Час", "P", "T", "VC"});
@@ -31,7 +31,7 @@ TEST(GraphBuilder, BoxesFollowTheHeaderFromTheFirstParameterColumn) {
   EXPECT_EQ(boxes[0], "P");
   EXPECT_EQ(boxes[2], "VC");
   EXPECT_FALSE(boxes[3]);
-  s.kind = 'd';
+  s.kind = ArchivePeriod::Daily;
   s.cells[0] = std::vector<std::string>(14, "x");
   s.cells[0][3] = "";
   boxes = GraphBoxes(s);

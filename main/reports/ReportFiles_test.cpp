@@ -74,7 +74,7 @@ TEST(ReportFilesTest, DocxOpensInPythonDocx) {
   if (!HasModule("docx")) GTEST_SKIP() << "Debian's python3-docx is not installed";
   TempDir dir;
   std::vector<std::string> archive = {" ", " Печать архива канала 1 с 01.03.2021 по 31.03.2021"};
-  for (std::string& l : ReportText::WriteGridTable(kGrid, ReportMode::Word, 'd')) {
+  for (std::string& l : ReportText::WriteGridTable(kGrid, ReportMode::Word, ArchivePeriod::Daily)) {
     archive.push_back(l);
   }
   const DocxWriter doc =
@@ -118,7 +118,7 @@ TEST(ReportFilesTest, XlsxOpensInOpenpyxl) {
   ReportSheet sheet;
   sheet.name = "Канал2";
   sheet.cells = kGrid;
-  sheet.totals = ReportText::Totals(kGrid, 'd');
+  sheet.totals = ReportText::Totals(kGrid, ArchivePeriod::Daily);
   const std::string path = dir.File("Отчет.xlsx");
   ASSERT_TRUE(XlsxReport::Write(path, {"Строка 1", "Строка 2"}, {sheet}).ok());
   const std::string out = RunPython(dir, R"(

@@ -14,27 +14,27 @@ std::optional<int> IntOf(std::string_view text) {
 
 }  // namespace
 
-std::optional<ReportRange> ReportPeriod::ArchivePeriod(char kind, int year, int month, int day) {
+std::optional<ReportRange> ReportPeriod::ArchiveDates(ArchivePeriod kind, int year, int month,
+                                                      int day) {
   switch (kind) {
-    case 'm': {
+    case ArchivePeriod::Monthly: {
       auto b = TryEncodeDate(year, 1, 1);
       auto e = TryEncodeDate(year, 12, 31);
       if (!b || !e) return std::nullopt;
       return ReportRange{*b, *e};
     }
-    case 'd': {
+    case ArchivePeriod::Daily: {
       auto b = TryEncodeDate(year, month, 1);
       if (!b) return std::nullopt;
       return ReportRange{*b, EncodeDate(year, month, DaysInMonth(year, month))};
     }
-    case 'h': {
+    case ArchivePeriod::Hourly: {
       auto d = TryEncodeDate(year, month, day);
       if (!d) return std::nullopt;
       return ReportRange{*d, *d};
     }
-    default:
-      return std::nullopt;
   }
+  return std::nullopt;
 }
 
 ReportRange ReportPeriod::CurrentMonth(TDateTime today) {
@@ -55,13 +55,13 @@ int ReportPeriod::DaysOffered(int year, int month) {
   return n == 0 ? 31 : n;
 }
 
-ContractPeriod ReportPeriod::ComputeContractPeriod(char kind, std::string_view day,
+ContractPeriod ReportPeriod::ComputeContractPeriod(ArchivePeriod kind, std::string_view day,
                                                    std::string_view month, std::string_view year,
                                                    TDateTime today) {
   ContractPeriod out;
   out.message = kBadDateText;
   std::optional<int> y = IntOf(year);
-  if (kind == 'h' && TrimBlanks(year).empty()) {
+  if (kind == ArchivePeriod::Hourly && TrimBlanks(year).empty()) {
     int ty = 0, tm = 0, td = 0;
     DecodeDate(today, ty, tm, td);
     y = ty;
@@ -71,7 +71,7 @@ ContractPeriod ReportPeriod::ComputeContractPeriod(char kind, std::string_view d
   if (!y || !m || !d) return out;
   const std::optional<TDateTime> begin = TryEncodeDate(*y, *m, *d);
   if (!begin) return out;
-  if (kind == 'h') {
+  if (kind == ArchivePeriod::Hourly) {
     out.ok = true;
     out.range = {*begin, *begin};
     out.message.clear();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 
 namespace vorn {
 
@@ -24,20 +25,21 @@ class ReportPeriod {
  public:
   static constexpr const char* kBadDateText = "Ошибка 27: Неправильное значение даты";
 
-  // Archive period of a kind ('m' year, 'd' month, 'h' day); nullopt for a
-  // date that does not exist.
-  static std::optional<ReportRange> ArchivePeriod(char kind, int year, int month, int day);
+  // Dates a report of an archive covers (monthly: the year, daily: the
+  // month, hourly: the day); nullopt for a date that does not exist.
+  static std::optional<ReportRange> ArchiveDates(ArchivePeriod kind, int year, int month, int day);
   // First day of the current month to today; the whole previous month.
   static ReportRange CurrentMonth(TDateTime today);
   static ReportRange PreviousMonth(TDateTime today);
   // Days offered for a month: its length, 31 when the month is not 1..12.
   static int DaysOffered(int year, int month);
 
-  // The contract report's period from the three selector texts. For 'h' an
-  // empty year is the year of `today`. For 'd' the period runs from the
+  // The contract report's period from the three selector texts. For the
+  // hourly report an empty year is the year of `today`. For the daily one
+  // the period runs from the
   // contract day to the day before it in the following month, or to the end
   // of that month when it is shorter.
-  static ContractPeriod ComputeContractPeriod(char kind, std::string_view day,
+  static ContractPeriod ComputeContractPeriod(ArchivePeriod kind, std::string_view day,
                                               std::string_view month, std::string_view year,
                                               TDateTime today);
 

@@ -24,14 +24,14 @@ std::vector<std::string> ReportSelectors::ArchiveTypes() {
   return {"Суточные архивы", "Месячные архивы", "Часовые архивы"};
 }
 
-char ReportSelectors::ArchiveKind(int index) {
+ArchivePeriod ReportSelectors::ArchiveKind(int index) {
   switch (index) {
     case 0:
-      return 'd';
+      return ArchivePeriod::Daily;
     case 2:
-      return 'h';
+      return ArchivePeriod::Hourly;
     default:
-      return 'm';
+      return ArchivePeriod::Monthly;
   }
 }
 
@@ -39,10 +39,12 @@ std::vector<std::string> ReportSelectors::ReportTypes() {
   return {"Отчет за сутки по часам", "Отчет за месяц по суткам"};
 }
 
-char ReportSelectors::ReportKind(int index) { return index == 1 ? 'd' : 'h'; }
+ArchivePeriod ReportSelectors::ReportKind(int index) {
+  return index == 1 ? ArchivePeriod::Daily : ArchivePeriod::Hourly;
+}
 
-std::string ReportSelectors::DayLabel(char reportKind) {
-  return reportKind == 'd' ? "Контрактный день" : "Отчетные сутки";
+std::string ReportSelectors::DayLabel(ArchivePeriod reportKind) {
+  return reportKind == ArchivePeriod::Daily ? "Контрактный день" : "Отчетные сутки";
 }
 
 std::vector<std::string> ReportSelectors::Destinations() {
@@ -77,16 +79,19 @@ ContractYearList ReportSelectors::ContractYears(std::string_view startText, TDat
   return out;
 }
 
-std::optional<ReportRange> ReportSelectors::ArchiveRange(char kind, std::string_view yearText,
+std::optional<ReportRange> ReportSelectors::ArchiveRange(ArchivePeriod kind,
+                                                         std::string_view yearText,
                                                          std::string_view monthText,
                                                          std::string_view dayText,
                                                          TDateTime earliest, TDateTime latest) {
   if (TrimBlanks(yearText) == kAllYears) return ReportRange{DateOf(earliest), DateOf(latest)};
   const std::optional<int> y = Number(yearText);
-  const std::optional<int> m = kind == 'm' ? std::optional<int>(1) : Number(monthText);
-  const std::optional<int> d = kind == 'h' ? Number(dayText) : std::optional<int>(1);
+  const std::optional<int> m =
+      kind == ArchivePeriod::Monthly ? std::optional<int>(1) : Number(monthText);
+  const std::optional<int> d =
+      kind == ArchivePeriod::Hourly ? Number(dayText) : std::optional<int>(1);
   if (!y || !m || !d) return std::nullopt;
-  return ReportPeriod::ArchivePeriod(kind, *y, *m, *d);
+  return ReportPeriod::ArchiveDates(kind, *y, *m, *d);
 }
 
 int ReportSelectors::DaysOfChoice(std::string_view yearText, std::string_view monthText,

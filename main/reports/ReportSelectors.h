@@ -28,13 +28,13 @@ class ReportSelectors {
   // "Тип архива:" in list order, default "Месячные архивы".
   static std::vector<std::string> ArchiveTypes();
   static constexpr int kDefaultArchiveType = 1;
-  // 'd', 'm', 'h' for the archive type list index; 'm' outside.
-  static char ArchiveKind(int index);
-  // "Тип отчета:" in list order: 'h' then 'd'.
+  // Daily, monthly, hourly for the archive type list index; monthly outside.
+  static ArchivePeriod ArchiveKind(int index);
+  // "Тип отчета:" in list order: hourly then daily.
   static std::vector<std::string> ReportTypes();
-  static char ReportKind(int index);
+  static ArchivePeriod ReportKind(int index);
   // The label in front of the report mode's day selector.
-  static std::string DayLabel(char reportKind);
+  static std::string DayLabel(ArchivePeriod reportKind);
   // "Печать (в/на):" in list order (the order of ReportTarget).
   static std::vector<std::string> Destinations();
 
@@ -48,10 +48,10 @@ class ReportSelectors {
   static ContractYearList ContractYears(std::string_view startText, TDateTime clockDate,
                                         TDateTime today);
 
-  // Archive period of the "За период:" selectors for kind 'm', 'd' or 'h'.
+  // Archive period of the "За период:" selectors for an archive kind.
   // "Все года" is the whole archive [earliest, latest]. None when the
   // selectors name no date.
-  static std::optional<ReportRange> ArchiveRange(char kind, std::string_view yearText,
+  static std::optional<ReportRange> ArchiveRange(ArchivePeriod kind, std::string_view yearText,
                                                  std::string_view monthText,
                                                  std::string_view dayText, TDateTime earliest,
                                                  TDateTime latest);

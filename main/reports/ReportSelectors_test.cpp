@@ -32,25 +32,27 @@ TEST(ReportSelectors, ContractYears) {
 TEST(ReportSelectors, ArchiveRanges) {
   const TDateTime earliest = EncodeDate(2019, 5, 7), latest = EncodeDate(2021, 2, 3) + 0.5;
   struct Case {
-    char kind;
+    ArchivePeriod kind;
     const char *y, *m, *d;
     TDateTime begin, end;
   };
   const Case cases[] = {
-      {'m', "2020", "7", "9", EncodeDate(2020, 1, 1), EncodeDate(2020, 12, 31)},
-      {'d', "2020", "2", "9", EncodeDate(2020, 2, 1), EncodeDate(2020, 2, 29)},
-      {'d', "2021", "12", "1", EncodeDate(2021, 12, 1), EncodeDate(2021, 12, 31)},
-      {'h', "2021", "3", "9", EncodeDate(2021, 3, 9), EncodeDate(2021, 3, 9)},
-      {'d', "Все года", "3", "1", EncodeDate(2019, 5, 7), EncodeDate(2021, 2, 3)},
+      {ArchivePeriod::Monthly, "2020", "7", "9", EncodeDate(2020, 1, 1), EncodeDate(2020, 12, 31)},
+      {ArchivePeriod::Daily, "2020", "2", "9", EncodeDate(2020, 2, 1), EncodeDate(2020, 2, 29)},
+      {ArchivePeriod::Daily, "2021", "12", "1", EncodeDate(2021, 12, 1), EncodeDate(2021, 12, 31)},
+      {ArchivePeriod::Hourly, "2021", "3", "9", EncodeDate(2021, 3, 9), EncodeDate(2021, 3, 9)},
+      {ArchivePeriod::Daily, "Все года", "3", "1", EncodeDate(2019, 5, 7), EncodeDate(2021, 2, 3)},
   };
   for (const Case& c : cases) {
     auto r = ReportSelectors::ArchiveRange(c.kind, c.y, c.m, c.d, earliest, latest);
-    ASSERT_TRUE(r) << c.kind << c.y << c.m;
-    EXPECT_EQ(r->begin, c.begin) << c.kind << c.y << c.m;
-    EXPECT_EQ(r->end, c.end) << c.kind << c.y << c.m;
+    ASSERT_TRUE(r) << PeriodLetter(c.kind) << c.y << c.m;
+    EXPECT_EQ(r->begin, c.begin) << PeriodLetter(c.kind) << c.y << c.m;
+    EXPECT_EQ(r->end, c.end) << PeriodLetter(c.kind) << c.y << c.m;
   }
-  EXPECT_FALSE(ReportSelectors::ArchiveRange('h', "2021", "2", "30", earliest, latest));
-  EXPECT_FALSE(ReportSelectors::ArchiveRange('m', "", "2", "1", earliest, latest));
+  EXPECT_FALSE(
+      ReportSelectors::ArchiveRange(ArchivePeriod::Hourly, "2021", "2", "30", earliest, latest));
+  EXPECT_FALSE(
+      ReportSelectors::ArchiveRange(ArchivePeriod::Monthly, "", "2", "1", earliest, latest));
 }
 
 TEST(ReportSelectors, DaysAndNames) {
@@ -63,11 +65,11 @@ TEST(ReportSelectors, DaysAndNames) {
   EXPECT_EQ(ReportSelectors::DayList(3), (Years{"1", "2", "3"}));
   EXPECT_EQ(ReportSelectors::DefaultFileName("12345"), "V12345_new");
   EXPECT_EQ(ReportSelectors::DefaultDirectory("/home/u/Vorn2a"), "/home/u/Vorn2a/Report/");
-  EXPECT_EQ(ReportSelectors::ArchiveKind(0), 'd');
-  EXPECT_EQ(ReportSelectors::ArchiveKind(1), 'm');
-  EXPECT_EQ(ReportSelectors::ArchiveKind(2), 'h');
-  EXPECT_EQ(ReportSelectors::ReportKind(0), 'h');
-  EXPECT_EQ(ReportSelectors::ReportKind(1), 'd');
+  EXPECT_EQ(ReportSelectors::ArchiveKind(0), ArchivePeriod::Daily);
+  EXPECT_EQ(ReportSelectors::ArchiveKind(1), ArchivePeriod::Monthly);
+  EXPECT_EQ(ReportSelectors::ArchiveKind(2), ArchivePeriod::Hourly);
+  EXPECT_EQ(ReportSelectors::ReportKind(0), ArchivePeriod::Hourly);
+  EXPECT_EQ(ReportSelectors::ReportKind(1), ArchivePeriod::Daily);
 }
 
 TEST(ReportSelectors, DestinationListIndexGivesItsTarget) {

@@ -37,7 +37,7 @@ std::string ReportText::Cell(const std::string& text, int width) {
   return Utf8Prefix(text + std::string(12, ' '), static_cast<size_t>(width));
 }
 
-GridTotals ReportText::Totals(const GridCells& cells, char kind) {
+GridTotals ReportText::Totals(const GridCells& cells, ArchivePeriod kind) {
   GridTotals t;
   const size_t columns = ColumnCount(cells);
   for (size_t c = 1; c < columns; ++c) {
@@ -54,7 +54,8 @@ GridTotals ReportText::Totals(const GridCells& cells, char kind) {
     const std::string title = cells.empty() ? std::string() : At(cells[0], c);
     double value = sum;
     if (!title.empty() && (title[0] == 'P' || title[0] == 'T')) value = sum / std::max(count, 1);
-    if (kind == 'h' && c == 1) value = cells.empty() ? 0 : static_cast<double>(cells.size() - 1);
+    if (kind == ArchivePeriod::Hourly && c == 1)
+      value = cells.empty() ? 0 : static_cast<double>(cells.size() - 1);
     t.values.push_back(value);
     t.texts.push_back(FloatToStr(value));
   }
@@ -62,7 +63,7 @@ GridTotals ReportText::Totals(const GridCells& cells, char kind) {
 }
 
 std::vector<std::string> ReportText::WriteGridTable(const GridCells& cells, ReportMode mode,
-                                                    char kind) {
+                                                    ArchivePeriod kind) {
   std::vector<std::string> out;
   const size_t columns = ColumnCount(cells);
   if (cells.empty() || columns == 0) return out;
@@ -126,16 +127,16 @@ ReportTextResult ReportText::BuildReportText(const TPrData& pr, const ReportText
     if (!pr.ChannelOn[ch - 1]) continue;
     for (std::string& l : HeadingLines(pr, request, ch)) result.lines.push_back(std::move(l));
     GridCells cells;
-    if (request.grid) cells = request.grid(ch, pr.Kind(), shortPrefix, pr.BeginDate, pr.EndDate);
+    if (request.grid) cells = request.grid(ch, pr.Kind, shortPrefix, pr.BeginDate, pr.EndDate);
     if (mode == ReportMode::Excel) {
       ReportSheet sheet;
       sheet.name = "Канал" + std::to_string(ch);
-      sheet.totals = Totals(cells, pr.Kind());
+      sheet.totals = Totals(cells, pr.Kind);
       sheet.cells = std::move(cells);
       result.sheets.push_back(std::move(sheet));
       continue;
     }
-    for (std::string& l : WriteGridTable(cells, mode, pr.Kind())) {
+    for (std::string& l : WriteGridTable(cells, mode, pr.Kind)) {
       result.lines.push_back(std::move(l));
     }
   }

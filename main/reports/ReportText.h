@@ -45,7 +45,8 @@ struct ReportTextRequest {
   std::vector<std::string> settingsLines;
   // The grid of a channel and period tab for the period; `shortPrefix`
   // writes "т." before volume units.
-  std::function<GridCells(int channel, char kind, bool shortPrefix, TDateTime begin, TDateTime end)>
+  std::function<GridCells(int channel, ArchivePeriod kind, bool shortPrefix, TDateTime begin,
+                          TDateTime end)>
       grid;
 };
 
@@ -59,10 +60,10 @@ class ReportText {
   // Averages under titles starting with "P" or "T", sums elsewhere; cells
   // that are empty, start with "*" or are no number are left out. For the
   // hourly tab column 1 counts the data rows.
-  static GridTotals Totals(const GridCells& cells, char kind);
+  static GridTotals Totals(const GridCells& cells, ArchivePeriod kind);
   // The lines of one table in mode Text or Word.
   static std::vector<std::string> WriteGridTable(const GridCells& cells, ReportMode mode,
-                                                 char kind);
+                                                 ArchivePeriod kind);
   static std::vector<std::string> HeadingLines(const TPrData& pr, const ReportTextRequest& request,
                                                int channel);
   static ReportTextResult BuildReportText(const TPrData& pr, const ReportTextRequest& request,

@@ -25,24 +25,24 @@ TEST(ReportTextTest, Totals) {
   struct Case {
     const char* name;
     GridCells cells;
-    char kind;
+    ArchivePeriod kind;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
       // P and T average over valid cells; "*****" and empty cells left out.
-      {"gas", kGas, 'd', {"0.6", "15", "150.25", "1.5"}},
+      {"gas", kGas, ArchivePeriod::Daily, {"0.6", "15", "150.25", "1.5"}},
       {"hour column counts rows",
        {{"Дата", "Час", "Vр(м3)"}, {"01.03.2021", "10", "1"}, {"01.03.2021", "11", "2"}},
-       'h',
+       ArchivePeriod::Hourly,
        {"2", "3"}},
       {"column without valid cells divides by one",
        {{"Дата", "P(МПа)", "Vс(м3)"}, {"01.03.2021", "*****", "*****"}},
-       'm',
+       ArchivePeriod::Monthly,
        {"0", "0"}},
-      {"no-table grid of dashes", {{"-", "-"}, {"-", "-"}}, 'd', {"0"}},
+      {"no-table grid of dashes", {{"-", "-"}, {"-", "-"}}, ArchivePeriod::Daily, {"0"}},
       {"title T but lower-case t sums",
        {{"Дата", "t", "T"}, {"x", "1", "1"}, {"y", "3", "3"}},
-       'd',
+       ArchivePeriod::Daily,
        {"4", "2"}},
   };
   for (const Case& c : cases) {
@@ -53,13 +53,14 @@ TEST(ReportTextTest, Totals) {
 TEST(ReportTextTest, HourlyTableOf24RowsTotals24Hours) {
   GridCells g = {{"Дата", "Час", "Vр(м3)"}};
   for (int h = 0; h < 24; ++h) g.push_back({"01.03.2021", std::to_string(h), "1"});
-  const GridTotals t = ReportText::Totals(g, 'h');
+  const GridTotals t = ReportText::Totals(g, ArchivePeriod::Hourly);
   EXPECT_EQ(t.texts[0], "24");
   EXPECT_EQ(t.texts[1], "24");
 }
 
 TEST(ReportTextTest, TextTableLayout) {
-  const std::vector<std::string> lines = ReportText::WriteGridTable(kGas, ReportMode::Text, 'd');
+  const std::vector<std::string> lines =
+      ReportText::WriteGridTable(kGas, ReportMode::Text, ArchivePeriod::Daily);
   const std::string title = "Дата      |P(МПа) |T(гр.С)|Vр(м3) |НП(час)|";
   const std::string dash(43, '-');
   const std::vector<std::string> expected = {
@@ -79,7 +80,8 @@ TEST(ReportTextTest, TextTableLayout) {
 }
 
 TEST(ReportTextTest, WordTableLayout) {
-  const std::vector<std::string> lines = ReportText::WriteGridTable(kGas, ReportMode::Word, 'd');
+  const std::vector<std::string> lines =
+      ReportText::WriteGridTable(kGas, ReportMode::Word, ArchivePeriod::Daily);
   const std::vector<std::string> expected = {
       " ",
       "Дата      #P(МПа) #T(гр.С)#Vр(м3) #НП(час)|",
@@ -97,16 +99,16 @@ TEST(ReportTextTest, BuildReportTextHeadingsAndSettings) {
   pr.BeginDate = EncodeDate(2021, 3, 1);
   pr.EndDate = EncodeDate(2021, 3, 31);
   pr.ChannelOn = {false, true, false, false};
-  pr.KindLetter = "d";
+  pr.Kind = ArchivePeriod::Daily;
   pr.Target = ReportTarget::TextFile;
   ReportTextRequest req;
   req.typeText = "Суточные архивы";
   req.today = EncodeDate(2021, 4, 2);
   req.settingsLines = {"Настройка 1", "Настройка 2"};
   std::vector<std::string> asked;
-  req.grid = [&](int ch, char kind, bool shortPrefix, TDateTime b, TDateTime e) {
-    asked.push_back(std::to_string(ch) + kind + (shortPrefix ? "s" : "l") + FormatDate(b) +
-                    FormatDate(e));
+  req.grid = [&](int ch, ArchivePeriod kind, bool shortPrefix, TDateTime b, TDateTime e) {
+    asked.push_back(std::to_string(ch) + PeriodLetter(kind) + (shortPrefix ? "s" : "l") +
+                    FormatDate(b) + FormatDate(e));
     return kGas;
   };
   ReportTextResult r = ReportText::BuildReportText(pr, req, ReportMode::Text);
@@ -142,7 +144,7 @@ TEST(ReportTextTest, BuildReportTextHeadingsAndSettings) {
 
 struct PeriodCase {
   const char* name;
-  char kind;
+  ArchivePeriod kind;
   const char* day;
   const char* month;
   const char* year;
@@ -152,11 +154,14 @@ struct PeriodCase {
 
 TEST(ReportPeriodTest, ContractPeriods) {
   const PeriodCase cases[] = {
-      {"month, day 31 of January", 'd', "31", "1", "2021", "31.01.2021", "28.02.2021"},
-      {"month over the year end", 'd', "25", "12", "2020", "25.12.2020", "24.01.2021"},
-      {"month from the first", 'd', "1", "2", "2020", "01.02.2020", "29.02.2020"},
-      {"following month as long as the day", 'd', "30", "3", "2021", "30.03.2021", "29.04.2021"},
-      {"day report", 'h', "1", "3", "2021", "01.03.2021", "01.03.2021"},
+      {"month, day 31 of January", ArchivePeriod::Daily, "31", "1", "2021", "31.01.2021",
+       "28.02.2021"},
+      {"month over the year end", ArchivePeriod::Daily, "25", "12", "2020", "25.12.2020",
+       "24.01.2021"},
+      {"month from the first", ArchivePeriod::Daily, "1", "2", "2020", "01.02.2020", "29.02.2020"},
+      {"following month as long as the day", ArchivePeriod::Daily, "30", "3", "2021", "30.03.2021",
+       "29.04.2021"},
+      {"day report", ArchivePeriod::Hourly, "1", "3", "2021", "01.03.2021", "01.03.2021"},
   };
   for (const PeriodCase& c : cases) {
     ContractPeriod p =
@@ -166,12 +171,14 @@ TEST(ReportPeriodTest, ContractPeriods) {
     EXPECT_EQ(FormatDate(p.range.end), c.end) << c.name;
   }
   // An empty year of the day report is this year; bad dates are refused.
-  ContractPeriod p = ReportPeriod::ComputeContractPeriod('h', "5", "6", "", EncodeDate(2024, 6, 1));
+  ContractPeriod p = ReportPeriod::ComputeContractPeriod(ArchivePeriod::Hourly, "5", "6", "",
+                                                         EncodeDate(2024, 6, 1));
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(FormatDate(p.range.begin), "05.06.2024");
   for (auto [d, m, y] :
        {std::tuple{"31", "2", "2021"}, {"x", "1", "2021"}, {"1", "13", "2021"}, {"1", "1", ""}}) {
-    ContractPeriod bad = ReportPeriod::ComputeContractPeriod('d', d, m, y, EncodeDate(2024, 6, 1));
+    ContractPeriod bad =
+        ReportPeriod::ComputeContractPeriod(ArchivePeriod::Daily, d, m, y, EncodeDate(2024, 6, 1));
     EXPECT_FALSE(bad.ok) << d << "." << m << "." << y;
     EXPECT_EQ(bad.message, "Ошибка 27: Неправильное значение даты");
   }
@@ -192,10 +199,13 @@ TEST(ReportPeriodTest, ArchivePeriods) {
   auto text = [](std::optional<ReportRange> r) {
     return r ? FormatDate(r->begin) + "-" + FormatDate(r->end) : std::string("none");
   };
-  EXPECT_EQ(text(ReportPeriod::ArchivePeriod('m', 2020, 5, 5)), "01.01.2020-31.12.2020");
-  EXPECT_EQ(text(ReportPeriod::ArchivePeriod('d', 2020, 2, 5)), "01.02.2020-29.02.2020");
-  EXPECT_EQ(text(ReportPeriod::ArchivePeriod('h', 2021, 2, 28)), "28.02.2021-28.02.2021");
-  EXPECT_EQ(text(ReportPeriod::ArchivePeriod('h', 2021, 2, 29)), "none");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Monthly, 2020, 5, 5)),
+            "01.01.2020-31.12.2020");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Daily, 2020, 2, 5)),
+            "01.02.2020-29.02.2020");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Hourly, 2021, 2, 28)),
+            "28.02.2021-28.02.2021");
+  EXPECT_EQ(text(ReportPeriod::ArchiveDates(ArchivePeriod::Hourly, 2021, 2, 29)), "none");
   EXPECT_EQ(ReportPeriod::DaysOffered(2020, 2), 29);
   EXPECT_EQ(ReportPeriod::DaysOffered(2021, 12), 31);
   EXPECT_EQ(text(ReportPeriod::CurrentMonth(EncodeDate(2021, 3, 15) + 0.5)),

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 #include "main/reports/ReportTarget.h"
 
 namespace vorn {
@@ -19,7 +20,7 @@ class TPrData {
   TDateTime BeginDate = 0;
   TDateTime EndDate = 0;
   std::array<bool, 4> ChannelOn{};
-  std::string KindLetter = "m";  // "m", "d" or "h"
+  ArchivePeriod Kind = ArchivePeriod::Monthly;
   ReportTarget Target = ReportTarget::Printer;
   bool PrintSettings = true;
 
@@ -27,7 +28,6 @@ class TPrData {
   // Kept to the field's capacity in characters, as the record stores it.
   void SetFileName(std::string_view name);
 
-  char Kind() const { return KindLetter.empty() ? 'm' : KindLetter[0]; }
   bool AnyChannel() const { return ChannelOn[0] || ChannelOn[1] || ChannelOn[2] || ChannelOn[3]; }
 
   // The target of destination list index 0..4; the printer outside.

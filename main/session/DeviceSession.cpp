@@ -142,9 +142,9 @@ DownloadOptions DeviceSession::OptionsFromSettings() const {
   o.progDir = ini_.ProgDir();
   o.depth = ArchiveSchedule::DownloadDepth(ini_.DownloadDays());
   for (int n = 1; n <= 4; ++n) {
-    o.kinds[3 * (n - 1)] = ini_.DownloadKindChecked(n, DownloadKind::Monthly);
-    o.kinds[3 * (n - 1) + 1] = ini_.DownloadKindChecked(n, DownloadKind::Daily);
-    o.kinds[3 * (n - 1) + 2] = ini_.DownloadKindChecked(n, DownloadKind::Hourly);
+    for (ArchivePeriod p : {ArchivePeriod::Monthly, ArchivePeriod::Daily, ArchivePeriod::Hourly}) {
+      o.kinds[DownloadOptions::KindIndex(n, p)] = ini_.DownloadKindChecked(n, p);
+    }
   }
   o.readParamArchive = ini_.ReadParamArchive();
   // A record read again always replaces the stored one, in the windows (whose

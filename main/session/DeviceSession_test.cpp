@@ -145,7 +145,7 @@ TEST(DeviceSession, ADownloadTellsWhenItCouldNotRegisterTheDevice) {
 TEST(DeviceSession, ADownloadRefillsATableDamagedOutsideTheProgram) {
   World w;
   ASSERT_EQ(w.session.Download(w.Options(2), w.request).serial, "12345");
-  const fs::path table = w.Tables() / ArchiveTableName("12345", 1, 'd');
+  const fs::path table = w.Tables() / ArchiveTableName("12345", 1, ArchivePeriod::Daily);
   auto rows = [&] {
     DbfTable t;
     std::vector<DbfRecord> out;
@@ -236,7 +236,8 @@ TEST(DeviceSession, ConnectReadsTheSettingsAndRegistersWithoutArchives) {
   EXPECT_TRUE(w.session.Acquisition().RowsWritten().empty());
   // The settings read prepares the tables; no row goes in.
   DbfTable daily;
-  ASSERT_TRUE(daily.Open((w.Tables() / ArchiveTableName("12345", 1, 'd')).string()).ok());
+  ASSERT_TRUE(
+      daily.Open((w.Tables() / ArchiveTableName("12345", 1, ArchivePeriod::Daily)).string()).ok());
   EXPECT_EQ(daily.RecordCount(), 0u);
 }
 

@@ -25,7 +25,7 @@ void ReportRun::Note(const std::string& text) {
   }
 }
 
-ArchiveViewRequest ReportRun::StoredRequest(int channel, char kind, bool shortPrefix,
+ArchiveViewRequest ReportRun::StoredRequest(int channel, ArchivePeriod kind, bool shortPrefix,
                                             TDateTime begin, TDateTime end) const {
   ArchiveViewRequest r;
   r.dataDir = ini_.DataDir();
@@ -43,7 +43,7 @@ ArchiveViewRequest ReportRun::StoredRequest(int channel, char kind, bool shortPr
   return r;
 }
 
-GridCells ReportRun::StoredGrid(int channel, char kind, bool shortPrefix, TDateTime begin,
+GridCells ReportRun::StoredGrid(int channel, ArchivePeriod kind, bool shortPrefix, TDateTime begin,
                                 TDateTime end) {
   ArchiveGrid g = ArchiveView::Build(StoredRequest(channel, kind, shortPrefix, begin, end));
   Note(g.message);
@@ -73,7 +73,7 @@ ReportTextRequest ReportRun::Request(const ReportJob& job) {
   if (grid_) {
     r.grid = grid_;
   } else {
-    r.grid = [this](int ch, char kind, bool p, TDateTime b, TDateTime e) {
+    r.grid = [this](int ch, ArchivePeriod kind, bool p, TDateTime b, TDateTime e) {
       return StoredGrid(ch, kind, p, b, e);
     };
   }

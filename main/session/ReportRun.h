@@ -53,13 +53,15 @@ class ReportRun {
 
   // The grid of a channel and period tab; by default the stored table. The
   // window passes its own, which also shows the grid in the main window.
-  void SetGridSource(std::function<GridCells(int, char, bool, TDateTime, TDateTime)> source) {
+  void SetGridSource(
+      std::function<GridCells(int, ArchivePeriod, bool, TDateTime, TDateTime)> source) {
     grid_ = std::move(source);
   }
-  GridCells StoredGrid(int channel, char kind, bool shortPrefix, TDateTime begin, TDateTime end);
+  GridCells StoredGrid(int channel, ArchivePeriod kind, bool shortPrefix, TDateTime begin,
+                       TDateTime end);
   // What StoredGrid reads, for a caller that streams the rows itself.
-  ArchiveViewRequest StoredRequest(int channel, char kind, bool shortPrefix, TDateTime begin,
-                                   TDateTime end) const;
+  ArchiveViewRequest StoredRequest(int channel, ArchivePeriod kind, bool shortPrefix,
+                                   TDateTime begin, TDateTime end) const;
 
   // Period labels of the contract report, from the image's contract hour.
   int ContractHour() const;
@@ -96,7 +98,7 @@ class ReportRun {
   const TIniRecord& ini_;
   const CurrentDevice& current_;
   DeviceSnapshot& device_;
-  std::function<GridCells(int, char, bool, TDateTime, TDateTime)> grid_;
+  std::function<GridCells(int, ArchivePeriod, bool, TDateTime, TDateTime)> grid_;
   std::vector<std::string> messages_;
 };
 

@@ -24,7 +24,7 @@ class ReportRunTest : public ::testing::Test {
     ASSERT_EQ(out.serial, "12345");
     job.pr.BeginDate = EncodeDate(2026, 3, 1);
     job.pr.EndDate = EncodeDate(2026, 3, 31);
-    job.pr.KindLetter = "d";
+    job.pr.Kind = ArchivePeriod::Daily;
     job.pr.SetFileName("V12345_new");
     job.typeText = "Суточные архивы";
     job.today = EncodeDate(2026, 3, 15);

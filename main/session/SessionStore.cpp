@@ -10,7 +10,8 @@ SessionStore::SessionStore(Host& host, std::string programDir)
     : host_(host), programDir_(std::move(programDir)) {}
 
 StoreMirrorOutcome SessionStore::AfterDownload(
-    const std::string& serial, const std::map<std::pair<int, char>, TDateTime>& archiveSince,
+    const std::string& serial,
+    const std::map<std::pair<int, ArchivePeriod>, TDateTime>& archiveSince,
     const DownloadOptions& options, const EvidenceSettings& evidence) {
   StoreMirrorOutcome out;
   const std::string url = StoreUrlFromOptions(programDir_);

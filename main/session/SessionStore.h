@@ -33,10 +33,10 @@ class SessionStore {
   SessionStore(Host& host, std::string programDir);
   // `serial` is the device the download read (empty: nothing to send);
   // `archiveSince` the earliest record written per (channel, kind).
-  StoreMirrorOutcome AfterDownload(const std::string& serial,
-                                   const std::map<std::pair<int, char>, TDateTime>& archiveSince,
-                                   const DownloadOptions& options,
-                                   const EvidenceSettings& evidence);
+  StoreMirrorOutcome AfterDownload(
+      const std::string& serial,
+      const std::map<std::pair<int, ArchivePeriod>, TDateTime>& archiveSince,
+      const DownloadOptions& options, const EvidenceSettings& evidence);
 
  private:
   Host& host_;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "main/archive/ArchivePeriod.h"
+
 namespace vorn {
 
 enum class IniError {
@@ -23,8 +25,9 @@ struct IniResult {
   bool ok() const { return code == IniError::None; }
 };
 
-// Archive kinds of one channel in the order of the stored check boxes.
-enum class DownloadKind { Monthly = 0, Daily = 1, Hourly = 2 };
+// Archive kinds of one channel; their values are the order of the stored
+// check boxes.
+using DownloadKind = ArchivePeriod;
 
 class TIniRecord {
  public:

@@ -331,7 +331,7 @@ bool DeviceMirror::SendArchives(const std::string& serial, const MirrorScope& sc
   struct Local {
     fs::path path;
     int channel;
-    char kind;
+    ArchivePeriod kind;
     std::optional<TDateTime> since;
   };
   std::vector<std::vector<Local>> byFamily(Families().size());
@@ -339,7 +339,8 @@ bool DeviceMirror::SendArchives(const std::string& serial, const MirrorScope& sc
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return true;
   for (int channel = 1; channel <= 4; ++channel) {
-    for (char kind : {'h', 'd', 'm'}) {
+    for (ArchivePeriod kind :
+         {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
       std::optional<TDateTime> since;
       if (!scope.everything) {
         auto it = scope.archiveSince.find({channel, kind});
@@ -381,7 +382,8 @@ bool DeviceMirror::SendArchives(const std::string& serial, const MirrorScope& sc
       const int dtField = t.FieldIndex("DT"), hField = t.FieldIndex("H");
       std::vector<int> fields;
       for (const Column& c : ft.values) fields.push_back(t.FieldIndex(Upper(c.name)));
-      const std::string prefix = "\t" + std::to_string(l.channel) + "\t" + l.kind + "\t";
+      const std::string prefix =
+          "\t" + std::to_string(l.channel) + "\t" + PeriodLetter(l.kind) + "\t";
       long long skipped = 0, sent = 0;
       const DbfStatus rs = t.ForEachRow([&](const DbfRecord& rec) {
         const std::optional<TDateTime> dt = rec.GetDateTime(dtField);
@@ -391,7 +393,7 @@ bool DeviceMirror::SendArchives(const std::string& serial, const MirrorScope& sc
         }
         if (l.since && *dt < DateOf(*l.since)) return true;
         int h = 0;
-        if (l.kind == 'h') {
+        if (l.kind == ArchivePeriod::Hourly) {
           const std::optional<double> hv = hField >= 0 ? rec.GetNumber(hField) : std::nullopt;
           if (!hv || *hv < 0 || *hv > 23) {
             ++skipped;
@@ -646,7 +648,8 @@ DeviceRowCounts DeviceMirror::LocalRows(const fs::path& dataDir, const fs::path&
     return static_cast<long long>(n);
   };
   for (int channel = 1; channel <= 4; ++channel) {
-    for (char kind : {'h', 'd', 'm'}) {
+    for (ArchivePeriod kind :
+         {ArchivePeriod::Hourly, ArchivePeriod::Daily, ArchivePeriod::Monthly}) {
       const fs::path p = ArchiveTablePath(dir, serial, channel, kind);
       if (fs::exists(p, ec)) c.archive += count(p);
     }

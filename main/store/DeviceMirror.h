@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "main/archive/ArchivePeriod.h"
 #include "main/store/PgConnection.h"
 
 namespace vorn {
@@ -25,7 +26,7 @@ namespace vorn {
 // wrote on; anything else (a pending device, a sync) sends everything.
 struct MirrorScope {
   bool everything = true;
-  std::map<std::pair<int, char>, TDateTime> archiveSince;  // (channel, kind) -> first DT
+  std::map<std::pair<int, ArchivePeriod>, TDateTime> archiveSince;  // (channel, kind) -> first DT
   bool params = false;
   bool clock = false;
   bool snapshots = false;

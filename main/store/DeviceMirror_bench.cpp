@@ -73,11 +73,12 @@ void MakeDevice(const fs::path& home, const std::string& serial) {
         r.P = 0.5 + 0.001 * h;
         r.VC = r.VP = r.V = r.M = 10.0 + day + h / 24.0;
         r.T = 15;
-        w.Write({ch, 'h', first + day, h}, r);
+        w.Write({ch, ArchivePeriod::Hourly, first + day, h}, r);
       }
-      w.Write({ch, 'd', first + day, 0}, r);
+      w.Write({ch, ArchivePeriod::Daily, first + day, 0}, r);
     }
-    for (int m = 0; m < 24; ++m) w.Write({ch, 'm', IncMonth(EncodeDate(2024, 1, 31), m), 0}, r);
+    for (int m = 0; m < 24; ++m)
+      w.Write({ch, ArchivePeriod::Monthly, IncMonth(EncodeDate(2024, 1, 31), m), 0}, r);
   }
 }
 

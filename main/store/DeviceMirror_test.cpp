@@ -88,13 +88,13 @@ class Folder {
         r.NPIT = i % 3;
         const int h = (10 + i) % 24;
         const TDateTime day = EncodeDate(2026, 3, 1) + (10 + i) / 24;
-        ASSERT_TRUE(w.Write({ch, 'h', day, h}, r).ok());
+        ASSERT_TRUE(w.Write({ch, ArchivePeriod::Hourly, day, h}, r).ok());
       }
     }
     ArchiveRecord d;
     d.family = TableFamily::GVRas;
     d.VC = 100.5;
-    ASSERT_TRUE(w.Write({1, 'd', EncodeDate(2026, 3, 1), 0}, d).ok());
+    ASSERT_TRUE(w.Write({1, ArchivePeriod::Daily, EncodeDate(2026, 3, 1), 0}, d).ok());
   }
 
   // Device 777's tables again under another serial.
@@ -240,7 +240,8 @@ TEST_F(MirrorTest, ADownloadSendsFromTheFirstKeyItWrote) {
   ASSERT_TRUE(store.Open()) << store.Error();
   MirrorScope scope;
   scope.everything = false;
-  scope.archiveSince[{1, 'h'}] = EncodeDate(2026, 3, 2);  // hours 10.. of 1 March left out
+  scope.archiveSince[{1, ArchivePeriod::Hourly}] =
+      EncodeDate(2026, 3, 2);  // hours 10.. of 1 March left out
   const MirrorResult r = store.Send("777", scope);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.rowsSent, 16);  // 2 March 0:00 .. 15:00 of the key dates
