@@ -123,7 +123,15 @@ void MonitorChartView::Sync(const ChartModel& model) {
     for (size_t k = b.points; k < s.Points.size(); ++k) {
       fresh.append(QPointF(X(s.Points[k].X), s.Points[k].Y));
     }
-    if (!fresh.isEmpty()) b.series->append(fresh);
+    // append() redraws the line once per point added (quadratic in the
+    // points); many points at once go in with one replace().
+    if (fresh.size() == 1) {
+      b.series->append(fresh.front());
+    } else if (!fresh.isEmpty()) {
+      QList<QPointF> all = b.points ? b.series->points() : QList<QPointF>{};
+      all.append(fresh);
+      b.series->replace(all);
+    }
     b.points = s.Points.size();
     b.series->setName(QString::fromStdString(s.Title));
     b.series->setVisible(s.Visible);

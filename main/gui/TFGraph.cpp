@@ -12,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "main/gui/MonitorChartView.h"
@@ -53,8 +52,6 @@ TFGraph::TFGraph(Host& host, QWidget* parent) : QDialog(parent), host_(host) {
   chart_->setMinimumHeight(320);
   chart_->chart()->setTitle("График");
   v->addWidget(chart_, 1);
-  grid_ = new QTableWidget(this);
-  grid_->hide();
   status_ = new QLabel(this);
   v->addWidget(status_);
   WindowSizes::Track(this, QSize(1180, 720));
@@ -69,17 +66,6 @@ void TFGraph::showEvent(QShowEvent* e) {
 void TFGraph::FormActivate() {
   fileName_->setText(QDir::currentPath() + "/Report/График.xlsx");
   data_ = source_ ? source_() : GraphSource{};
-  const int rows = static_cast<int>(data_.cells.size());
-  const int cols = rows ? static_cast<int>(data_.cells.front().size()) : 0;
-  grid_->setRowCount(rows);
-  grid_->setColumnCount(cols);
-  for (int r = 0; r < rows; ++r) {
-    const auto& row = data_.cells[static_cast<size_t>(r)];
-    for (int c = 0; c < cols && c < static_cast<int>(row.size()); ++c) {
-      grid_->setItem(r, c,
-                     new QTableWidgetItem(QString::fromStdString(row[static_cast<size_t>(c)])));
-    }
-  }
   const auto labels = GraphBoxes(data_);
   for (int k = 0; k < kGraphBoxes; ++k) {
     QCheckBox* b = boxes_[static_cast<size_t>(k)];

@@ -13,7 +13,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
-class QTableWidget;
 
 namespace vorn {
 
@@ -34,7 +33,9 @@ class TFGraph : public QDialog {
 
   QCheckBox* Box(int k) const { return boxes_[static_cast<size_t>(k - 1)]; }
   QLineEdit* FileName() const { return fileName_; }
-  QTableWidget* GridCopy() const { return grid_; }
+  // The rows the window took from the main window's view: its own copy,
+  // which the chart and the workbook are made from.
+  const GraphSource& Data() const { return data_; }
   MonitorChartView* ChartView() const { return chart_; }
   const ChartModel& Model() const { return model_; }
 
@@ -62,7 +63,6 @@ class TFGraph : public QDialog {
   GraphSource data_;
   ChartModel model_;
   std::array<QCheckBox*, kGraphBoxes> boxes_{};
-  QTableWidget* grid_ = nullptr;
   QLineEdit* fileName_ = nullptr;
   MonitorChartView* chart_ = nullptr;
   QLabel* status_ = nullptr;

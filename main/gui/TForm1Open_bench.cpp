@@ -5,11 +5,13 @@
 //   TForm1Open_bench [--days=N] [--grab=main.png] [benchmark flags]
 //
 // --days: days of hourly records in the table (default 20834, about 500 000
-// rows); --grab: also saves the window at 1280x800 as a PNG.
+// rows); --grab: also saves the windows at 1280x800 as PNGs (the graph
+// window's with ".graph.png" added).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QTabWidget>
@@ -23,7 +25,9 @@
 #include "main/archive/ArchiveTemplates.h"
 #include "main/archive/DeviceFiles.h"
 #include "main/gui/QtEventPump.h"
+#include "main/gui/TFGraph.h"
 #include "main/gui/TForm1.h"
+#include "main/gui/TForm1GraphSource.h"
 #include "testing/FakeClock.h"
 #include "testing/ImageBuilder.h"
 #include "testing/RecordingDialogs.h"
@@ -112,6 +116,33 @@ void BM_OpenWholeHourlyTable(benchmark::State& state) {
   if (!g_grab.empty()) w.form->grab().save(QString::fromStdString(g_grab));
 }
 BENCHMARK(BM_OpenWholeHourlyTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The graph window opened over that whole view: it takes every row of the
+// table and draws four columns.
+void BM_GraphOfWholeHourlyTable(benchmark::State& state) {
+  World w;
+  MakeTable(w.session->Ini().DataDir(), g_days);
+  w.form->SelectTab(1, TForm1::PeriodTab::Hourly);
+  w.session->SetRangeChosen(false);
+  w.form->DataView(TForm1::SelectorColours::Reset);
+  QApplication::processEvents();
+  const long before = PeakRssKb();
+  for (auto _ : state) {
+    TFGraph graph(w.host);
+    graph.SetSource([&] { return GraphSourceOf(*w.form); });
+    graph.resize(1280, 800);
+    graph.show();
+    // Pressure, temperature and both volumes drawn.
+    for (int k = 1; k <= 4; ++k) graph.Box(k)->setChecked(true);
+    graph.Button1Click();
+    graph.repaint();
+    QApplication::processEvents();
+    if (!g_grab.empty()) graph.grab().save(QString::fromStdString(g_grab + ".graph.png"));
+  }
+  state.counters["table_rows"] = g_days * 24.0;
+  state.counters["peak_rss_growth_kb"] = static_cast<double>(PeakRssKb() - before);
+}
+BENCHMARK(BM_GraphOfWholeHourlyTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn
