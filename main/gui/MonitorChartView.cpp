@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/DateTime.h"
+#include "main/monitor/ScreenPoints.h"
 
 namespace vorn {
 
@@ -16,6 +17,9 @@ namespace {
 
 // Room one label of the bottom axis needs, in pixels.
 constexpr int kLabelPitch = 110;
+// Runs of points a long series is thinned to: 4 points each at the most,
+// several per pixel of a full-screen chart.
+constexpr size_t kScreenRuns = 2048;
 
 QString AxisText(const std::string& label) {
   QString t = QString::fromStdString(label);
@@ -119,9 +123,11 @@ void MonitorChartView::Sync(const ChartModel& model) {
   for (size_t i = 0; i < bound_.size(); ++i) {
     const ChartSeries& s = model.Series[i];
     Bound& b = bound_[i];
+    // More points than the screen can show are thinned (ends, peaks and
+    // dips kept); the model keeps them all.
     QList<QPointF> fresh;
-    for (size_t k = b.points; k < s.Points.size(); ++k) {
-      fresh.append(QPointF(X(s.Points[k].X), s.Points[k].Y));
+    for (const auto& [x, y] : ScreenPoints(s.Points, b.points, kScreenRuns)) {
+      fresh.append(QPointF(X(x), y));
     }
     // append() redraws the line once per point added (quadratic in the
     // points); many points at once go in with one replace().
