@@ -123,10 +123,11 @@ void MonitorChartView::Sync(const ChartModel& model) {
   for (size_t i = 0; i < bound_.size(); ++i) {
     const ChartSeries& s = model.Series[i];
     Bound& b = bound_[i];
-    // More points than the screen can show are thinned (ends, peaks and
-    // dips kept); the model keeps them all.
+    // More points than the screen can show are thinned when the chart
+    // always shows them all; the model keeps every point.
     QList<QPointF> fresh;
-    for (const auto& [x, y] : ScreenPoints(s.Points, b.points, kScreenRuns)) {
+    const size_t runs = thin_ ? kScreenRuns : s.Points.size();
+    for (const auto& [x, y] : ScreenPoints(s.Points, b.points, runs)) {
       fresh.append(QPointF(X(x), y));
     }
     // append() redraws the line once per point added (quadratic in the

@@ -28,6 +28,11 @@ class MonitorChartView : public QChartView {
                             Background background = Background::Dark);
 
   void Sync(const ChartModel& model);
+  // A chart that always shows its whole series (the graph window) may draw a
+  // long one thinned: each run of points keeps its ends, peak and dip. Off by
+  // default: the monitor and the trend viewer scroll a window over a long
+  // series, where every point must stay.
+  void SetThinLongSeries(bool on) { thin_ = on; }
   // Colour of a parameter slot: red, green, yellow, aqua, fuchsia, lime,
   // white; on a light background the pale ones are darkened (yellow, aqua,
   // lime) and white becomes black, so every line stays visible.
@@ -57,6 +62,7 @@ class MonitorChartView : public QChartView {
   double X(double x) const;
 
   XKind xKind_;
+  bool thin_ = false;
   Background background_;
   QAbstractAxis* xAxis_ = nullptr;
   std::vector<Bound> bound_;

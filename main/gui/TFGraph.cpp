@@ -49,6 +49,7 @@ TFGraph::TFGraph(Host& host, QWidget* parent) : QDialog(parent), host_(host) {
   v->addLayout(actions);
   chart_ = new MonitorChartView(MonitorChartView::XKind::Counter, this,
                                 MonitorChartView::Background::Light);
+  chart_->SetThinLongSeries(true);  // the whole archive is always shown
   chart_->setMinimumHeight(320);
   chart_->chart()->setTitle("График");
   v->addWidget(chart_, 1);

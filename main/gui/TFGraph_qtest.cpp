@@ -42,6 +42,31 @@ class TFGraphTest : public QObject {
   }
 
  private slots:
+  // Only a chart that always shows its whole series draws a long one
+  // thinned: the monitor's and trend viewer's charts scroll over theirs and
+  // keep every point.
+  void longSeriesThinnedOnlyWhereAsked() {
+    ChartModel model;
+    ChartSeries s;
+    for (int i = 0; i < 20000; ++i) s.Add({i + 10.0, (i % 7) * 1.0, ""});
+    s.Add({20010.0, 100.0, ""});  // a spike at the end of the run
+    model.Series.push_back(s);
+    model.XMin = 10;
+    model.XMax = 20010;
+    for (const bool thin : {false, true}) {
+      MonitorChartView view(MonitorChartView::XKind::Counter);
+      view.SetThinLongSeries(thin);
+      view.Sync(model);
+      const int count = view.Series(0)->count();
+      if (thin) {
+        QVERIFY(count <= 4 * 2048);
+        QCOMPARE(view.Series(0)->at(count - 1), QPointF(20010.0, 100.0));
+      } else {
+        QCOMPARE(count, 20001);
+      }
+    }
+  }
+
   void boxesSeriesPrintAndWorkbook() {
     FakeClock clock;
     NullEventPump pump;
