@@ -1,5 +1,7 @@
 #include "cli/OpenDevice.h"
 
+#include <filesystem>
+
 #include "main/archive/DeviceFiles.h"
 #include "main/archive/DeviceRegistry.h"
 
@@ -18,7 +20,12 @@ OpenedDevice OpenDevice(CliLink& link, const std::string& serial) {
       DeviceRegistry(link.GetHost(), s.Ini().DevDir()).FindBySerial(serial);
   RegistryRow chosen;
   chosen.serial = CanonicalSerial(serial);
-  if (s.SelectDevice(row.value_or(chosen)) == DeviceChoice::Loaded) return {};
+  // A device known nowhere is said once, without the session's own note
+  // about its missing settings.
+  std::error_code ec;
+  const bool imageSaved = std::filesystem::exists(UsdPath(s.Ini().DevDir(), chosen.serial), ec);
+  if ((row || imageSaved) && s.SelectDevice(row.value_or(chosen)) == DeviceChoice::Loaded)
+    return {};
   if (!row) {
     return {DeviceOpenError::NotRegistered,
             "device " + chosen.serial + " is not in the registry (download it once)"};

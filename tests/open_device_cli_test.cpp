@@ -68,6 +68,10 @@ TEST(OpenDeviceCli, EveryDeviceReaderRefusesAlike) {
       SCOPED_TRACE(command.front() + " " + c.serial);
       EXPECT_EQ(home.Run(with(command, c.serial), &out, &err), c.code) << err;
       EXPECT_NE(err.find(c.text), std::string::npos) << err;
+      // An unknown device is told once, in these words only.
+      if (c.serial == "999") {
+        EXPECT_EQ(err.find("Информация"), std::string::npos) << err;
+      }
     }
   }
   // Trend files are read without the device: the reason is a warning only.
